@@ -1,0 +1,16 @@
+#pragma once
+#include <atomic>
+#include <cstddef>
+
+namespace bench {
+std::size_t AllocationsSoFar();
+// Counts heap allocations made while it lives.
+class AllocScope {
+public:
+    AllocScope() : m_start(AllocationsSoFar()) {}
+    std::size_t count() const { return AllocationsSoFar() - m_start; }
+
+private:
+    std::size_t m_start;
+};
+}  // namespace bench

@@ -1,0 +1,352 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/core/Debug.h"
+#include "engine/core/Time.h"
+#include "engine/routine/Routine.h"
+#include "engine/storage/Settings.h"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine(EngineConfig config)
+    : m_config(config),
+      m_random(config.seed),
+      m_routines(std::make_unique<RoutineScheduler>(*this)) {
+    m_previous = g_current;
+    g_current = this;
+}
+
+Engine::~Engine() {
+    NotifyQuit();
+    // Everything goes, persistent objects too, with disable and destroy callbacks.
+    for (int pass = 0; pass < 8 && !m_objects.empty(); ++pass) {
+        for (auto& o : m_objects) MarkDestroy(o.get());
+        FlushDestroyed();
+    }
+    m_routines->Clear();
+    m_services.clear();
+    m_objects.clear();
+    m_settings.reset();
+    g_current = m_previous;
+}
+
+Engine& Engine::Current() {
+    if (!g_current) throw std::logic_error("no engine is running");
+    return *g_current;
+}
+bool Engine::HasCurrent() { return g_current != nullptr; }
+
+float Time::deltaTime() { return Engine::Current().deltaTime(); }
+float Time::fixedDeltaTime() { return Engine::Current().config().fixedDeltaTime; }
+double Time::time() { return Engine::Current().time(); }
+std::int64_t Time::frameCount() { return Engine::Current().frameCount(); }
+
+Settings& Engine::settings() {
+    if (!m_settings) m_settings = Settings::InMemory();
+    return *m_settings;
+}
+void Engine::SetSettings(std::unique_ptr<Settings> s) { m_settings = std::move(s); }
+
+// ---------------------------------------------------------------- objects
+
+GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
+    auto o = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject* raw = o.get();
+    raw->m_serial = ++m_serial;
+    m_objects.push_back(std::move(o));
+    if (parent) raw->SetParent(parent);
+    return raw;
+}
+
+std::vector<GameObject*> Engine::RootObjects() const {
+    std::vector<GameObject*> out;
+    for (auto& o : m_objects)
+        if (!o->parent() && !o->destroyed()) out.push_back(o.get());
+    return out;
+}
+
+GameObject* Engine::Find(const std::string& name) const {
+    for (auto& o : m_objects)
+        if (o->activeInHierarchy() && o->name == name) return o.get();
+    return nullptr;
+}
+
+void Engine::Register(Component* c) { m_components.push_back(c); }
+
+void Engine::Activate(Component* c) {
+    if (c->m_destroyPending) return;
+    if (m_buildDepth > 0) {
+        m_pendingActivation.push_back(c);
+        return;
+    }
+    if (!c->m_awoken) {
+        c->m_awoken = true;
+        c->Awake();
+    }
+    if (c->m_enabled && !c->m_on && !c->m_destroyPending && c->m_gameObject->activeInHierarchy()) {
+        c->m_on = true;
+        c->OnEnable();
+    }
+}
+
+void Engine::Deactivate(Component* c) {
+    if (!c->m_on) return;
+    c->m_on = false;
+    m_routines->StopAll(c);
+    c->OnDisable();
+}
+
+void Engine::EndBuild() {
+    if (--m_buildDepth > 0) return;
+    std::vector<Component*> pending;
+    pending.swap(m_pendingActivation);
+    for (Component* c : pending)
+        if (!c->m_destroyPending && c->m_gameObject->activeInHierarchy()) Activate(c);
+}
+
+void Engine::MarkDestroy(GameObject* o) {
+    if (!o || o->m_destroyPending) return;
+    o->m_destroyPending = true;
+    for (auto& c : o->m_components) MarkDestroy(c.get());
+    for (GameObject* child : o->m_children) MarkDestroy(child);
+    m_anyDestroyPending = true;
+}
+
+void Engine::MarkDestroy(Component* c) {
+    if (!c || c->m_destroyPending) return;
+    c->m_destroyPending = true;
+    m_routines->StopAll(c);
+    m_anyDestroyPending = true;
+}
+
+void Engine::MarkPersistent(GameObject* o) { o->root()->m_persistent = true; }
+
+void Engine::DeliverDestroy(Component* c) {
+    if (c->m_destroyDelivered) return;
+    c->m_destroyDelivered = true;
+    if (c->m_awoken) c->OnDestroy();
+}
+
+void Engine::FlushDestroyed() {
+    // Callbacks may destroy more: repeat until nothing is pending.
+    while (m_anyDestroyPending) {
+        m_anyDestroyPending = false;
+        // Every doomed component is disabled first, then all are destroyed, so disable
+        // callbacks may still reach other doomed objects.
+        for (std::size_t i = 0; i < m_components.size(); ++i)
+            if (m_components[i]->m_destroyPending) Deactivate(m_components[i]);
+        for (std::size_t i = 0; i < m_components.size(); ++i)
+            if (m_components[i]->m_destroyPending) DeliverDestroy(m_components[i]);
+        if (m_anyDestroyPending) continue;
+
+        m_components.erase(std::remove_if(m_components.begin(), m_components.end(),
+                                          [](Component* c) { return c->m_destroyPending; }),
+                           m_components.end());
+        m_pendingActivation.erase(
+            std::remove_if(m_pendingActivation.begin(), m_pendingActivation.end(),
+                           [](Component* c) { return c->m_destroyPending; }),
+            m_pendingActivation.end());
+        for (auto& o : m_objects) {
+            if (o->m_destroyPending) {
+                if (o->m_parent && !o->m_parent->m_destroyPending) {
+                    auto& sib = o->m_parent->m_children;
+                    sib.erase(std::remove(sib.begin(), sib.end(), o.get()), sib.end());
+                }
+            } else {
+                auto& comps = o->m_components;
+                comps.erase(std::remove_if(comps.begin(), comps.end(),
+                                           [](auto& c) { return c->m_destroyPending; }),
+                            comps.end());
+            }
+        }
+        std::vector<std::unique_ptr<GameObject>> doomed;
+        for (auto& o : m_objects)
+            if (o->m_destroyPending) doomed.push_back(std::move(o));
+        m_objects.erase(std::remove(m_objects.begin(), m_objects.end(), nullptr), m_objects.end());
+        doomed.clear();
+    }
+}
+
+// ---------------------------------------------------------------- frame loop
+
+void Engine::Step(float raw) {
+    if (m_stopped) return;
+    float dt = raw < 0 ? 0 : raw;
+    if (dt > m_config.maximumDeltaTime) dt = m_config.maximumDeltaTime;
+    m_deltaTime = dt;
+    m_time += dt;
+    ++m_frameCount;
+
+    for (std::size_t i = 0; i < m_services.size(); ++i) m_services[i]->Input();
+
+    const double fixed = m_config.fixedDeltaTime;
+    m_fixedAccumulator += dt;
+    // A small tolerance so that 60 frames of 1/60 s run exactly 60 steps.
+    while (m_fixedAccumulator + 1e-7 >= fixed) {
+        m_fixedAccumulator -= fixed;
+        for (std::size_t i = 0; i < m_services.size(); ++i)
+            m_services[i]->FixedStep(static_cast<float>(fixed));
+    }
+    if (m_fixedAccumulator < 0) m_fixedAccumulator = 0;
+
+    RunUpdates();
+    m_routines->ResumeFrame();
+    for (std::size_t i = 0; i < m_services.size(); ++i) m_services[i]->AfterRoutines();
+    for (std::size_t i = 0; i < m_services.size(); ++i) m_services[i]->Animate();
+    RunLateUpdates();
+    for (std::size_t i = 0; i < m_services.size(); ++i) m_services[i]->Render();
+    EndOfFrame();
+}
+
+void Engine::StepFrames(int frames, float dt) {
+    if (dt < 0) dt = m_config.fixedDeltaTime;
+    for (int i = 0; i < frames && !m_stopped; ++i) Step(dt);
+}
+
+void Engine::StepSeconds(double seconds, float dt) {
+    if (dt < 0) dt = m_config.fixedDeltaTime;
+    double end = m_time + seconds - 1e-9;
+    while (m_time < end && !m_stopped) Step(dt);
+}
+
+void Engine::RunUpdates() {
+    for (std::size_t i = 0; i < m_components.size(); ++i) {
+        Component* c = m_components[i];
+        if (c->m_on && !c->m_started && !c->m_destroyPending) {
+            c->m_started = true;
+            c->Start();
+        }
+    }
+    const std::size_t n = m_components.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = m_components[i];
+        if (c->m_on && c->m_started && !c->m_destroyPending) c->Update();
+    }
+}
+
+void Engine::RunLateUpdates() {
+    const std::size_t n = m_components.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = m_components[i];
+        if (c->m_on && c->m_started && !c->m_destroyPending) c->LateUpdate();
+    }
+}
+
+void Engine::EndOfFrame() {
+    for (std::size_t i = 0; i < m_services.size(); ++i) m_services[i]->EndOfFrame();
+    FlushDestroyed();
+
+    if (m_asyncLoad && m_pendingScene.empty()) {
+        AsyncLoad& a = *m_asyncLoad;
+        if (a.progress < 0.9f) a.progress = std::min(0.9f, a.progress + 0.3f);
+        if (a.progress >= 0.9f && a.allowSceneActivation) m_pendingScene = a.sceneName;
+    }
+    if (!m_pendingScene.empty()) {
+        std::string name;
+        name.swap(m_pendingScene);
+        UnloadNonPersistent();
+        BuildScene(name);
+        if (m_asyncLoad && m_asyncLoad->sceneName == name && m_asyncLoad->progress >= 0.9f) {
+            m_asyncLoad->progress = 1.0f;
+            m_asyncLoad->isDone = true;
+            m_asyncLoad.reset();
+        }
+    }
+    if (m_quitRequested) {
+        NotifyQuit();
+        m_stopped = true;
+    }
+}
+
+void Engine::NotifyQuit() {
+    if (m_quitNotified) return;
+    m_quitNotified = true;
+    for (std::size_t i = 0; i < m_components.size(); ++i)
+        if (!m_components[i]->m_destroyPending) m_components[i]->OnApplicationQuit();
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
+    if (!m_sceneIndex.count(name)) m_sceneIndex[name] = static_cast<int>(m_sceneIndex.size());
+    m_sceneBuilders[name] = std::move(builder);
+}
+
+bool Engine::HasScene(const std::string& name) const { return m_sceneBuilders.count(name) > 0; }
+
+void Engine::LoadScene(const std::string& name) {
+    if (!HasScene(name)) {
+        Debug::LogError("Scene '" + name + "' couldn't be loaded: no scene of that name");
+        return;
+    }
+    m_pendingScene = name;
+}
+
+std::shared_ptr<AsyncLoad> Engine::LoadSceneAsync(const std::string& name) {
+    auto op = std::make_shared<AsyncLoad>();
+    op->sceneName = name;
+    if (!HasScene(name)) {
+        Debug::LogError("Scene '" + name + "' couldn't be loaded: no scene of that name");
+        op->isDone = true;
+        return op;
+    }
+    m_asyncLoad = op;
+    return op;
+}
+
+void Engine::LoadSceneImmediate(const std::string& name) {
+    if (!HasScene(name)) {
+        Debug::LogError("Scene '" + name + "' couldn't be loaded: no scene of that name");
+        return;
+    }
+    FlushDestroyed();
+    UnloadNonPersistent();
+    BuildScene(name);
+}
+
+void Engine::UnloadNonPersistent() {
+    for (int pass = 0; pass < 8; ++pass) {
+        bool any = false;
+        for (auto& o : m_objects)
+            if (!o->m_destroyPending && !o->persistent()) {
+                MarkDestroy(o.get());
+                any = true;
+            }
+        if (!any) break;
+        FlushDestroyed();
+    }
+}
+
+void Engine::BuildScene(const std::string& name) {
+    m_activeScene = Scene{name, m_sceneIndex[name]};
+    {
+        BuildScope scope(*this);
+        m_sceneBuilders[name](*this);
+    }
+    auto handlers = m_sceneLoaded;
+    for (auto& [id, h] : handlers) {
+        bool stillThere = std::any_of(m_sceneLoaded.begin(), m_sceneLoaded.end(),
+                                      [&](auto& p) { return p.first == id; });
+        if (stillThere) h(m_activeScene, LoadSceneMode::Single);
+    }
+}
+
+int Engine::AddSceneLoaded(SceneLoadedHandler handler) {
+    int id = m_nextHandlerId++;
+    m_sceneLoaded.emplace_back(id, std::move(handler));
+    return id;
+}
+
+void Engine::RemoveSceneLoaded(int id) {
+    m_sceneLoaded.erase(std::remove_if(m_sceneLoaded.begin(), m_sceneLoaded.end(),
+                                       [&](auto& p) { return p.first == id; }),
+                        m_sceneLoaded.end());
+}
+
+}  // namespace engine

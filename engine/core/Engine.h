@@ -1,0 +1,170 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Service.h"
+
+namespace engine {
+
+class RoutineScheduler;
+class Settings;
+
+struct EngineConfig {
+    float fixedDeltaTime = 1.0f / 60.0f;
+    float maximumDeltaTime = 1.0f / 3.0f;
+    std::uint32_t seed = 0;
+};
+
+// The platform: owns every scene object, runs the frame loop, loads scenes.
+// One engine is current at a time; components reach it through the static accessors.
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+
+    // --- objects
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
+    std::vector<GameObject*> RootObjects() const;
+    GameObject* Find(const std::string& name) const;  // active objects only
+
+    template <class T>
+    T* FindObjectOfType() const {
+        for (auto& o : m_objects)
+            if (o->activeInHierarchy())
+                if (T* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        for (auto& o : m_objects)
+            if (o->activeInHierarchy())
+                for (T* t : o->GetComponents<T>()) out.push_back(t);
+        return out;
+    }
+
+    // While a build is open, newly added components wait; when the outermost build closes they
+    // are awoken and enabled in creation order, so a builder can set fields first.
+    void BeginBuild() { ++m_buildDepth; }
+    void EndBuild();
+    struct BuildScope {
+        explicit BuildScope(Engine& e) : engine(e) { e.BeginBuild(); }
+        ~BuildScope() { engine.EndBuild(); }
+        Engine& engine;
+    };
+
+    // --- frame loop
+    void Step(float rawDeltaTime);
+    void StepFrames(int frames, float dt = -1);  // dt < 0: the fixed step
+    void StepSeconds(double seconds, float dt = -1);
+    float deltaTime() const { return m_deltaTime; }
+    double time() const { return m_time; }
+    std::int64_t frameCount() const { return m_frameCount; }
+    const EngineConfig& config() const { return m_config; }
+    void SetFixedDeltaTime(float dt) { m_config.fixedDeltaTime = dt; }
+
+    // --- scenes
+    void RegisterScene(const std::string& name, SceneBuilder builder);
+    bool HasScene(const std::string& name) const;
+    void LoadScene(const std::string& name);  // takes effect at the end of the frame
+    std::shared_ptr<AsyncLoad> LoadSceneAsync(const std::string& name);
+    // Loads now, outside a frame: for the first scene of a run and for tests.
+    void LoadSceneImmediate(const std::string& name);
+    const Scene& activeScene() const { return m_activeScene; }
+    using SceneLoadedHandler = std::function<void(const Scene&, LoadSceneMode)>;
+    int AddSceneLoaded(SceneLoadedHandler handler);
+    void RemoveSceneLoaded(int id);
+
+    // --- application
+    void Quit() { m_quitRequested = true; }
+    bool quitRequested() const { return m_quitRequested; }
+    bool stopped() const { return m_stopped; }
+
+    Random& random() { return m_random; }
+    RoutineScheduler& routines() { return *m_routines; }
+    Settings& settings();
+    void SetSettings(std::unique_ptr<Settings> settings);
+
+    template <class T>
+    T& GetService() {
+        auto it = m_serviceIndex.find(typeid(T));
+        if (it != m_serviceIndex.end()) return static_cast<T&>(*m_services[it->second]);
+        auto s = std::make_unique<T>(*this);
+        T& ref = *s;
+        m_serviceIndex[typeid(T)] = m_services.size();
+        m_services.push_back(std::move(s));
+        return ref;
+    }
+    template <class T>
+    T* FindService() {
+        auto it = m_serviceIndex.find(typeid(T));
+        return it == m_serviceIndex.end() ? nullptr : static_cast<T*>(m_services[it->second].get());
+    }
+
+    // Called by GameObject and Component.
+    void Register(Component* c);
+    void Activate(Component* c);
+    void Deactivate(Component* c);
+    void MarkDestroy(GameObject* o);
+    void MarkDestroy(Component* c);
+    void MarkPersistent(GameObject* o);
+    bool building() const { return m_buildDepth > 0; }
+
+private:
+    void RunUpdates();
+    void RunLateUpdates();
+    void EndOfFrame();
+    void FlushDestroyed();
+    void UnloadNonPersistent();
+    void BuildScene(const std::string& name);
+    void NotifyQuit();
+    void DeliverDestroy(Component* c);
+
+    EngineConfig m_config;
+    Engine* m_previous = nullptr;
+    std::vector<std::unique_ptr<GameObject>> m_objects;
+    std::vector<Component*> m_components;  // creation order
+    std::vector<Component*> m_pendingActivation;
+    int m_buildDepth = 0;
+    bool m_anyDestroyPending = false;
+    std::uint64_t m_serial = 0;
+
+    float m_deltaTime = 0;
+    double m_time = 0;
+    double m_fixedAccumulator = 0;
+    std::int64_t m_frameCount = 0;
+
+    std::map<std::string, SceneBuilder> m_sceneBuilders;
+    std::map<std::string, int> m_sceneIndex;
+    Scene m_activeScene;
+    std::string m_pendingScene;
+    std::shared_ptr<AsyncLoad> m_asyncLoad;
+    std::vector<std::pair<int, SceneLoadedHandler>> m_sceneLoaded;
+    int m_nextHandlerId = 1;
+
+    bool m_quitRequested = false;
+    bool m_quitNotified = false;
+    bool m_stopped = false;
+
+    Random m_random;
+    std::unique_ptr<RoutineScheduler> m_routines;
+    std::unique_ptr<Settings> m_settings;
+    std::vector<std::unique_ptr<Service>> m_services;
+    std::map<std::type_index, std::size_t> m_serviceIndex;
+};
+
+}  // namespace engine

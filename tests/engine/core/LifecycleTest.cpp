@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "TestWorld.h"
+
+using namespace engine;
+
+namespace {
+struct Probe : Component {
+    Journal* j = nullptr;
+    std::string id;
+    std::function<void(Probe&)> onUpdate;
+    void Log(const char* what) { j->Add(id + ":" + what); }
+    void Awake() override { Log("Awake"); }
+    void OnEnable() override { Log("OnEnable"); }
+    void Start() override { Log("Start"); }
+    void Update() override {
+        Log("Update");
+        if (onUpdate) onUpdate(*this);
+    }
+    void LateUpdate() override { Log("LateUpdate"); }
+    void OnDisable() override { Log("OnDisable"); }
+    void OnDestroy() override { Log("OnDestroy"); }
+    void OnApplicationQuit() override { Log("Quit"); }
+};
+Probe* AddProbe(GameObject* o, Journal& j, std::string id) {
+    o->engine().BeginBuild();
+    auto* p = o->AddComponent<Probe>();
+    p->j = &j;
+    p->id = std::move(id);
+    o->engine().EndBuild();
+    return p;
+}
+using Lines = std::vector<std::string>;
+}  // namespace
+
+using Lifecycle = TestWorld;
+
+TEST_F(Lifecycle, FullOrderAcrossOneFrameAndDestruction) {
+    auto* a = Make("a");
+    AddProbe(a, j, "A");
+    Frames(1);
+    Destroy(a);
+    EXPECT_NE(eng->Find("a"), nullptr) << "destruction waits for the end of the frame";
+    Frames(1);
+    EXPECT_EQ(j.lines, (Lines{"A:Awake", "A:OnEnable", "A:Start", "A:Update", "A:LateUpdate",
+                              "A:OnDisable", "A:OnDestroy"}));
+    EXPECT_EQ(eng->Find("a"), nullptr);
+}
+
+TEST_F(Lifecycle, BuildDefersAwakeUntilFieldsAreSetAndKeepsCreationOrder) {
+    int seenInAwake = -1;
+    struct Field : Component {
+        int value = 0;
+        int* seen = nullptr;
+        void Awake() override { *seen = value; }
+    };
+    {
+        Engine::BuildScope b(*eng);
+        auto* f = Make("f")->AddComponent<Field>();
+        f->seen = &seenInAwake;
+        f->value = 7;
+        AddProbe(Make("x"), j, "X");
+        AddProbe(Make("y"), j, "Y");
+        EXPECT_TRUE(j.lines.empty());
+    }
+    EXPECT_EQ(seenInAwake, 7);
+    Frames(1);
+    EXPECT_EQ(j.lines, (Lines{"X:Awake", "X:OnEnable", "Y:Awake", "Y:OnEnable", "X:Start",
+                              "Y:Start", "X:Update", "Y:Update", "X:LateUpdate", "Y:LateUpdate"}));
+}
+
+TEST_F(Lifecycle, DeactivateParentDisablesSubtreeAndReactivateSkipsAwakeAndStart) {
+    auto* parent = Make("p");
+    auto* child = Make("c", parent);
+    auto* hidden = Make("h", parent);
+    hidden->SetActive(false);
+    AddProbe(parent, j, "P");
+    AddProbe(child, j, "C");
+    AddProbe(hidden, j, "H");
+    Frames(1);
+    j.lines.clear();
+    parent->SetActive(false);
+    EXPECT_EQ(j.lines, (Lines{"P:OnDisable", "C:OnDisable"}));
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(child->activeSelf());
+    j.lines.clear();
+    parent->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(j.lines, (Lines{"P:OnEnable", "C:OnEnable", "P:Update", "C:Update", "P:LateUpdate",
+                              "C:LateUpdate"}));
+    hidden->SetActive(true);
+    EXPECT_EQ(j.Count("H:Awake"), 1) << "awake comes when first active in the hierarchy";
+}
+
+TEST_F(Lifecycle, ComponentDisabledOnItsOwnStopsUpdatesOnly) {
+    auto* o = Make("o");
+    auto* p = AddProbe(o, j, "P");
+    Frames(1);
+    p->SetEnabled(false);
+    Frames(2);
+    EXPECT_EQ(j.Count("P:Update"), 1);
+    EXPECT_EQ(j.Count("P:OnDisable"), 1);
+    p->SetEnabled(true);
+    Frames(1);
+    EXPECT_EQ(j.Count("P:Update"), 2);
+    EXPECT_EQ(j.Count("P:Start"), 1);
+}
+
+TEST_F(Lifecycle, ChangesDuringUpdates) {
+    // Created during an update: awake at once, start and update from the next frame.
+    // Destroyed during an update: no further updates, callbacks at the end of the frame.
+    auto* a = Make("a");
+    auto* b = Make("b");
+    auto* pa = AddProbe(a, j, "A");
+    AddProbe(b, j, "B");
+    Frames(1);
+    j.lines.clear();
+    pa->onUpdate = [&](Probe& self) {
+        self.onUpdate = nullptr;
+        AddProbe(Make("n"), j, "N");
+        Destroy(b);
+    };
+    Frames(1);
+    EXPECT_EQ(j.lines, (Lines{"A:Update", "N:Awake", "N:OnEnable", "A:LateUpdate", "B:OnDisable",
+                              "B:OnDestroy"}));
+    j.lines.clear();
+    Frames(1);
+    EXPECT_EQ(j.lines, (Lines{"N:Start", "A:Update", "N:Update", "A:LateUpdate", "N:LateUpdate"}));
+}
+
+TEST_F(Lifecycle, DestroyingParentTakesChildrenAndDisableSeesOtherDoomedObjects) {
+    auto* p = Make("p");
+    auto* c = Make("c", p);
+    auto* probe = AddProbe(c, j, "C");
+    bool sawSibling = false;
+    auto* other = Make("other");
+    AddProbe(other, j, "O");
+    probe->onUpdate = nullptr;
+    struct PeekOnDisable : Component {
+        GameObject* target = nullptr;
+        bool* saw = nullptr;
+        void OnDisable() override { *saw = target->GetComponent<Probe>() != nullptr; }
+    };
+    auto* peek = p->AddComponent<PeekOnDisable>();
+    peek->target = c;
+    peek->saw = &sawSibling;
+    Frames(1);
+    Destroy(p);
+    Frames(1);
+    EXPECT_TRUE(sawSibling);
+    EXPECT_EQ(eng->Find("c"), nullptr);
+    EXPECT_NE(eng->Find("other"), nullptr);
+}
+
+TEST_F(Lifecycle, FindAndLookupsByType) {
+    auto* root = Make("root");
+    auto* a = Make("a", root);
+    auto* a1 = Make("target", a);
+    auto* b = Make("b", root);
+    auto* b1 = Make("target", b);
+    b->SetActive(false);
+    struct Marker : Component {};
+    auto* m1 = b1->AddComponent<Marker>();
+    auto* m2 = a1->AddComponent<Marker>();
+    EXPECT_EQ(root->FindChild("target"), a1) << "depth first";
+    EXPECT_EQ(b->FindChild("target"), b1) << "inactive ones included";
+    EXPECT_EQ(root->GetComponentInChildren<Marker>(), m2);
+    EXPECT_EQ(root->GetComponentsInChildren<Marker>(true), (std::vector<Marker*>{m2, m1}));
+    EXPECT_EQ(root->GetComponentsInChildren<Marker>(false), (std::vector<Marker*>{m2}));
+    EXPECT_EQ(a1->GetComponentInParent<Marker>(), m2);
+    EXPECT_EQ(eng->FindObjectOfType<Marker>(), m2);
+}
+
+TEST_F(Lifecycle, TemplatesInstantiateWithChildrenUnderAParent) {
+    struct Count : Component {
+        int awakes = 0;
+        int fieldAtAwake = -1;
+        int field = 0;
+        void Awake() override {
+            ++awakes;
+            fieldAtAwake = field;
+        }
+    };
+    Template prefab = [](GameObject* parent) {
+        auto* o = GameObject::Create("copy", parent);
+        o->AddComponent<Count>()->field = 3;
+        GameObject::Create("inner", o)->AddComponent<Count>()->field = 4;
+        return o;
+    };
+    auto* holder = Make("holder");
+    auto* x = Instantiate(prefab, holder);
+    auto* y = Instantiate(prefab, holder);
+    EXPECT_NE(x, y);
+    EXPECT_EQ(holder->children().size(), 2u);
+    EXPECT_EQ(x->GetComponent<Count>()->fieldAtAwake, 3);
+    EXPECT_EQ(y->FindChild("inner")->GetComponent<Count>()->fieldAtAwake, 4);
+}
+
+TEST_F(Lifecycle, WorldTransformComposesParentMoveTurnAndScale) {
+    auto* p = Make("p");
+    auto* c = Make("c", p);
+    p->transform().localPosition = {1, 2, 0};
+    p->transform().localEulerAngles = {0, 0, 90};
+    p->transform().localScale = {2, 2, 1};
+    c->transform().localPosition = {1, 0, 0};
+    Vec3 w = c->transform().position();
+    EXPECT_NEAR(w.x, 1, 1e-5);
+    EXPECT_NEAR(w.y, 4, 1e-5);
+    c->transform().SetPosition({3, 3, 0});
+    EXPECT_NEAR(c->transform().position().x, 3, 1e-5);
+    EXPECT_NEAR(c->transform().position().y, 3, 1e-5);
+    EXPECT_FLOAT_EQ(c->transform().eulerAngles().z, 90);
+}
+
+TEST_F(Lifecycle, QuitReachesEveryLiveComponentBeforeTheEngineStops) {
+    AddProbe(Make("a"), j, "A");
+    auto* off = Make("off");
+    AddProbe(off, j, "B");
+    off->SetActive(false);
+    Frames(1);
+    eng->Quit();
+    Frames(1);
+    EXPECT_TRUE(eng->stopped());
+    EXPECT_EQ(j.Count("A:Quit"), 1);
+    EXPECT_EQ(j.Count("B:Quit"), 1);
+    int updates = j.Count("A:Update");
+    Frames(3);
+    EXPECT_EQ(j.Count("A:Update"), updates);
+}
+
+TEST_F(Lifecycle, FrameTimeIsClampedAndFixedStepsFollowElapsedTime) {
+    struct Steps : Service {
+        explicit Steps(Engine&) {}
+        int n = 0;
+        void FixedStep(float) override { ++n; }
+    };
+    auto& s = eng->GetService<Steps>();
+    eng->StepFrames(60);
+    EXPECT_EQ(s.n, 60) << "one fixed step per frame at 60 frames per second";
+    eng->Step(5.0f);
+    EXPECT_FLOAT_EQ(eng->deltaTime(), 1.0f / 3.0f);
+    EXPECT_EQ(s.n, 80);
+    eng->Step(1.0f / 120);
+    eng->Step(1.0f / 120);
+    EXPECT_EQ(s.n, 81);
+}
