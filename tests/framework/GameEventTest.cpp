@@ -11,6 +11,7 @@ using Velmora_Utils::GameEvent::GameEventListener;
 
 class GameEvents : public TestWorld {
 protected:
+    ~GameEvents() override { eng.reset(); }  // listeners unregister from ev as they go
     GameEvent ev;
     std::vector<std::string> calls;
     GameEventListener* Listen(const std::string& id, std::function<void()> extra = nullptr) {
