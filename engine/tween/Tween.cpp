@@ -163,8 +163,8 @@ void Sequence::Play() {
 void Sequence::Pause() {
     m_tween.Pause();
 }
-void Sequence::Restart(bool includeDelay) {
-    m_tween.Restart(includeDelay);
+void Sequence::Restart() {
+    m_tween.Restart();
 }
 void Sequence::Rewind() {
     m_tween.Rewind();

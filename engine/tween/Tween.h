@@ -108,9 +108,10 @@ class Sequence {
 public:
     Sequence() = default;
 
-    // Takes over a tween that has not yet run: it stops advancing on its own and becomes the
-    // next step. Its delay, loops, speed and callbacks (OnStart and OnUpdate are the step's
-    // start and update callbacks) all apply within the step.
+    // Takes over a tween, normally one just made (one that has run starts over): it stops
+    // advancing on its own and becomes the next step; it belongs to one sequence only. Its delay,
+    // loops, speed and callbacks (OnStart and OnUpdate are the step's start and update callbacks)
+    // all apply within the step.
     Sequence& Append(Tween step);
     // A step that only lets time pass.
     Sequence& AppendInterval(float seconds);
@@ -122,7 +123,7 @@ public:
     void Pause();
     // Rewinds every step that has run, last first, so the targets are back where the first
     // step found them, and plays again from the first step.
-    void Restart(bool includeDelay = true);
+    void Restart();
     void Rewind();
     // Runs every remaining step to its end in order (capturing, and with callbacks starting,
     // each one as it is reached), then the sequence's completion.
