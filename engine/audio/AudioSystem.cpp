@@ -24,7 +24,7 @@ AudioSystem& AudioSystem::Current() {
 // ---------------------------------------------------------------- project and output
 
 void AudioSystem::SetProject(std::shared_ptr<const AudioProject> project) {
-    const bool device = m_backend && !recording();
+    const bool device = m_backend && !dynamic_cast<RecordingAudioBackend*>(m_backend.get());
     m_instances.clear();
     m_project = std::move(project);
     m_backend.reset();
@@ -50,6 +50,7 @@ AudioBackend& AudioSystem::backend() {
 }
 
 RecordingAudioBackend* AudioSystem::recording() {
+    EnsureBackend();
     return dynamic_cast<RecordingAudioBackend*>(m_backend.get());
 }
 

@@ -113,6 +113,11 @@ bool Mixer::IsSounding(std::uint32_t instance) const {
     return Find(instance) != nullptr;
 }
 
+int Mixer::SectionOf(std::uint32_t instance) const {
+    const Voice* v = Find(instance);
+    return v ? v->section() : -1;
+}
+
 float Mixer::LocalValue(std::uint32_t instance, int slot) const {
     const Voice* v = Find(instance);
     return v ? v->param(slot) : 0.0f;

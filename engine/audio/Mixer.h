@@ -31,6 +31,7 @@ public:
     float GlobalValue(int slot) const { return m_globals[slot].current; }
     float LocalValue(std::uint32_t instance, int slot) const;
     float BusVolume(int bus) const { return m_busVolume[bus]; }
+    int SectionOf(std::uint32_t instance) const;  // -1 when not sounding
 
 private:
     Voice* Find(std::uint32_t instance);
