@@ -1,9 +1,8 @@
-#include "framework/audio/AudioManager.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioTestKit.h"
 #include "engine/storage/Settings.h"
+#include "framework/audio/AudioManager.h"
 #include "framework/audio/AudioManagerBuilder.h"
 #include "framework/audio/EventPaths.h"
 #include "framework/audio/ParametersSetter.h"
@@ -237,9 +236,9 @@ TEST_F(AudioManagerTest, ParametersSetterSetsGlobalAndEventValuesOnce) {
     EXPECT_EQ(m->GetEvent(kLoop)->instance(), 0u) << "kept for the instance still to come";
     m->PlayEvent(kLoop);
     EXPECT_EQ(audio().GetParameter(m->GetEvent(kLoop)->instance(), "level"), 0.5f);
-    EXPECT_TRUE(log.Contains(
-        "Event \"event:/t/missing\" does not exist. NULL is returned by default",
-        LogLevel::Warning));
+    EXPECT_TRUE(
+        log.Contains("Event \"event:/t/missing\" does not exist. NULL is returned by default",
+                     LogLevel::Warning));
     Frames(5);
     EXPECT_EQ(rec().Count("global heart"), 1);
 }
@@ -250,8 +249,8 @@ TEST(AudioManagerGame, TheGameManagerCarriesAnEmitterForEveryPathTheGameUses) {
     engine::Engine eng;
     namespace paths = Velmora_Utils::AudioManagement::EventPaths;
     AudioManager* m = Velmora_Utils::AudioManagement::BuildGameAudioManager(eng);
-    std::vector<const char*> used = {paths::MainTrack, paths::TvStatic, paths::Credits,
-                                     paths::Rain,      paths::Confirm,  paths::Beep,
+    std::vector<const char*> used = {paths::MainTrack, paths::TvStatic,    paths::Credits,
+                                     paths::Rain,      paths::Confirm,     paths::Beep,
                                      paths::Step,      paths::Heartbeat01, paths::Heartbeat02};
     for (auto& c : paths::SamuraiClips) used.push_back(c.path);
     for (auto& c : paths::NinjaClips) used.push_back(c.path);
@@ -263,8 +262,8 @@ TEST(AudioManagerGame, TheGameManagerCarriesAnEmitterForEveryPathTheGameUses) {
     for (auto& record : Velmora_Utils::AudioManagement::GameSceneAudiosContainers()) {
         for (auto& e : record.m_events) EXPECT_EQ(m->m_eventEmitters.count(e), 1u) << e;
         for (auto& p : record.m_params)
-            EXPECT_FALSE(std::isnan(eng.GetService<engine::AudioSystem>().GetParameterByName(
-                p.m_paramName)))
+            EXPECT_FALSE(
+                std::isnan(eng.GetService<engine::AudioSystem>().GetParameterByName(p.m_paramName)))
                 << p.m_paramName;
     }
     EXPECT_TRUE(log.entries().empty());
