@@ -1,5 +1,6 @@
 #pragma once
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,16 +57,21 @@ inline double Rms(const std::vector<float>& s, std::size_t from = 0) {
     return s.size() > from ? std::sqrt(sum / double(s.size() - from)) : 0;
 }
 
-// RMS of the left channel above `hz` (a high-pass of the mixer's own filter kind).
-inline double HighBandRms(const std::vector<float>& stereo, float hz = 3000, int rate = 48000) {
+// RMS of the left channel through the mixer's own filter kind, over frames [from, to).
+inline double FilteredRms(const std::vector<float>& stereo, engine::FilterType type, float hz,
+                          std::size_t from = 0, std::size_t to = SIZE_MAX, int rate = 48000) {
     engine::Svf f;
     f.Set(hz, 0.707f, static_cast<float>(rate));
     double sum = 0;
-    for (std::size_t i = 0; i < stereo.size(); i += 2) {
-        double y = f.Process(stereo[i], engine::FilterType::HighPass);
-        sum += y * y;
+    std::size_t n = 0;
+    for (std::size_t i = 0; 2 * i < stereo.size() && i < to; ++i) {
+        double y = f.Process(stereo[2 * i], type);
+        if (i >= from) sum += y * y, ++n;
     }
-    return stereo.empty() ? 0 : std::sqrt(sum / double(stereo.size() / 2));
+    return n ? std::sqrt(sum / double(n)) : 0;
+}
+inline double HighBandRms(const std::vector<float>& stereo, float hz = 3000) {
+    return FilteredRms(stereo, engine::FilterType::HighPass, hz);
 }
 
 // Zero crossings per second of the left channel while it is above a whisper.

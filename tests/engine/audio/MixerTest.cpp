@@ -105,8 +105,12 @@ TEST_F(GameMix, TheLastHeartMufflesTheMusicAndBringsTheHeartbeat) {
     std::vector<float> last = RenderEvent(paths::MainTrack, 120);
     EXPECT_LT(audiotest::HighBandRms(last), 0.2 * audiotest::HighBandRms(calm));
     EXPECT_GT(audiotest::HighBandRms(calm), 0.002);
-    // The heartbeat thumps below 100 Hz where the muffled track has little else.
-    EXPECT_GT(audiotest::Rms(last), 0.3 * audiotest::Rms(calm));
+    // The heartbeat's second thump (step 2 of each bar) sounds where the track has nothing
+    // else low: 0.29 s to 0.34 s into the first bar at 132 bpm.
+    auto low = [](const std::vector<float>& s) {
+        return audiotest::FilteredRms(s, engine::FilterType::LowPass, 120, 13920, 16320);
+    };
+    EXPECT_GT(low(last), 4 * low(calm));
 }
 
 TEST_F(GameMix, EachSoundIsWhatItsMomentCallsFor) {
