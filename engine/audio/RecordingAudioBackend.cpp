@@ -1,0 +1,131 @@
+#include "engine/audio/RecordingAudioBackend.h"
+
+#include <cmath>
+
+#include "engine/core/NumberText.h"
+
+namespace engine {
+
+RecordingAudioBackend::RecordingAudioBackend(std::shared_ptr<const AudioProject> project)
+    : m_project(std::move(project)) {}
+
+std::string RecordingAudioBackend::Describe(const AudioCommand& c) const {
+    const AudioProject& p = *m_project;
+    auto who = [&]() -> std::string {
+        auto it = m_instances.find(c.instance);
+        std::string path = it == m_instances.end() ? "?" : it->second.path;
+        return path + " #" + std::to_string(c.instance);
+    };
+    switch (c.type) {
+        case AudioCommandType::Start:
+            return "start " + who();
+        case AudioCommandType::Stop:
+            return "stop " + who() + (c.flag ? " fade" : " immediate");
+        case AudioCommandType::Release:
+            return "release " + who();
+        case AudioCommandType::SetParam: {
+            const auto& rec = m_instances.at(c.instance);
+            const auto& ev = rec.source ? p.sources : p.events;
+            int e = rec.source ? p.FindSource(rec.path) : p.FindEvent(rec.path);
+            return "param " + who() + " " + ev[e].params[c.index].name + "=" + FloatText(c.value) +
+                   (c.flag ? " instant" : "");
+        }
+        case AudioCommandType::SetGlobal:
+            return "global " + p.slot(c.index).name + "=" + FloatText(c.value) +
+                   (c.flag ? " instant" : "");
+        case AudioCommandType::SetBusVolume:
+            return "bus " + p.buses[c.index].path + " volume=" + FloatText(c.value);
+        case AudioCommandType::StopAll:
+            return "stop all " + p.buses[c.index].path + (c.flag ? " fade" : " immediate");
+    }
+    return "?";
+}
+
+void RecordingAudioBackend::Submit(const AudioCommand& c) {
+    const AudioProject& p = *m_project;
+    if (c.type == AudioCommandType::Start) {
+        auto& rec = m_instances[c.instance];
+        rec.source = c.flag != 0;
+        rec.path = rec.source ? p.sources[c.index].path : p.events[c.index].path;
+        ++rec.starts;
+    }
+    m_calls.push_back(Describe(c));
+    m_commands.push_back(c);
+    switch (c.type) {
+        case AudioCommandType::Stop: {
+            auto& rec = m_instances[c.instance];
+            ++rec.stops;
+            rec.lastStopFaded = c.flag != 0;
+            break;
+        }
+        case AudioCommandType::Release:
+            m_instances[c.instance].released = true;
+            break;
+        case AudioCommandType::SetParam: {
+            auto& rec = m_instances[c.instance];
+            const auto& ev =
+                rec.source ? p.sources[p.FindSource(rec.path)] : p.events[p.FindEvent(rec.path)];
+            rec.params[ev.params[c.index].name] = c.value;
+            rec.instant[ev.params[c.index].name] = c.flag != 0;
+            break;
+        }
+        case AudioCommandType::SetGlobal:
+            m_globals[p.slot(c.index).name] = c.value;
+            break;
+        case AudioCommandType::SetBusVolume:
+            m_busVolumes[p.buses[c.index].path] = c.value;
+            break;
+        default:
+            break;
+    }
+    if (m_mixer) m_mixer->Apply(c);
+}
+
+void RecordingAudioBackend::Advance(double seconds) {
+    if (!m_mixer) return;
+    m_clock += seconds;
+    const auto target = static_cast<std::int64_t>(std::llround(m_clock * m_mixer->sampleRate()));
+    while (m_rendered < target) {
+        const int n = static_cast<int>(std::min<std::int64_t>(target - m_rendered, 1024));
+        m_block.resize(static_cast<std::size_t>(n) * 2);
+        m_mixer->Render(m_block.data(), n);
+        if (m_sink) m_sink(m_block.data(), n);
+        m_rendered += n;
+    }
+}
+
+void RecordingAudioBackend::RenderTo(Sink sink, int sampleRate) {
+    m_mixer = std::make_unique<Mixer>(m_project, sampleRate);
+    m_sink = std::move(sink);
+    m_clock = 0;
+    m_rendered = 0;
+}
+
+const RecordingAudioBackend::InstanceRecord* RecordingAudioBackend::instance(
+    std::uint32_t id) const {
+    auto it = m_instances.find(id);
+    return it == m_instances.end() ? nullptr : &it->second;
+}
+
+float RecordingAudioBackend::global(const std::string& name, float fallback) const {
+    auto it = m_globals.find(name);
+    return it == m_globals.end() ? fallback : it->second;
+}
+
+float RecordingAudioBackend::busVolume(const std::string& path, float fallback) const {
+    auto it = m_busVolumes.find(path);
+    return it == m_busVolumes.end() ? fallback : it->second;
+}
+
+int RecordingAudioBackend::Count(const std::string& prefix) const {
+    int n = 0;
+    for (auto& c : m_calls) n += c.rfind(prefix, 0) == 0;
+    return n;
+}
+
+void RecordingAudioBackend::ClearCalls() {
+    m_calls.clear();
+    m_commands.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#include "framework/audio/SceneAudiosContainer.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+namespace Velmora_Utils::AudioManagement {
+
+std::vector<SceneAudiosContainer> ParseSceneAudiosContainers(const std::string& text) {
+    auto doc = nlohmann::json::parse(text);
+    std::vector<SceneAudiosContainer> out;
+    if (!doc.is_array()) throw std::runtime_error("scene audios: the document is not a list");
+    for (auto& r : doc) {
+        SceneAudiosContainer c;
+        c.m_sceneName = r.at("m_sceneName").get<std::string>();
+        for (auto& e : r.value("m_events", nlohmann::json::array()))
+            c.m_events.push_back(e.get<std::string>());
+        for (auto& p : r.value("m_params", nlohmann::json::array()))
+            c.m_params.push_back(
+                {p.at("m_paramName").get<std::string>(), p.at("m_paramValue").get<float>()});
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+std::vector<SceneAudiosContainer> LoadSceneAudiosContainers(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("scene audios: cannot open " + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ParseSceneAudiosContainers(ss.str());
+}
+
+std::vector<SceneAudiosContainer> GameSceneAudiosContainers() {
+    return LoadSceneAudiosContainers(TSUBARO_ASSET_DIR "/audio/scene_audios.json");
+}
+
+}  // namespace Velmora_Utils::AudioManagement
