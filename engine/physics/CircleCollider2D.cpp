@@ -5,9 +5,9 @@
 namespace engine {
 
 Shape2D CircleCollider2D::WorldShape() const {
-    Vec2 s = WorldScale();
+    auto [center, s] = WorldPlacement();
     float r = radius * std::max(s.x, s.y);
-    return {Shape2D::Kind::Circle, WorldCenter(), {r, r}};
+    return {Shape2D::Kind::Circle, center, {r, r}};
 }
 
 }  // namespace engine

@@ -19,13 +19,12 @@ void Collider2D::OnDestroy() {
     if (auto* p = gameObject().engine().FindService<Physics2D>()) p->Remove(this);
 }
 
-Vec2 Collider2D::WorldCenter() const {
-    return transform().TransformPoint({offset.x, offset.y, 0}).xy();
-}
-
-Vec2 Collider2D::WorldScale() const {
-    Vec3 s = transform().lossyScale();
-    return {std::fabs(s.x), std::fabs(s.y)};
+Collider2D::Placement Collider2D::WorldPlacement() const {
+    const Transform& t = transform();
+    Vec3 p = t.position();
+    Vec3 s = t.lossyScale();
+    Vec2 scale{std::fabs(s.x), std::fabs(s.y)};
+    return {{p.x + offset.x * s.x, p.y + offset.y * s.y}, scale};
 }
 
 }  // namespace engine

@@ -11,7 +11,7 @@ namespace engine {
 // overlapping pairs with those of the step before and calls OnTriggerEnter2D, Stay2D and
 // Exit2D on every active component of both objects. A collider that is disabled, or whose
 // object is deactivated, leaves the world: its contacts exit at the next step.
-// Rotation is not applied to the shape; the game's colliders never turn.
+// Rotation is not applied to the shape nor to its offset; the game's colliders never turn.
 class Collider2D : public Component {
 public:
     Vec2 offset{};  // in the object's local space
@@ -23,8 +23,11 @@ public:
     void OnDestroy() override;
 
 protected:
-    Vec2 WorldCenter() const;
-    Vec2 WorldScale() const;  // absolute
+    struct Placement {
+        Vec2 center;  // the offset point in the world
+        Vec2 scale;   // absolute world scale
+    };
+    Placement WorldPlacement() const;
 
 private:
     friend class Physics2D;

@@ -88,17 +88,19 @@ void Physics2D::BuildProxies() {
     m_proxies.clear();
     m_scratch.clear();
     for (Collider2D* c : m_order) {
-        int layer = c->gameObject().layer;
-        if (c->isActiveAndEnabled() && ValidLayer(layer))
-            m_proxies.push_back({c->WorldShape(), c, layer});
-        else
+        const GameObject& o = c->gameObject();
+        if (c->isActiveAndEnabled() && ValidLayer(o.layer)) {
+            Shape2D s = c->WorldShape();
+            m_proxies.push_back({s.minX(), s.maxX(), s.minY(), s.maxY(), m_mask[o.layer],
+                                 std::uint32_t{1} << o.layer, c, &o, o.layer, s});
+        } else {
             m_scratch.push_back(c);
+        }
     }
     for (std::size_t i = 1; i < m_proxies.size(); ++i) {
         Proxy p = m_proxies[i];
         std::size_t j = i;
-        for (; j > 0 && m_proxies[j - 1].shape.minX() > p.shape.minX(); --j)
-            m_proxies[j] = m_proxies[j - 1];
+        for (; j > 0 && m_proxies[j - 1].minX > p.minX; --j) m_proxies[j] = m_proxies[j - 1];
         m_proxies[j] = p;
     }
     // Sorted active ones first, the resting ones after them.
@@ -113,12 +115,10 @@ void Physics2D::FindPairs() {
     const std::size_t n = m_proxies.size();
     for (std::size_t i = 0; i < n; ++i) {
         const Proxy& a = m_proxies[i];
-        const float right = a.shape.maxX();
-        for (std::size_t j = i + 1; j < n && m_proxies[j].shape.minX() < right; ++j) {
+        for (std::size_t j = i + 1; j < n && m_proxies[j].minX < a.maxX; ++j) {
             const Proxy& b = m_proxies[j];
-            if (a.shape.minY() >= b.shape.maxY() || b.shape.minY() >= a.shape.maxY()) continue;
-            if (!(m_mask[a.layer] & (std::uint32_t{1} << b.layer))) continue;
-            if (&a.collider->gameObject() == &b.collider->gameObject()) continue;
+            if (a.minY >= b.maxY || b.minY >= a.maxY) continue;
+            if (!(a.touches & b.layerBit) || a.object == b.object) continue;
             if (!Overlap(a.shape, b.shape)) continue;
             const Proxy& lo = a.collider->m_id < b.collider->m_id ? a : b;
             const Proxy& hi = &lo == &a ? b : a;

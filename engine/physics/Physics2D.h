@@ -11,6 +11,7 @@ namespace engine {
 
 class Collider2D;
 class Engine;
+class GameObject;
 class Rigidbody2D;
 
 // The 2D world: moves the bodies, then finds the overlapping trigger pairs, on every fixed
@@ -39,9 +40,13 @@ public:
 
 private:
     struct Proxy {
-        Shape2D shape;
+        float minX, maxX, minY, maxY;
+        std::uint32_t touches;  // layer mask of what it may touch
+        std::uint32_t layerBit;
         Collider2D* collider;
+        const GameObject* object;
         int layer;
+        Shape2D shape;
     };
     struct Pair {
         std::uint64_t key;  // lower id in the high half
