@@ -9,7 +9,7 @@ namespace engine {
 struct Input {
     static InputService& Current();
     static int touchCount() { return Current().touchCount(); }
-    static const Touch& GetTouch(int index) { return Current().GetTouch(index); }
+    static Touch GetTouch(int index) { return Current().GetTouch(index); }
     static bool GetKeyDown(std::string_view key) { return Current().GetKeyDown(key); }
     static bool GetKey(std::string_view key) { return Current().GetKey(key); }
 };
