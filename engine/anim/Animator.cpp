@@ -1,0 +1,228 @@
+#include "engine/anim/Animator.h"
+
+#include <algorithm>
+
+#include "engine/anim/AnimationSystem.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+namespace {
+const std::string kNone;
+}
+
+void Animator::Awake() {
+    gameObject().engine().GetService<AnimationSystem>().Add(this);
+}
+
+void Animator::OnDestroy() {
+    if (auto* s = gameObject().engine().FindService<AnimationSystem>()) s->Remove(this);
+}
+
+// A controller switched off starts again from its entry, with fresh parameters. Clearing
+// here rather than on enable keeps what a sibling sets in its own OnEnable.
+void Animator::OnDisable() {
+    m_needsEntry = true;
+    m_ints.clear();
+    m_triggers.clear();
+}
+
+void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
+    m_controller = std::move(controller);
+    m_state = -1;
+    m_time = 0;
+    m_needsEntry = true;
+    ++m_generation;
+}
+
+void Animator::SetInteger(const std::string& name, int value) {
+    for (auto& [n, v] : m_ints)
+        if (n == name) {
+            v = value;
+            return;
+        }
+    m_ints.emplace_back(name, value);
+}
+
+int Animator::GetInteger(const std::string& name) const {
+    for (auto& [n, v] : m_ints)
+        if (n == name) return v;
+    return 0;
+}
+
+void Animator::SetTrigger(const std::string& name) {
+    if (std::find(m_triggers.begin(), m_triggers.end(), name) == m_triggers.end())
+        m_triggers.push_back(name);
+}
+
+void Animator::Play(const std::string& state) {
+    int i = m_controller ? m_controller->Find(state) : -1;
+    if (i < 0) {
+        Debug::LogWarning("Animator on '" + gameObject().name + "' has no state '" + state + "'");
+        return;
+    }
+    if (m_needsEntry) {
+        m_needsEntry = false;
+        m_appliedValue = GetInteger(m_controller->parameter);
+    }
+    Enter(i);
+}
+
+void Animator::Rebind() {
+    m_ints.clear();
+    m_triggers.clear();
+    if (!m_controller) return;
+    EnterFromEntry();
+}
+
+const std::string& Animator::currentState() const {
+    return m_state >= 0 ? m_controller->states()[m_state].name : kNone;
+}
+
+const std::string& Animator::sprite() const {
+    const AnimationClip* c = clip();
+    return c ? c->SpriteAt(m_time) : kNone;
+}
+
+void Animator::BindSprite(std::function<void(const std::string&)> sink, Component* owner) {
+    m_spriteSink = std::move(sink);
+    m_spriteOwner = owner;
+    m_spriteHasOwner = owner != nullptr;
+}
+
+void Animator::BindEvent(const std::string& function, std::function<void()> fn, Component* owner) {
+    m_bindings.push_back({function, Weak<Component>(owner), owner != nullptr, std::move(fn)});
+}
+
+const AnimationClip* Animator::clip() const {
+    return m_state >= 0 ? m_controller->states()[m_state].clip.get() : nullptr;
+}
+
+void Animator::Enter(int state) {
+    m_state = state;
+    m_time = 0;
+    m_ended = false;
+    ++m_generation;
+}
+
+void Animator::EnterFromEntry() {
+    m_needsEntry = false;
+    m_appliedValue = GetInteger(m_controller->parameter);
+    int i = m_controller->FindByValue(m_appliedValue);
+    Enter(i >= 0 ? i : m_controller->DefaultIndex());
+}
+
+// One transition a frame: a change of the selector first, else the first set trigger that
+// leads somewhere from here.
+void Animator::TakeTransition() {
+    int value = GetInteger(m_controller->parameter);
+    if (value != m_appliedValue) {
+        m_appliedValue = value;
+        int to = m_controller->FindByValue(value);
+        if (to >= 0 && to != m_state) {
+            Enter(to);
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < m_triggers.size(); ++i) {
+        int to = m_controller->TriggerTarget(m_state, m_triggers[i]);
+        if (to < 0) continue;
+        m_triggers.erase(m_triggers.begin() + static_cast<std::ptrdiff_t>(i));
+        Enter(to);
+        return;
+    }
+}
+
+void Animator::Tick(float deltaTime) {
+    if (!m_controller || m_controller->states().empty()) return;
+    auto keep = m_controller;  // an event may swap the controller while its clip plays
+    Weak<Animator> self(this);
+    if (m_needsEntry) EnterFromEntry();
+    TakeTransition();
+    if (!Advance(static_cast<double>(deltaTime) * std::max(0.0f, m_speed))) {
+        if (!self.alive() || !isActiveAndEnabled()) return;
+    }
+    Output();
+}
+
+bool Animator::Advance(double amount) {
+    // Chained clips that end at once cannot spin for ever.
+    for (int hop = 0; hop <= static_cast<int>(m_controller->states().size()); ++hop) {
+        const AnimationClip* c = clip();
+        if (!c || m_ended) return true;
+        const double length = c->length;
+        double from = m_time;
+        double to = m_time + amount;
+        if (c->loop && length > 0) {
+            while (to >= length) {
+                m_time = length;
+                if (!FireEvents(from, length, true)) return false;
+                to -= length;
+                from = 0;
+            }
+            m_time = to;
+            return FireEvents(from, to, false);
+        }
+        if (to < length) {
+            m_time = to;
+            return FireEvents(from, to, false);
+        }
+        m_time = length;
+        m_ended = true;
+        if (!FireEvents(from, length, true)) return false;
+        int next = c->next.empty() ? -1 : m_controller->Find(c->next);
+        if (next < 0) return true;  // holds the last frame
+        amount = to - length;
+        Enter(next);
+    }
+    return true;
+}
+
+// Events in [from, to), or [from, to] when the clip reaches its end.
+bool Animator::FireEvents(double from, double to, bool includeEnd) {
+    const auto& events = clip()->events();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const double t = events[i].time;
+        if (t < from) continue;
+        if (t > to || (t == to && !includeEnd)) break;
+        if (!Fire(events[i])) return false;
+    }
+    return true;
+}
+
+bool Animator::Fire(const AnimationEvent& e) {
+    Weak<Animator> self(this);
+    const std::uint64_t generation = m_generation;
+    auto playing = [&] {
+        return self.alive() && isActiveAndEnabled() && m_generation == generation;
+    };
+    if (e.callback) {
+        e.callback(*this);
+        if (!playing()) return false;
+    }
+    if (e.function.empty()) return true;
+    bool received = false;
+    for (std::size_t i = 0; i < m_bindings.size(); ++i) {
+        const Binding& b = m_bindings[i];
+        if (b.function != e.function || (b.hasOwner && !b.owner.alive())) continue;
+        received = true;
+        auto fn = b.fn;  // a callback may add bindings
+        fn();
+        if (!playing()) return false;
+    }
+    if (!received && !e.callback)
+        Debug::LogWarning("Animation event '" + e.function + "' on '" + gameObject().name +
+                          "' has no receiver");
+    return true;
+}
+
+void Animator::Output() {
+    const AnimationClip* c = clip();
+    if (!c) return;
+    if (!c->scales().empty()) transform().localScale = c->ScaleAt(m_time);
+    if (!c->frames().empty() && m_spriteSink && (!m_spriteHasOwner || m_spriteOwner.alive()))
+        m_spriteSink(c->SpriteAt(m_time));
+}
+
+}  // namespace engine

@@ -1,0 +1,98 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/anim/AnimatorController.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+
+// Plays an AnimatorController on its object. It advances once a frame, after the tweens and
+// before the late updates, by the engine's frame time times `speed`; transitions are taken at
+// that moment, so a parameter set during an update shows in the same frame.
+//
+// Outputs: the current sprite name (pushed every frame to the bound sprite sink while the clip
+// has sprite frames), the local scale when the clip has a scale track, and animation events.
+// Events may deactivate or destroy the object, play another state or rebind: playback of the
+// frame stops there and nothing of the old clip fires afterwards.
+class Animator : public Component {
+public:
+    void SetController(std::shared_ptr<const AnimatorController> controller);
+    const AnimatorController* controller() const { return m_controller.get(); }
+
+    void SetInteger(const std::string& name, int value);
+    int GetInteger(const std::string& name) const;  // 0 when never set
+    void SetTrigger(const std::string& name);
+
+    // Playback rate; 0 freezes the current frame, negative counts as 0.
+    float speed() const { return m_speed; }
+    void SetSpeed(float value) { m_speed = value; }
+
+    // Plays the state from its start, whatever the parameters say.
+    void Play(const std::string& state);
+    // Parameters and triggers cleared, back to the entry state from its start.
+    void Rebind();
+
+    const std::string& currentState() const;     // empty before the first frame
+    double stateTime() const { return m_time; }  // seconds into the current clip
+    const std::string& sprite() const;
+
+    // Where the chosen sprite goes (the sprite renderer). Skipped once `owner` is gone.
+    void BindSprite(std::function<void(const std::string&)> sink, Component* owner = nullptr);
+    // What a named clip event calls; several bindings of one name all run, in binding order.
+    void BindEvent(const std::string& function, std::function<void()> fn,
+                   Component* owner = nullptr);
+    template <class T>
+    void BindEvent(const std::string& function, T* target, void (T::*method)()) {
+        BindEvent(
+            function, [target, method] { (target->*method)(); }, target);
+    }
+
+    // One frame of playback; called by the animation system.
+    void Tick(float deltaTime);
+
+    void Awake() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    struct Binding {
+        std::string function;
+        Weak<Component> owner;
+        bool hasOwner = false;
+        std::function<void()> fn;
+    };
+
+    const AnimationClip* clip() const;
+    void Enter(int state);
+    void EnterFromEntry();
+    void TakeTransition();
+    // Returns false when playback must stop for this frame.
+    bool Advance(double amount);
+    bool FireEvents(double from, double to, bool includeEnd);
+    bool Fire(const AnimationEvent& e);
+    void Output();
+
+    std::shared_ptr<const AnimatorController> m_controller;
+    std::vector<std::pair<std::string, int>> m_ints;
+    std::vector<std::string> m_triggers;  // set and not yet consumed, in setting order
+    std::vector<Binding> m_bindings;
+    std::function<void(const std::string&)> m_spriteSink;
+    Weak<Component> m_spriteOwner;
+    bool m_spriteHasOwner = false;
+
+    float m_speed = 1;
+    int m_state = -1;
+    double m_time = 0;
+    bool m_ended = false;
+    bool m_needsEntry = true;
+    int m_appliedValue = 0;
+    std::uint64_t m_generation = 0;  // changes on every entry into a state
+};
+
+}  // namespace engine
