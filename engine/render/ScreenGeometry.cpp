@@ -25,10 +25,13 @@ ScreenMap ScreenMap::Of(const Camera& camera) {
 }
 
 ScreenFrame ScreenFrame::Of(const Transform& t, const ScreenMap& map) {
+    // The axes are measured over a long span: canvas units are tiny in world units, and the
+    // difference of two nearby world points would lose most of its digits.
+    constexpr float kSpan = 1024;
     Vec2 o = map.ToScreen(t.TransformPoint({0, 0, 0}));
-    Vec2 x = map.ToScreen(t.TransformPoint({1, 0, 0}));
-    Vec2 y = map.ToScreen(t.TransformPoint({0, 1, 0}));
-    return {o, x - o, y - o};
+    Vec2 x = map.ToScreen(t.TransformPoint({kSpan, 0, 0}));
+    Vec2 y = map.ToScreen(t.TransformPoint({0, kSpan, 0}));
+    return {o, (x - o) * (1 / kSpan), (y - o) * (1 / kSpan)};
 }
 
 bool ScreenFrame::ToLocal(Vec2 screen, Vec2& local) const {
