@@ -58,12 +58,13 @@ TEST_F(VisibilityTest, LeavingEveryViewTellsTheObjectOnce) {
         SCOPED_TRACE(c.what);
         calls = 0;
         MakeWatched({0, 0, 0});
+        Weak<GameObject> watched = &sprite->gameObject();
         Frames(1);
         ASSERT_TRUE(sprite->isVisible());
         c.act(*this);
         Frames(3);
         EXPECT_EQ(calls, c.expected);
-        if (!sprite->gameObject().destroyed()) Destroy(&sprite->gameObject());
+        Destroy(watched.get());
         Destroy(eng->Find("side camera"));
         camera->SetEnabled(true);
         Frames(1);
