@@ -73,6 +73,19 @@ void Renderer::Render() {
     m_backend->EndFrame();
 }
 
+Camera* Renderer::mainCamera() {
+    if (Camera* c = m_lastMain.get(); c && c->isMain && c->isActiveAndEnabled()) return c;
+    m_lastMain = Weak<Camera>();
+    for (auto& o : m_engine.objects())
+        for (auto& c : o->components())
+            if (c->isActiveAndEnabled())
+                if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->isMain) {
+                    m_lastMain = cam;
+                    return cam;
+                }
+    return nullptr;
+}
+
 void Renderer::CollectCameras() {
     m_cameras.clear();
     m_views.clear();
@@ -86,6 +99,7 @@ void Renderer::CollectCameras() {
                 if (!m_main && cam->isMain) m_main = cam;
             }
         }
+    m_lastMain = m_main;
 }
 
 void Renderer::CollectUI() {

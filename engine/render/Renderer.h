@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/core/Service.h"
 #include "engine/render/RenderBackend.h"
 
@@ -39,6 +40,9 @@ public:
         SetBackend(std::move(b));
         return ref;
     }
+
+    // The first enabled camera marked main, in object order, found without allocating.
+    Camera* mainCamera();
 
     void Render() override;
 
@@ -81,6 +85,7 @@ private:
     std::vector<Camera*> m_cameras;
     std::vector<Rect> m_views;
     Camera* m_main = nullptr;
+    Weak<Camera> m_lastMain;
     std::vector<Canvas*> m_canvases;
     std::vector<UIItem> m_ui;
     std::vector<Clip> m_clips;

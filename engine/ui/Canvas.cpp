@@ -27,9 +27,9 @@ void Canvas::Awake() {
     if (!m_registered) {
         m_registered = true;
         m_serial = UI::Of(gameObject().engine()).Add(this);
-        Renderer::Of(gameObject().engine());  // so that the frame draws the UI
     }
-    Sync(Camera::main());
+    // The renderer draws the UI each frame; it is created here if nothing else did.
+    Sync(Renderer::Of(gameObject().engine()).mainCamera());
 }
 
 void Canvas::OnDestroy() {

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/UIGraphic.h"
@@ -68,9 +69,13 @@ const std::vector<Canvas*>& UI::SyncCanvases(const Camera* camera) {
     return m_roots;
 }
 
+void UI::Input() {
+    if (!m_canvases.empty()) SyncCanvases(Renderer::Of(m_engine).mainCamera());
+}
+
 UI::Hit UI::Raycast(Vec2 screen) {
     Hit h;
-    for (Canvas* c : SyncCanvases(Camera::main())) {
+    for (Canvas* c : SyncCanvases(Renderer::Of(m_engine).mainCamera())) {
         RaycastWalk walk{screen, c->screenMap()};
         walk.Visit(c->gameObject(), false, {});
         if (walk.hit) h = {walk.hit, c};

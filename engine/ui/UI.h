@@ -36,6 +36,10 @@ public:
     bool Click(Vec2 screen);
     bool pointerHeld() const { return m_held; }
 
+    // Before the frame's updates, canvases follow the camera, so UI world positions read by
+    // game code are current.
+    void Input() override;
+
     // Typing goes to the focused field; Submit ends its edit.
     void TypeText(std::string_view utf8);
     void Backspace();

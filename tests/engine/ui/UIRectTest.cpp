@@ -65,10 +65,22 @@ TEST_F(UIRectTest, PivotAndAnchorChangesKeepTheAnchoredPosition) {
     EXPECT_EQ(o->transform().localPosition.xy(), (Vec2{570, 1000}));
 }
 
-TEST_F(UIRectTest, UIWorldPositionsAreCameraWorldPositions) {
+TEST_F(UIRectTest, UIWorldPositionsAreCameraWorldPositionsFromTheFrameStart) {
+    struct Reader : Component {
+        Transform* watched = nullptr;
+        Vec3 seen{};
+        void Update() override { seen = watched->position(); }
+    };
     // The camera shows 10 units of height over the 1920 of the canvas.
     auto* o = Box("top-right", nullptr, {1, 1}, {1, 1}, {.5f, .5f}, {10, 10});
     Vec3 w = o->transform().position();
     EXPECT_NEAR(w.x, 540.0f * 10 / 1920, 1e-5);
     EXPECT_NEAR(w.y, 5, 1e-5);
+
+    auto* reader = Make("reader")->AddComponent<Reader>();
+    reader->watched = &o->transform();
+    eng->Find("Main Camera")->transform().localPosition = {3, -1, -10};
+    Frames(1);
+    EXPECT_NEAR(reader->seen.x, 3 + 540.0f * 10 / 1920, 1e-5) << "already in the frame's updates";
+    EXPECT_NEAR(reader->seen.y, 4, 1e-5);
 }
