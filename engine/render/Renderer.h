@@ -1,0 +1,98 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Service.h"
+#include "engine/render/RenderBackend.h"
+
+namespace engine {
+
+class Camera;
+class Canvas;
+class Component;
+class Engine;
+class GameObject;
+class Image;
+class SpriteMask;
+class Text;
+class WorldRenderer;
+
+// Draws each frame in the Render hook: the world renderers seen by the main camera in sorting
+// order (then creation order), then the root canvases with their UI in hierarchy order. Before
+// drawing it works out, for every world renderer, whether any enabled camera sees it, and
+// tells the components of a renderer's object through OnBecameInvisible when it stops being
+// seen (moved out of view, disabled, deactivated). That runs headless too. The default
+// backend is a NullRenderBackend. In steady state a frame allocates nothing.
+class Renderer : public Service {
+public:
+    explicit Renderer(Engine& engine);
+    ~Renderer() override;
+    static Renderer& Of(Engine& engine);
+
+    RenderBackend& backend() { return *m_backend; }
+    RenderBackend& SetBackend(std::unique_ptr<RenderBackend> backend);
+    template <class T, class... Args>
+    T& UseBackend(Args&&... args) {
+        auto b = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *b;
+        SetBackend(std::move(b));
+        return ref;
+    }
+
+    // The first enabled camera marked main, in object order, found without allocating.
+    Camera* mainCamera();
+
+    void Render() override;
+
+    void Add(WorldRenderer* r);
+    void Remove(WorldRenderer* r);
+    void Add(SpriteMask* m);
+    void Remove(SpriteMask* m);
+
+private:
+    void CollectCameras();
+    void CollectUI();
+    void VisitUI(GameObject& object, int canvasIndex, int clip);
+    void UpdateVisibility();
+    void DrawWorld();
+    void DrawUI();
+    void DrawImage(Image& image, const ScreenMap& map, const Clip& clip);
+    void DrawText(Text& text, const ScreenMap& map, const Clip& clip);
+
+    struct UIItem {
+        Component* component;
+        int kind;  // 0 image, 1 text, 2 world renderer
+        int canvas;
+        int clip;  // index in m_clips, or -1
+    };
+    struct Sorted {
+        int order;
+        std::uint64_t serial;
+        WorldRenderer* renderer;
+    };
+
+    Engine& m_engine;
+    std::unique_ptr<RenderBackend> m_backend;
+    std::vector<WorldRenderer*>
+        m_renderers;  // creation order; removed ones are null until compacted
+    std::vector<SpriteMask*> m_masks;
+    bool m_compact = false;
+    std::uint64_t m_nextSerial = 1;
+    std::int64_t m_frame = 0;
+
+    std::vector<Camera*> m_cameras;
+    std::vector<Rect> m_views;
+    Camera* m_main = nullptr;
+    Weak<Camera> m_lastMain;
+    std::vector<Canvas*> m_canvases;
+    std::vector<UIItem> m_ui;
+    std::vector<Clip> m_clips;
+    std::vector<Sorted> m_sorted;
+    std::vector<MaskShape> m_maskShapes;
+    std::vector<WorldRenderer*> m_becameInvisible;
+    std::vector<Vec2> m_scratch;
+};
+
+}  // namespace engine

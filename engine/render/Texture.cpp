@@ -1,0 +1,44 @@
+#include "engine/render/Texture.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace engine {
+
+namespace {
+std::atomic<std::uint64_t> g_nextId{1};
+std::uint8_t ToByte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+}
+}  // namespace
+
+Texture::Texture(int width, int height)
+    : m_width(std::max(width, 0)),
+      m_height(std::max(height, 0)),
+      m_id(g_nextId++),
+      m_rgba(static_cast<std::size_t>(m_width) * m_height * 4, 0) {}
+
+std::shared_ptr<Texture> Texture::Generate(int width, int height,
+                                           const std::function<Color(int, int)>& pixel) {
+    auto t = std::make_shared<Texture>(width, height);
+    for (int y = 0; y < t->m_height; ++y)
+        for (int x = 0; x < t->m_width; ++x) t->SetPixel(x, y, pixel(x, y));
+    return t;
+}
+
+Color Texture::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return Color::clear();
+    const std::uint8_t* p = &m_rgba[(static_cast<std::size_t>(y) * m_width + x) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+void Texture::SetPixel(int x, int y, Color c) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
+    std::uint8_t* p = &m_rgba[(static_cast<std::size_t>(y) * m_width + x) * 4];
+    p[0] = ToByte(c.r);
+    p[1] = ToByte(c.g);
+    p[2] = ToByte(c.b);
+    p[3] = ToByte(c.a);
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/render/RenderBackend.h"
+
+namespace engine {
+
+class Renderer;
+
+// What a world renderer needs to draw itself.
+struct RenderContext {
+    RenderBackend& backend;
+    ScreenMap map;
+    Clip clip;
+    std::vector<Vec2>& scratch;  // reused point buffer
+};
+
+// Base of the renderers placed in the world (sprites, trails). Tracked by the Renderer from
+// creation to destruction, so that leaving every camera's view, or being disabled, can be told
+// to the object's components through OnBecameInvisible. Under a canvas it is drawn in the
+// canvas's hierarchy order instead of by sorting order.
+class WorldRenderer : public Component {
+public:
+    int sortingOrder = 0;
+
+    // Seen by a camera at the last rendered frame.
+    bool isVisible() const { return m_visible; }
+    // The world-aligned box of what it shows; false when it shows nothing.
+    virtual bool WorldBounds(Rect& out) const = 0;
+
+    void Awake() override;
+    void OnDestroy() override;
+
+protected:
+    friend class Renderer;
+    virtual void BeforeRender(double now) { (void)now; }
+    virtual void Draw(RenderContext& ctx) = 0;
+
+private:
+    bool m_registered = false;
+    bool m_visible = false;
+    bool m_inMainView = false;
+    std::int64_t m_uiFrame = -1;
+    std::uint64_t m_serial = 0;
+};
+
+// The world box of a local rectangle seen through a transform.
+Rect WorldBox(const Transform& t, const Rect& local);
+Color Clamped(Color c);
+
+}  // namespace engine

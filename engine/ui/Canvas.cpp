@@ -1,0 +1,65 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/UI.h"
+
+namespace engine {
+
+UIRect& Canvas::rect() {
+    if (auto* r = gameObject().GetComponent<UIRect>()) return *r;
+    auto* r = gameObject().AddComponent<UIRect>();
+    r->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    r->SetSizeDelta({kWidth, kHeight});
+    return *r;
+}
+
+bool Canvas::isRoot() const {
+    for (GameObject* p = gameObject().parent(); p; p = p->parent())
+        if (p->GetComponent<Canvas>()) return false;
+    return true;
+}
+
+void Canvas::Awake() {
+    rect();
+    if (!m_registered) {
+        m_registered = true;
+        m_serial = UI::Of(gameObject().engine()).Add(this);
+    }
+    // The renderer draws the UI each frame; it is created here if nothing else did.
+    Sync(Renderer::Of(gameObject().engine()).mainCamera());
+}
+
+void Canvas::OnDestroy() {
+    if (!m_registered) return;
+    m_registered = false;
+    if (UI* ui = gameObject().engine().FindService<UI>()) ui->Remove(this);
+}
+
+bool Canvas::Sync(const Camera* camera) {
+    if (!isRoot()) return false;
+    m_viewport = camera ? camera->viewport() : viewportWithoutCamera;
+    m_ppu = std::min(m_viewport.width / kWidth, m_viewport.height / kHeight);
+    if (m_ppu <= 0) m_ppu = 1;
+    Vec2 centre{m_viewport.x + m_viewport.width / 2, m_viewport.y + m_viewport.height / 2};
+    Vec3 worldCentre{0, 0, 0};
+    float unit = 1;  // world units per canvas unit
+    if (camera) {
+        m_map = ScreenMap::Of(*camera);
+        worldCentre = m_map.ToWorld(centre);
+        unit = m_ppu / m_map.sy;
+    } else {
+        m_map = {centre.x, centre.y, m_ppu, m_ppu};
+    }
+    Transform& t = transform();
+    Vec3 ps = t.parent() ? t.parent()->lossyScale() : Vec3::one();
+    auto div = [](float a, float b) { return b != 0 ? a / b : a; };
+    t.localScale = {div(unit, ps.x), div(unit, ps.y), div(unit, ps.z)};
+    t.SetEulerAngles({0, 0, 0});
+    t.SetPosition({worldCentre.x, worldCentre.y, t.position().z});
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,18 @@
+#pragma once
+#include <memory>
+
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/UIGraphic.h"
+
+namespace engine {
+
+// Fills its box with a sprite, else a texture (a downloaded picture), else its flat colour;
+// either picture is tinted by the colour.
+class Image : public UIGraphic {
+public:
+    const Sprite* sprite = nullptr;
+    std::shared_ptr<const Texture> texture;
+};
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+#include "engine/ui/Text.h"
+
+namespace engine {
+
+void Text::SetText(std::string value) {
+    if (value == m_text) return;
+    m_text = std::move(value);
+    ++m_version;
+}
+
+const RichText& Text::parsed() {
+    if (m_parsedVersion != m_version || m_parsedRich != richText) {
+        if (richText)
+            ParseRichText(m_text, m_parsed);
+        else
+            PlainText(m_text, m_parsed);
+        m_parsedVersion = m_version;
+        m_parsedRich = richText;
+    }
+    return m_parsed;
+}
+
+const TextLayout& Text::Layout(TextMeasurer& measurer) {
+    Key k{m_version, fontSize,  bold,        italic,        richText,
+          wrap,      alignment, lineSpacing, rect().size(), &measurer};
+    if (!(k == m_key)) {
+        TextLayoutOptions o;
+        o.fontSize = fontSize;
+        o.bold = bold;
+        o.italic = italic;
+        o.alignment = alignment;
+        o.wrap = wrap;
+        o.lineSpacing = lineSpacing;
+        o.box = k.box;
+        m_layout.Build(parsed(), o, measurer);
+        m_key = k;
+    }
+    return m_layout;
+}
+
+}  // namespace engine

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "RenderFixture.h"
+
+using namespace engine;
+
+namespace {
+struct InvisibleProbe : Component {
+    int* calls = nullptr;
+    std::function<void(InvisibleProbe&)> react;
+    void OnBecameInvisible() override {
+        ++*calls;
+        if (react) react(*this);
+    }
+};
+
+struct VisibilityTest : RenderFixture {
+    using RenderFixture::Make;
+    SpriteRenderer* sprite = nullptr;
+    InvisibleProbe* probe = nullptr;
+    int calls = 0;
+    void MakeWatched(Vec3 at) {
+        sprite = MakeSprite("mark", at);
+        probe = sprite->gameObject().AddComponent<InvisibleProbe>();
+        probe->calls = &calls;
+    }
+};
+}  // namespace
+
+TEST_F(VisibilityTest, LeavingEveryViewTellsTheObjectOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(VisibilityTest&)> act;
+        int expected;
+    };
+    const Case cases[] = {
+        {"stays in view", [](VisibilityTest&) {}, 0},
+        {"moved out of view", [](VisibilityTest& t) { t.sprite->transform().localPosition.x = 9; },
+         1},
+        {"renderer disabled", [](VisibilityTest& t) { t.sprite->SetEnabled(false); }, 1},
+        {"object deactivated", [](VisibilityTest& t) { t.sprite->gameObject().SetActive(false); },
+         1},
+        {"sprite taken away", [](VisibilityTest& t) { t.sprite->sprite = nullptr; }, 1},
+        {"main camera disabled", [](VisibilityTest& t) { t.camera->SetEnabled(false); }, 1},
+        {"out of the main view, inside another camera's",
+         [](VisibilityTest& t) {
+             auto* c = t.Make("side camera")->AddComponent<Camera>();
+             c->isMain = false;
+             c->transform().localPosition = {9, 0, 0};
+             t.sprite->transform().localPosition.x = 9;
+         },
+         0},
+        {"destroyed while seen", [](VisibilityTest& t) { Destroy(&t.sprite->gameObject()); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls = 0;
+        MakeWatched({0, 0, 0});
+        Weak<GameObject> watched = &sprite->gameObject();
+        Frames(1);
+        ASSERT_TRUE(sprite->isVisible());
+        c.act(*this);
+        Frames(3);
+        EXPECT_EQ(calls, c.expected);
+        Destroy(watched.get());
+        Destroy(eng->Find("side camera"));
+        camera->SetEnabled(true);
+        Frames(1);
+    }
+}
+
+TEST_F(VisibilityTest, NeverSeenRenderersAreNeverTold) {
+    MakeWatched({9, 0, 0});
+    Frames(3);
+    sprite->SetEnabled(false);
+    Frames(2);
+    EXPECT_EQ(calls, 0);
+
+    auto* hidden = MakeSprite("disabled before its first frame", {0, 0, 0});
+    hidden->gameObject().AddComponent<InvisibleProbe>()->calls = &calls;
+    hidden->SetEnabled(false);
+    Frames(2);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(hidden->isVisible());
+}
+
+TEST_F(VisibilityTest, EachExitAfterComingBackIsToldAgain) {
+    MakeWatched({0, 0, 0});
+    for (int exit = 1; exit <= 3; ++exit) {
+        sprite->transform().localPosition.x = 0;
+        Frames(1);
+        sprite->transform().localPosition.x = -9;
+        Frames(2);
+        EXPECT_EQ(calls, exit);
+    }
+}
+
+TEST_F(VisibilityTest, AMarkMayDestroyItselfWhenItLeaves) {
+    auto* root = Make("mark root");
+    sprite = MakeSprite("bar", {0, 0, 0}, 0, root);
+    probe = sprite->gameObject().AddComponent<InvisibleProbe>();
+    probe->calls = &calls;
+    probe->react = [](InvisibleProbe& p) { Destroy(p.gameObject().parent()); };
+    Frames(1);
+    root->transform().localPosition.y = -20;
+    Frames(2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(eng->Find("mark root"), nullptr);
+}
