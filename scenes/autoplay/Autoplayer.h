@@ -1,0 +1,70 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/core/Random.h"
+
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+
+namespace tsubaro {
+
+// Plays the duel the way a player would: it looks at what is on screen (the dealt action's
+// goals, the crazy-tap area, the replay button) and answers with touches injected at screen
+// points, so every run goes through the real touch path. It never calls the game's components.
+//
+// What it reads of the level is the scene's layout: the action objects are the children of
+// "Actions", an action's goals are its children named "Goal<i>" in sequence order, the
+// crazy-tap action is "CrazyTap", and the game-over screen's replay control is "ReplayButton".
+class Autoplayer {
+public:
+    enum class Mode { Perfect, Human, Idle };
+    static std::optional<Mode> ParseMode(const std::string& text);
+
+    Autoplayer(engine::Engine& engine, Mode mode, std::uint32_t seed);
+
+    // Decides and injects the input of the coming frame. Call before every engine step.
+    void BeforeFrame();
+
+    // The game-over screen is up (its replay control is showing).
+    bool gameOverShowing() const;
+    // Presses the replay control once it has been showing for a moment; true when pressed.
+    bool PressReplay();
+
+    int taps() const { return m_taps; }
+
+private:
+    struct Op {
+        int frame;  // frames after the script started
+        enum Kind { Down, Move, Up } kind;
+        engine::Vec2 pos;
+    };
+    void Plan(engine::GameObject& action);
+    void PlanSwipe(const std::vector<engine::Vec2>& path, int startFrame, bool reverse);
+    void PlanTaps(engine::Vec2 at, int count, int startFrame);
+    void PlanCrazyTap(engine::GameObject& action);
+    engine::GameObject* ActiveAction() const;
+    engine::Vec2 ScreenOf(const engine::GameObject& object) const;
+    int ReactionFrames();
+    void Inject(const Op& op);
+
+    engine::Engine& m_engine;
+    Mode m_mode;
+    engine::Random m_random;
+    engine::Weak<engine::GameObject> m_action;
+    bool m_crazyTap = false;
+    std::vector<Op> m_script;
+    std::size_t m_next = 0;
+    int m_frame = 0;
+    bool m_down = false;
+    int m_gameOverFrames = 0;
+    int m_taps = 0;
+};
+
+}  // namespace tsubaro
