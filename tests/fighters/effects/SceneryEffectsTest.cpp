@@ -136,7 +136,7 @@ TEST_F(SceneryEffects, RedVignetteRestartsWithoutItsCompletion) {
     Frames(40);                            // past the end of the first run
     EXPECT_TRUE(ImageOf(v).enabled());
     EXPECT_TRUE(v->isAnimating());
-    std::vector<Step> steps = RunToEnd(v);
+    RunToEnd(v);
     EXPECT_NEAR(static_cast<float>(eng->frameCount() - firstStart) / 60, 1, 1.5f / 60);
     EXPECT_EQ(ImageOf(v).color, kOriginal);
     EXPECT_FALSE(ImageOf(v).enabled());
