@@ -1,0 +1,6 @@
+namespace Velmora::Tsubaro::art {
+void RegisterEffectSheet() {}
+void RegisterScenerySheet() {}
+void RegisterInterfaceSheet() {}
+void RegisterScreenSheet() {}
+}
