@@ -6,8 +6,7 @@
 namespace Velmora::Tsubaro::art {
 
 Color Hex(std::uint32_t rgb, float a) {
-    return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f,
-            a};
+    return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, a};
 }
 
 Color Mix(Color a, Color b, float t) {
@@ -15,7 +14,9 @@ Color Mix(Color a, Color b, float t) {
             engine::Lerp(a.a, b.a, t)};
 }
 
-Color Alpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
+Color Alpha(Color c, float a) {
+    return {c.r, c.g, c.b, a};
+}
 
 float Hash(int x, int y, int seed) {
     std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
@@ -28,7 +29,9 @@ float Hash(int x, int y, int seed) {
 
 namespace {
 
-float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+float Dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
 
 float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
     Vec2 pa = p - a, ba = b - a;
@@ -65,7 +68,9 @@ Color Canvas::At(int x, int y) const {
 }
 
 namespace {
-std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); }
+std::uint8_t Byte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+}
 }  // namespace
 
 void Canvas::Set(int x, int y, Color c) {
@@ -102,11 +107,14 @@ void Canvas::Paint(const Sdf& sdf, float x0, float y0, float x1, float y1, Color
     for (int y = iy0; y <= iy1; ++y)
         for (int x = ix0; x <= ix1; ++x) {
             float d = sdf(Vec2{x + 0.5f, y + 0.5f});
-            if (outline > 0) {
-                float outer = std::clamp(0.5f - (d - outline), 0.0f, 1.0f);
-                if (outer > 0) Blend(x, y, Alpha(line, line.a * outer));
-            }
             float inner = std::clamp(0.5f - d, 0.0f, 1.0f);
+            if (outline > 0) {
+                // Under an opaque fill the ring may cover the inside too; under a see-through
+                // fill only the ring itself is inked.
+                float outer = std::clamp(0.5f - (d - outline), 0.0f, 1.0f);
+                float cover = fill.a >= 1 ? outer : outer - inner;
+                if (cover > 0) Blend(x, y, Alpha(line, line.a * cover));
+            }
             if (inner > 0) Blend(x, y, Alpha(fill, fill.a * inner));
         }
 }
@@ -187,8 +195,7 @@ void Canvas::Box(Vec2 c, Vec2 half, float angleDeg, float round, Color fill, flo
         pc.x - m, pc.y - m, pc.x + m, pc.y + m, fill, outline, line);
 }
 
-void Canvas::Crescent(Vec2 c1, float r1, Vec2 c2, float r2, Color fill, float outline,
-                      Color line) {
+void Canvas::Crescent(Vec2 c1, float r1, Vec2 c2, float r2, Color fill, float outline, Color line) {
     Vec2 p1 = ToPixel(c1), p2 = ToPixel(c2);
     float pr1 = ToPixel(r1), pr2 = ToPixel(r2);
     Paint([&](Vec2 p) { return std::max((p - p1).Length() - pr1, pr2 - (p - p2).Length()); },
@@ -200,7 +207,8 @@ std::shared_ptr<engine::Texture> Canvas::ToTexture() const {
     for (int y = 0; y < m_h; ++y)
         for (int x = 0; x < m_w; ++x) {
             const std::uint8_t* p = &m_px[(static_cast<std::size_t>(y) * m_w + x) * 4];
-            if (p[3]) t->SetPixel(x, y, {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f});
+            if (p[3])
+                t->SetPixel(x, y, {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f});
         }
     return t;
 }

@@ -57,7 +57,7 @@ public:
             for (int x = 0; x < m_vw; ++x) Set(x, y, fn(x, y));
     }
 
-    void Blend(int x, int y, Color c);  // straight-alpha "over", view coordinates
+    void Blend(int x, int y, Color c);                   // straight-alpha "over", view coordinates
     std::shared_ptr<engine::Texture> ToTexture() const;  // the whole canvas
 
 private:

@@ -74,9 +74,8 @@ Rig Solve(const Pose& p, const Dims& d) {
     r.toeF = toe(r.kneeF, r.ankleF);
     r.blade = p.blade + p.spin;
 
-    Vec2* pts[] = {&r.neck,  &r.shoulder, &r.head,   &r.kneeB,  &r.ankleB,
-                   &r.toeB,  &r.kneeF,    &r.ankleF, &r.toeF,   &r.elbowB,
-                   &r.handB, &r.elbowF,   &r.handF};
+    Vec2* pts[] = {&r.neck,   &r.shoulder, &r.head,   &r.kneeB, &r.ankleB, &r.toeB, &r.kneeF,
+                   &r.ankleF, &r.toeF,     &r.elbowB, &r.handB, &r.elbowF, &r.handF};
     if (p.spin != 0) {
         for (Vec2* q : pts) *q = r.hip + Rot(*q - r.hip, p.spin);
         r.tu = Rot(r.tu, p.spin), r.tf = Rot(r.tf, p.spin);
@@ -105,8 +104,8 @@ void NinjaHeadAt(Canvas& c, Vec2 head, Vec2 hu, Vec2 hf, float r, float wind, fl
     Vec2 knot = H(-0.85f * r, 0.35f * r);
     c.Capsule(knot, knot + hf * (-1.5f * r) + hu * (0.05f * r + 0.3f * r * w), 0.2f * r, kScarf,
               line, kInk);
-    c.Capsule(knot, knot + hf * (-1.25f * r) + hu * (-0.35f * r - 0.25f * r * w), 0.18f * r,
-              kScarf, line, kInk);
+    c.Capsule(knot, knot + hf * (-1.25f * r) + hu * (-0.35f * r - 0.25f * r * w), 0.18f * r, kScarf,
+              line, kInk);
     c.Circle(head, r, kSuit, line, kInk);
     c.Box(H(0.48f * r, 0.02f * r), {0.5f * r, 0.2f * r}, std::atan2(hf.y, hf.x) / engine::kDeg2Rad,
           0.15f * r, kSkin, 0);
@@ -132,8 +131,8 @@ void DrawNinja(Canvas& c, const Pose& p) {
     // Body.
     c.Capsule(r.hip, r.neck, 14, kSuit, L, kInk);
     c.Capsule(r.T({-13, 3}), r.T({13, 3}), 4.5f, kSash, L * 0.7f, kInk);
-    c.Capsule(r.T({-12, 3}), r.T({-22, -8 - 4 * std::sin(p.wind * 2 * kPi)}), 3.5f, kSash,
-              L * 0.7f, kInk);
+    c.Capsule(r.T({-12, 3}), r.T({-22, -8 - 4 * std::sin(p.wind * 2 * kPi)}), 3.5f, kSash, L * 0.7f,
+              kInk);
     // Front leg.
     c.Capsule(r.hip, r.kneeF, 8.5f, kSuit, L, kInk);
     c.Capsule(r.kneeF, r.ankleF, 7.5f, kSuit, L, kInk);
@@ -156,8 +155,8 @@ void DrawNinja(Canvas& c, const Pose& p) {
         // Arc of the kicking foot.
         Vec2 t = r.toeF;
         for (int i = 1; i <= 3; ++i)
-            c.Circle(t + Rot(t - r.hip, -12.0f * i) * 0.0f + Vec2{-4.0f * i, -9.0f * i},
-                     4.5f - i, Alpha(kWhite, 0.7f - 0.18f * i));
+            c.Circle(t + Rot(t - r.hip, -12.0f * i) * 0.0f + Vec2{-4.0f * i, -9.0f * i}, 4.5f - i,
+                     Alpha(kWhite, 0.7f - 0.18f * i));
     }
     if (p.effect == 3) {
         for (int i = 0; i < 4; ++i)
@@ -175,9 +174,12 @@ void DrawNinjaHead(Canvas& c, float wind) {
 SamuraiPalette SamuraiColors(int variant) {
     const Color trim = Hex(0xf2c14e), cloth = Hex(0x3b3550);
     switch (variant) {
-        case 1: return {Hex(0x3f9d4f), Hex(0x24613a), trim, cloth};
-        case 2: return {Hex(0x3b74d6), Hex(0x233f86), trim, cloth};
-        default: return {Hex(0xcc3340), Hex(0x871d2c), trim, cloth};
+        case 1:
+            return {Hex(0x3f9d4f), Hex(0x24613a), trim, cloth};
+        case 2:
+            return {Hex(0x3b74d6), Hex(0x233f86), trim, cloth};
+        default:
+            return {Hex(0xcc3340), Hex(0x871d2c), trim, cloth};
     }
 }
 
@@ -210,8 +212,7 @@ void SamuraiHeadAt(Canvas& c, Vec2 head, Vec2 hu, Vec2 hf, float r, const Samura
         dome.push_back(H(-0.05f * r + 1.15f * r * std::cos(a), 0.3f * r + 0.95f * r * std::sin(a)));
     }
     c.Polygon(dome, k.armorDark, line, kInk);
-    c.Capsule(H(-1.2f * r, 0.3f * r), H(1.25f * r, 0.3f * r), 0.14f * r, k.trim, line * 0.8f,
-              kInk);
+    c.Capsule(H(-1.2f * r, 0.3f * r), H(1.25f * r, 0.3f * r), 0.14f * r, k.trim, line * 0.8f, kInk);
     // Crest: two golden horns rising from the front of the helmet.
     c.Polygon({H(0.35f * r, 0.95f * r), H(0.62f * r, 0.9f * r), H(1.25f * r, 2.0f * r),
                H(1.05f * r, 2.05f * r)},

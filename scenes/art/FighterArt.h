@@ -11,12 +11,12 @@ struct Pose {
     float tilt = 0;  // head against the torso
     Vec2 footBack{-14, 0}, footFront{14, 0};
     Vec2 handBack{-6, 70}, handFront{16, 70};
-    float blade = 120;     // katana: 0 points down, 90 forward, 180 up
-    float spin = 0;        // the whole body about the hip, positive tips it backwards
-    bool grounded = true;  // drop the figure until its lowest point rests on the ground
+    float blade = 120;       // katana: 0 points down, 90 forward, 180 up
+    float spin = 0;          // the whole body about the hip, positive tips it backwards
+    bool grounded = true;    // drop the figure until its lowest point rests on the ground
     bool twoHanded = false;  // the back hand holds the katana's grip below the front hand
-    float wind = 0;        // flutter phase of cloth, 0..1
-    int effect = 0;        // 1 punch blur, 2 kick arc, 3 sweep dust
+    float wind = 0;          // flutter phase of cloth, 0..1
+    int effect = 0;          // 1 punch blur, 2 kick arc, 3 sweep dust
 };
 
 struct SamuraiPalette {

@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "scenes/art/Atlas.h"
-#include "scenes/art/Recolour.h"
 #include "scenes/art/FighterArt.h"
 #include "scenes/art/GameArt.h"
+#include "scenes/art/Recolour.h"
 
 namespace Velmora::Tsubaro::art {
 
@@ -35,8 +35,8 @@ std::vector<Frame> NinjaFrames() {
     f.push_back({"ninja_stand_0", Stance(0)});
     f.push_back({"ninja_stand_1", Stance(2)});
     // Walk: contact, passing, contact on the other foot, passing.
-    const Vec2 feet[4][2] = {{{-18, 0}, {18, 0}}, {{-2, 9}, {2, 0}}, {{18, 0}, {-18, 0}},
-                             {{2, 0}, {-2, 9}}};
+    const Vec2 feet[4][2] = {
+        {{-18, 0}, {18, 0}}, {{-2, 9}, {2, 0}}, {{18, 0}, {-18, 0}}, {{2, 0}, {-2, 9}}};
     for (int i = 0; i < 4; ++i) {
         Pose p = Stance(0);
         p.hip = {0, i % 2 ? 58.0f : 54.0f};
@@ -173,8 +173,8 @@ std::vector<Frame> SamuraiSteady() {
 
 std::vector<Frame> SamuraiMoving() {
     std::vector<Frame> f;
-    const Vec2 feet[4][2] = {{{-22, 0}, {20, 0}}, {{-2, 10}, {2, 0}}, {{20, 0}, {-22, 0}},
-                             {{2, 0}, {-2, 10}}};
+    const Vec2 feet[4][2] = {
+        {{-22, 0}, {20, 0}}, {{-2, 10}, {2, 0}}, {{20, 0}, {-22, 0}}, {{2, 0}, {-2, 10}}};
     for (int i = 0; i < 4; ++i) {
         Pose p = Guard(0);
         p.hip = {0, i % 2 ? 64.0f : 60.0f};
@@ -225,8 +225,8 @@ void DrawFrames(engine::SpriteSheet& sheet, const std::vector<Frame>& frames, in
     Atlas atlas;
     const SamuraiPalette colors = SamuraiColors(variant < 0 ? 0 : variant);
     for (const Frame& fr : frames) {
-        atlas.Add(fr.name, kCellW, kCellH, kFighterPpu, {0.5f, kGround / static_cast<float>(kCellH)},
-                  [&fr, &colors, variant](Canvas& c) {
+        atlas.Add(fr.name, kCellW, kCellH, kFighterPpu,
+                  {0.5f, kGround / static_cast<float>(kCellH)}, [&fr, &colors, variant](Canvas& c) {
                       if (variant < 0) {
                           c.SetFrame(kCellW / 2.0f, kCellH - kGround);
                           DrawNinja(c, fr.pose);

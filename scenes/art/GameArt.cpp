@@ -11,10 +11,17 @@ void RegisterGameArt() {
 }
 
 const std::vector<std::string>& GameArtSheets() {
-    static const std::vector<std::string> names = {
-        kSheetNinja,        kSheetSamurai,      kSheetSamuraiSteady,      kSheetSamuraiGreen,
-        kSheetSamuraiSteadyGreen, kSheetSamuraiBlue, kSheetSamuraiSteadyBlue, kSheetEffects,
-        kSheetScenery,      kSheetInterface,    kSheetScreens};
+    static const std::vector<std::string> names = {kSheetNinja,
+                                                   kSheetSamurai,
+                                                   kSheetSamuraiSteady,
+                                                   kSheetSamuraiGreen,
+                                                   kSheetSamuraiSteadyGreen,
+                                                   kSheetSamuraiBlue,
+                                                   kSheetSamuraiSteadyBlue,
+                                                   kSheetEffects,
+                                                   kSheetScenery,
+                                                   kSheetInterface,
+                                                   kSheetScreens};
     return names;
 }
 

@@ -17,7 +17,7 @@ inline constexpr const char* kSheetSamuraiSteadyBlue = "sheet_samurai_steady_blu
 inline constexpr const char* kSheetEffects = "sheet_effects";  // slashes, hit flashes, lightning
 inline constexpr const char* kSheetScenery = "sheet_scenery";  // tree, petals, background layers
 inline constexpr const char* kSheetInterface = "sheet_interface";  // hearts, goals, arrows, bars
-inline constexpr const char* kSheetScreens = "sheet_screens";  // vignettes, television static
+inline constexpr const char* kSheetScreens = "sheet_screens";      // vignettes, television static
 
 // Registers every sheet's factory; sheets are drawn on their first lookup.
 void RegisterGameArt();

@@ -18,12 +18,18 @@ engine::Color Turn(engine::Color c, float hueDeg) {
     float f = h - std::floor(h);
     float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (static_cast<int>(h)) {
-        case 0: return {v, t, p, c.a};
-        case 1: return {q, v, p, c.a};
-        case 2: return {p, v, t, c.a};
-        case 3: return {p, q, v, c.a};
-        case 4: return {t, p, v, c.a};
-        default: return {v, p, q, c.a};
+        case 0:
+            return {v, t, p, c.a};
+        case 1:
+            return {q, v, p, c.a};
+        case 2:
+            return {p, v, t, c.a};
+        case 3:
+            return {p, q, v, c.a};
+        case 4:
+            return {t, p, v, c.a};
+        default:
+            return {v, p, q, c.a};
     }
 }
 

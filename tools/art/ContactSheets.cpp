@@ -23,7 +23,8 @@ void Write(const engine::SpriteSheet& sheet, const std::string& path) {
     };
     std::vector<P> at;
     for (const engine::Sprite* s : sheet.sprites()) {
-        int sw = static_cast<int>(s->textureRect.width), sh = static_cast<int>(s->textureRect.height);
+        int sw = static_cast<int>(s->textureRect.width),
+            sh = static_cast<int>(s->textureRect.height);
         if (x > 0 && x + sw > kRow) x = 0, y += rowH + kPad, rowH = 0;
         at.push_back({s, x, y});
         x += sw + kPad;
@@ -69,10 +70,12 @@ int main(int argc, char** argv) {
         auto s0 = std::chrono::steady_clock::now();
         engine::SpriteSheets::Load(name);
         std::printf("  %-28s %6.1f ms\n", name.c_str(),
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count());
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0)
+                        .count());
     }
     auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0);
-    std::printf("drew %zu sheets in %.1f ms\n", Velmora::Tsubaro::GameArtSheets().size(), ms.count());
+    std::printf("drew %zu sheets in %.1f ms\n", Velmora::Tsubaro::GameArtSheets().size(),
+                ms.count());
     for (const std::string& name : Velmora::Tsubaro::GameArtSheets())
         if (const auto* s = engine::SpriteSheets::Load(name)) Write(*s, dir + "/" + name + ".png");
 }

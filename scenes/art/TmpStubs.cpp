@@ -1,6 +1,0 @@
-namespace Velmora::Tsubaro::art {
-void RegisterEffectSheet() {}
-void RegisterScenerySheet() {}
-void RegisterInterfaceSheet() {}
-void RegisterScreenSheet() {}
-}
