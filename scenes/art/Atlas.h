@@ -1,0 +1,30 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/render/Sprite.h"
+#include "scenes/art/Canvas.h"
+
+namespace Velmora::Tsubaro::art {
+
+// Lays pictures out row by row in one texture of a sheet, then draws each in its own cell.
+class Atlas {
+public:
+    using Draw = std::function<void(Canvas&)>;
+    // A picture of the given size; `draw` sees a canvas whose view is the picture's cell.
+    void Add(std::string name, int width, int height, float pixelsPerUnit, Vec2 pivot, Draw draw);
+    void Build(engine::SpriteSheet& sheet) const;
+
+private:
+    struct Entry {
+        std::string name;
+        int width, height;
+        float ppu;
+        Vec2 pivot;
+        Draw draw;
+    };
+    std::vector<Entry> m_entries;
+};
+
+}  // namespace Velmora::Tsubaro::art
