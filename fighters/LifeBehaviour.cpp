@@ -30,7 +30,7 @@ void LifeBehaviour::Destroy() {
 }
 
 void LifeBehaviour::OnEnable() {
-    if (m_firstFrame) return;
+    if (m_firstFrame || !m_rect) return;
     engine::Transform& t = transform();
     const engine::Vec3 position = t.position();
     const engine::Vec2 size = m_rect->size();
