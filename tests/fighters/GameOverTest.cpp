@@ -19,6 +19,7 @@ namespace {
 // that outlives it, as a careless effect would.
 class GameOverTest : public FighterWorld {
 protected:
+    ~GameOverTest() override { eng.reset(); }  // the engine goes before the events it points at
     GameOverTest() {
         keeper = Make("keeper");
         engine::DontDestroyOnLoad(keeper);
@@ -33,6 +34,7 @@ protected:
         eng->LoadSceneImmediate("GameLevel");
     }
 
+    GameEvent appear;
     engine::GameObject* keeper = nullptr;
     GameOverLogics* menu = nullptr;
     int levels = 0, menus = 0;
@@ -80,7 +82,6 @@ TEST_F(GameOverTest, StaticFadesInThenRaisesTheMenuEvent) {
         float time;
         int framesBefore;
     };
-    GameEvent appear;
     Listen(appear, "menu");
     for (Case c : {Case{0, 0}, Case{0.5f, 29}}) {
         SCOPED_TRACE(c.time);

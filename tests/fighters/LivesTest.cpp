@@ -28,6 +28,7 @@ std::shared_ptr<engine::AnimatorController> HeartController() {
 
 class LivesTest : public FighterWorld {
 protected:
+    ~LivesTest() override { eng.reset(); }  // the engine goes before the events it points at
     LivesTest() {
         Listen(lastLife, "lastLife");
         Listen(lastLifeTo2, "lastLifeTo2");

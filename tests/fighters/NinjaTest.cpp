@@ -53,6 +53,7 @@ std::shared_ptr<engine::AnimatorController> FlashController() {
 
 class NinjaTest : public FighterWorld {
 protected:
+    ~NinjaTest() override { eng.reset(); }  // the engine goes before the events it points at
     NinjaTest() {
         Listen(hit, "hit");
         Listen(forceEndure, "forceEndure");

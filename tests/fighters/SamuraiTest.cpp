@@ -62,6 +62,7 @@ std::shared_ptr<engine::AnimatorController> SamuraiController() {
 
 class SamuraiTest : public FighterWorld {
 protected:
+    ~SamuraiTest() override { eng.reset(); }  // the engine goes before the events it points at
     SamuraiTest() {
         RegisterSheets();
         Listen(hit, "hit");
