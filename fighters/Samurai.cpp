@@ -1,0 +1,204 @@
+#include "fighters/Samurai.h"
+
+#include "duel/TimeController.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/render/SpriteSheets.h"
+#include "engine/tween/TweenService.h"
+#include "framework/audio/AudioManager.h"
+#include "framework/audio/EventPaths.h"
+
+namespace Velmora::Tsubaro {
+
+namespace {
+using Velmora_Utils::AudioManagement::AudioManager;
+namespace Paths = Velmora_Utils::AudioManagement::EventPaths;
+
+void Raise(Velmora_Utils::GameEvent::GameEvent* e) {
+    if (e) e->Raise();
+}
+
+void AppendSheet(std::vector<const engine::Sprite*>& out, const char* sheet) {
+    if (const engine::SpriteSheet* s = engine::SpriteSheets::Load(sheet))
+        out.insert(out.end(), s->sprites().begin(), s->sprites().end());
+}
+
+constexpr int StateValue(SamuraiState s) {
+    return static_cast<int>(s);
+}
+}  // namespace
+
+void Samurai::Start() {
+    CharacterBehaviour::Start();
+    m_originPosition = transform().position();
+    m_rigidbody = gameObject().GetComponent<engine::Rigidbody2D>();
+    if (AudioManager::Instance) m_ostEmitter = AudioManager::Instance->GetEvent(Paths::MainTrack);
+
+    auto& tweens = engine::Tweens();
+    m_deathTween = tweens.Rotate(&gameObject(), -60, 0.15f);
+    m_deathTween.SetKeepAlive().Pause();
+    engine::SpriteRenderer* r = m_renderer;
+    if (r) {
+        m_disappearTween = tweens.ColorTo(
+            r, [r] { return r->color; }, [r](engine::Color c) { r->color = c; }, {1, 1, 1, 0},
+            0.3f);
+        m_disappearTween.SetKeepAlive().Pause();
+    }
+
+    AppendSheet(m_greenSprites, "sheet_samurai_green");
+    AppendSheet(m_greenSprites, "sheet_samurai_steady_green");
+    AppendSheet(m_blueSprites, "sheet_samurai_blue");
+    AppendSheet(m_blueSprites, "sheet_samurai_steady_blue");
+
+    OnContinue();
+}
+
+void Samurai::LateUpdate() {
+    const int k = TimeController::m_timesTurnsRestarted % 3;
+    if (k == 0 || !m_renderer || !m_renderer->sprite) return;
+    const auto& variant = k == 1 ? m_greenSprites : m_blueSprites;
+    for (const engine::Sprite* s : variant) {
+        if (s->name == m_renderer->sprite->name) {
+            m_renderer->sprite = s;
+            return;
+        }
+    }
+}
+
+void Samurai::Reset() {
+    m_deathTween.Rewind();
+    m_disappearTween.Rewind();
+    transform().localEulerAngles = {0, 0, 0};
+    transform().SetPosition(m_originPosition);
+    if (m_rigidbody) {
+        m_rigidbody->gravityScale = 0;
+        m_rigidbody->velocity = {0, 0};
+    }
+    if (m_renderer) m_renderer->color = engine::Color::white();
+}
+
+void Samurai::OnContinue() {
+    SetState(StateValue(SamuraiState::Caminar));
+    Reset();
+    MoveToTarget();
+}
+
+void Samurai::MoveToTarget() {
+    // A walk still under way is replaced, so one approach raises one prepare event.
+    m_moveTween.Kill();
+    engine::Weak<Samurai> self(this);
+    m_moveTween =
+        engine::Tweens()
+            .Move(&gameObject(), m_targetPosition, m_moveBaseDuration / TimeController::m_timeScale)
+            .SetEase(m_arriveEase)
+            .OnComplete([self] {
+                if (Samurai* me = self.get()) me->PrepareQTE();
+            });
+}
+
+void Samurai::PrepareQTE() {
+    Raise(m_onPrepareQTE);
+}
+
+void Samurai::OnPrepareForQTE() {
+    if (TimeController::m_isLastTurn)
+        SetState(engine::Random::RangeInt(StateValue(SamuraiState::Golpe1CrazyTap),
+                                          StateValue(SamuraiState::Golpe2CrazyTap) + 1));
+    else
+        SetState(StateValue(SamuraiState::Stopped));
+}
+
+void Samurai::OnNinjaWin() {
+    const int r = engine::Random::RangeInt(0, 100);
+    const float p = m_blockProbability ? m_blockProbability->value : 0;
+    if (p >= static_cast<float>(r) && !TimeController::m_isLastTurn) {
+        Block();
+        OnSamuraiEndure();
+    } else {
+        Die();
+        if (m_ninjaWonTurn) m_ninjaWonTurn->value = true;
+    }
+}
+
+void Samurai::Block() {
+    const int attack = m_ninjaCurrentAttack ? m_ninjaCurrentAttack->value : 0;
+    // Kicks and the sweep come in low: only the second guard meets them.
+    const bool kick = attack >= 6 && attack <= 8;
+    const int state = kick ? StateValue(SamuraiState::Bloqueo2)
+                           : engine::Random::RangeInt(StateValue(SamuraiState::Bloqueo1),
+                                                      StateValue(SamuraiState::Bloqueo2) + 1);
+    SetState(state);
+    m_clipsContainer.PlayOneShot("block");
+}
+
+void Samurai::OnSamuraiEndure() {
+    Raise(m_onSamuraiEndure);
+    Shake(true);
+}
+
+void Samurai::OnSamuraiForceEndure() {
+    Block();
+    Shake(false);
+}
+
+void Samurai::CloseBonus() {
+    if (engine::AudioEventEmitter* ost = m_ostEmitter.get()) {
+        ost->SetParameter("bonus tap", 0);
+        ost->SetParameter("bonus end", 1);
+    }
+}
+
+void Samurai::Die() {
+    SetState(StateValue(SamuraiState::Muerte));
+    if (TimeController::m_isLastTurn) CloseBonus();
+    m_clipsContainer.PlayOneShot("death");
+    m_deathTween.Restart();
+    if (m_rigidbody) {
+        m_rigidbody->gravityScale = 1;
+        m_rigidbody->AddImpulse(m_jumpAfterDamagedDirection * m_jumpAfterDamageForce);
+    }
+    m_disappearTween.Restart();
+    if (m_slash1) m_slash1->gameObject().SetActive(false);
+    if (m_slash2) m_slash2->gameObject().SetActive(false);
+}
+
+void Samurai::OnNinjaFail() {
+    SetState(engine::Random::RangeInt(StateValue(SamuraiState::Golpe1),
+                                      StateValue(SamuraiState::Golpe2) + 1));
+}
+
+void Samurai::SetHit() {
+    Raise(m_onSamuraiHit);
+    m_clipsContainer.PlayOneShot("slash_hit");
+    m_ninjaFailedOnLastTurn = true;
+    if (TimeController::m_isLastTurn) CloseBonus();
+}
+
+void Samurai::SetCrazyTapHit() {
+    if (m_currentState == StateValue(SamuraiState::Muerte)) return;
+    const int next = engine::Random::RangeInt(StateValue(SamuraiState::Golpe1CrazyTap),
+                                              StateValue(SamuraiState::Golpe2CrazyTap) + 1);
+    Raise(m_onCrazyTapHit);
+    SetState(next);
+    m_clipsContainer.PlayOneShot("slash_hit");
+}
+
+void Samurai::ActivateSlash(engine::Animator* slash, float speed) {
+    if (!slash) return;
+    slash->SetSpeed(speed);
+    slash->gameObject().SetActive(true);
+}
+
+void Samurai::ActivateSlash1() {
+    ActivateSlash(m_slash1, m_animator ? m_animator->speed() : 1);
+}
+
+void Samurai::ActivateSlash2() {
+    ActivateSlash(m_slash2, m_animator ? m_animator->speed() : 1);
+}
+
+void SamuraiSlash::Deactive() {
+    gameObject().SetActive(false);
+}
+
+}  // namespace Velmora::Tsubaro

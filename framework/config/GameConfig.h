@@ -1,0 +1,29 @@
+#pragma once
+#include <map>
+#include <string>
+
+namespace Velmora_Utils {
+
+// The settings that are never built in: this build's season now, later the web service root
+// and the cipher settings. A flat JSON object of string values, read once per run. Values may
+// be secrets: nothing here logs them.
+class GameConfig {
+public:
+    // Throws std::runtime_error when the text is not a JSON object of strings.
+    static GameConfig Parse(const std::string& jsonText);
+    static GameConfig Load(const std::string& path);
+    // The config of this run: the file given with UseFile, else the default under assets/config.
+    static const GameConfig& Game();
+    static void UseFile(const std::string& path);
+    static std::string DefaultPath();
+
+    std::string Get(const std::string& key, const std::string& fallback = "") const;
+    bool Has(const std::string& key) const { return m_values.count(key) > 0; }
+    // This build's season.
+    std::string season() const { return Get("season"); }
+
+private:
+    std::map<std::string, std::string> m_values;
+};
+
+}  // namespace Velmora_Utils
