@@ -99,6 +99,10 @@ protected:
         }
         return &e;
     }
+    void ClearRaised() {
+        for (auto& [name, n] : m_raised) n = 0;
+        order.clear();
+    }
     int Raised(const std::string& name) const {
         auto it = m_raised.find(name);
         return it == m_raised.end() ? 0 : it->second;
@@ -144,7 +148,8 @@ protected:
     // Goals at world points, in sequence order, as children of the action.
     template <class G = Velmora::Tsubaro::Goal>
     std::vector<G*> AddGoals(Velmora::Tsubaro::GoalsAction* action,
-                             const std::vector<engine::Vec2>& at, engine::Vec2 size = {0.8f, 0.8f}) {
+                             const std::vector<engine::Vec2>& at,
+                             engine::Vec2 size = {0.8f, 0.8f}) {
         engine::Engine::BuildScope scope(*eng);
         std::vector<G*> goals;
         std::vector<Velmora::Tsubaro::Goal*> all;

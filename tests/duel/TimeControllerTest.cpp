@@ -65,7 +65,8 @@ TEST(TimeScaleChangesLoad, ReportsEveryBrokenInvariantNamingTheEntry) {
          R"({"m_turnsLimit": 10, "m_changes": [{"m_turn": 1, "m_blockProbability": 5,
              "m_timeScales": [1, 1.2]}, {"m_turn": 1, "m_timeScales": [1.4]}]})",
          {}},
-        {"no entries", R"({"m_turnsLimit": 25, "m_changes": []})",
+        {"no entries",
+         R"({"m_turnsLimit": 25, "m_changes": []})",
          {"Difficulty schedule has no entries"}},
         {"an entry without time scales",
          R"({"m_changes": [{"m_turn": 1, "m_timeScales": [1]}, {"m_turn": 5, "m_timeScales": []}]})",
@@ -238,8 +239,8 @@ TEST_F(TurnWorld, NinjaFailEndsALastTurnOnly) {
 
 TEST_F(TurnWorld, ABrokenScheduleIsReportedAndNoTurnIsEvaluated) {
     Run(Schedule(25, {{1, 0, {1.1f}}, {5, 0, {}}}));
-    EXPECT_TRUE(log.Contains("Difficulty schedule entry 1 (turn 5) has no time scales",
-                             LogLevel::Error));
+    EXPECT_TRUE(
+        log.Contains("Difficulty schedule entry 1 (turn 5) has no time scales", LogLevel::Error));
     EXPECT_FALSE(tc->scheduleReady());
     tc->NextTurn();
     EXPECT_EQ(TimeController::m_timeScale, 1);
