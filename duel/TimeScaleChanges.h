@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Velmora::Tsubaro {
+
+// One stage of the difficulty schedule: from m_turn up to the turn before the next stage.
+struct TimeScaleChange {
+    std::int32_t m_turn = 1;
+    float m_blockProbability = 0;     // percent, 0 to 100
+    std::vector<float> m_timeScales;  // the last one closes the stage and is never drawn
+};
+
+// The difficulty schedule data asset.
+struct TimeScaleChanges {
+    std::int32_t m_turnsLimit = 25;
+    std::vector<TimeScaleChange> m_changes;
+
+    // What keeps the turn controller from evaluating a turn on this schedule, one line per
+    // fault, each naming its entry. Empty for a schedule the duel can run.
+    std::vector<std::string> Problems() const;
+
+    std::string ToJson() const;
+
+    // The game's schedule, loaded once per run and shared.
+    static const struct ScheduleLoad& Game();
+};
+
+// A schedule as read from its file, with what is wrong with it. An editor opens it either way;
+// the duel only starts on one without problems.
+struct ScheduleLoad {
+    TimeScaleChanges asset;
+    std::vector<std::string> problems;
+    bool ok() const { return problems.empty(); }
+};
+
+ScheduleLoad ParseTimeScaleChanges(const std::string& json);
+ScheduleLoad LoadTimeScaleChanges(const std::string& path);
+
+}  // namespace Velmora::Tsubaro
