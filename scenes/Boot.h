@@ -1,0 +1,17 @@
+#pragma once
+
+namespace engine {
+class Engine;
+}
+
+namespace tsubaro {
+
+// The first scene of a run: creates what persists for the whole run (the audio manager,
+// the vibration manager, the container of the duel's data) and moves on to `next`.
+// Replays never come back here, so none of it is ever created twice.
+void BuildBoot(engine::Engine& engine, const char* next);
+
+// A plain stand-in for the main menu: a title and one control that starts the duel.
+void BuildMainMenuStandIn(engine::Engine& engine);
+
+}  // namespace tsubaro

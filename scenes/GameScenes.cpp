@@ -1,0 +1,17 @@
+#include "scenes/GameScenes.h"
+
+#include "engine/core/Engine.h"
+#include "scenes/Boot.h"
+#include "scenes/art/GameArt.h"
+#include "scenes/level/GameLevel.h"
+
+namespace tsubaro {
+
+void RegisterGameScenes(engine::Engine& engine) {
+    Velmora::Tsubaro::RegisterGameArt();
+    engine.RegisterScene(kBootScene, [](engine::Engine& e) { BuildBoot(e, "GameLevel"); });
+    engine.RegisterScene("GameLevel", BuildGameLevel);
+    engine.RegisterScene("MainMenu", BuildMainMenuStandIn);
+}
+
+}  // namespace tsubaro
