@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/tween/TweenService.h"
 #include "framework/events/GameEvent.h"
+#include "framework/trace/RunTrace.h"
 #include "framework/variables/Variables.h"
 
 namespace Velmora::Tsubaro {
@@ -32,6 +33,12 @@ void Action::CountTime() {
 void Action::DeclareResultAs(bool succeded) {
     if (m_dying) return;
     m_isSucceded = succeded;
+    if (Velmora_Utils::RunTrace::enabled()) {
+        Velmora_Utils::RunTrace::Line line("result");
+        line.Str("action", gameObject().name).Bool("success", succeded);
+        if (m_timeBar && m_timeBar->m_currentBarState)
+            line.Float("bar", m_timeBar->m_currentBarState->value);
+    }
     if (succeded) {
         if (onSuccess) onSuccess->Raise();
         Reset();

@@ -8,6 +8,7 @@
 #include "engine/render/Camera.h"
 #include "fighters/Samurai.h"
 #include "framework/events/GameEvent.h"
+#include "framework/trace/RunTrace.h"
 
 namespace Velmora::Tsubaro {
 
@@ -99,6 +100,7 @@ void InputsController::DeclareAction() {
     if (last && !struck) {
         engine::GameObject* crazy = m_actions.back();
         crazy->SetActive(true);
+        Velmora_Utils::RunTrace::Line("deal").Str("action", crazy->name).Bool("rest", false);
         m_previousWasLastTurn = true;
         EnterLastTurn.Invoke();
         LogDealt(crazy->name);
@@ -113,6 +115,7 @@ void InputsController::DeclareAction() {
     engine::GameObject* action = m_actions[static_cast<std::size_t>(DrawOrdinary())];
     ++m_currentTurn;
     action->SetActive(true);
+    Velmora_Utils::RunTrace::Line("deal").Str("action", action->name).Bool("rest", false);
     if (m_currentAction) m_currentAction->value = action->name;
     Samurai::m_ninjaFailedOnLastTurn = false;
     LogDealt(action->name);
@@ -120,7 +123,9 @@ void InputsController::DeclareAction() {
 
 engine::Routine InputsController::RestAfterFail() {
     co_await engine::WaitSeconds{0.5f};
-    m_actions[static_cast<std::size_t>(DrawOrdinary())]->SetActive(true);
+    engine::GameObject* action = m_actions[static_cast<std::size_t>(DrawOrdinary())];
+    action->SetActive(true);
+    Velmora_Utils::RunTrace::Line("deal").Str("action", action->name).Bool("rest", true);
     Samurai::m_ninjaFailedOnLastTurn = false;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/ui/Text.h"
 #include "framework/audio/AudioManager.h"
 #include "framework/events/GameEvent.h"
+#include "framework/trace/RunTrace.h"
 #include "framework/variables/Variables.h"
 
 namespace Velmora::Tsubaro {
@@ -81,6 +82,13 @@ void TimeController::EvaluateTurn() {
     if (m_isLastTurn && m_timeScale > 1.6f) m_timeScale = 1.6f;
 
     if (m_currentBlockProbability) m_currentBlockProbability->value = entry.m_blockProbability;
+    Velmora_Utils::RunTrace::Line("turn")
+        .Int("turn", m_turn)
+        .Int("rounds", m_rounds)
+        .Int("restarts", m_timesTurnsRestarted)
+        .Bool("last", m_isLastTurn)
+        .Float("timeScale", m_timeScale)
+        .Float("block", entry.m_blockProbability);
     if (m_onTimeScaleChanged) m_onTimeScaleChanged->Raise();
 }
 

@@ -2,6 +2,7 @@
 
 #include "duel/TimeController.h"
 #include "framework/audio/AudioManager.h"
+#include "framework/trace/RunTrace.h"
 
 namespace Velmora::Tsubaro {
 
@@ -25,6 +26,7 @@ void LivesController::TakeLife() {
     const int c = m_lifesCount->value;
     if (c > 0) {
         m_lifesCount->value = c - 1;
+        Velmora_Utils::RunTrace::Line("lives").Int("lives", m_lifesCount->value);
         if (LifeBehaviour* heart = Heart(c - 1)) heart->Die();
     }
     if (m_lifesCount->value == 1) {
@@ -47,6 +49,7 @@ engine::Routine LivesController::AddLifeRoutine() {
     const int c = m_lifesCount->value;
     if (c > 2 || !TimeController::m_isLastTurn) co_return;
     m_lifesCount->value = c + 1;
+    Velmora_Utils::RunTrace::Line("lives").Int("lives", m_lifesCount->value);
     if (LifeBehaviour* heart = Heart(c)) heart->Reset();
     if (m_lifesCount->value == 2) {
         SetLastHeart(0);

@@ -7,6 +7,7 @@
 #include "engine/tween/TweenService.h"
 #include "framework/audio/AudioManager.h"
 #include "framework/audio/EventPaths.h"
+#include "framework/trace/RunTrace.h"
 
 namespace Velmora::Tsubaro {
 
@@ -128,6 +129,7 @@ void Samurai::Block() {
                            : engine::Random::RangeInt(StateValue(SamuraiState::Bloqueo1),
                                                       StateValue(SamuraiState::Bloqueo2) + 1);
     SetState(state);
+    Velmora_Utils::RunTrace::Line("samurai").Str("what", "block");
     m_clipsContainer.PlayOneShot("block");
 }
 
@@ -150,6 +152,7 @@ void Samurai::CloseBonus() {
 
 void Samurai::Die() {
     SetState(StateValue(SamuraiState::Muerte));
+    Velmora_Utils::RunTrace::Line("samurai").Str("what", "die");
     if (TimeController::m_isLastTurn) CloseBonus();
     m_clipsContainer.PlayOneShot("death");
     m_deathTween.Restart();
@@ -168,6 +171,7 @@ void Samurai::OnNinjaFail() {
 }
 
 void Samurai::SetHit() {
+    Velmora_Utils::RunTrace::Line("samurai").Str("what", "strike");
     Raise(m_onSamuraiHit);
     m_clipsContainer.PlayOneShot("slash_hit");
     m_ninjaFailedOnLastTurn = true;

@@ -7,6 +7,7 @@
 #include "engine/core/Debug.h"
 #include "engine/storage/Settings.h"
 #include "fighters/LocalScores.h"
+#include "framework/trace/RunTrace.h"
 
 namespace Velmora::Tsubaro {
 
@@ -33,6 +34,9 @@ void ScoreController::IncreaseScore() {
     const int lives = m_currentLives ? m_currentLives->value : 0;
     if (TimeController::m_isLastTurn) {
         m_currentScore->value += lives > 2 ? 100 : 75;
+        Velmora_Utils::RunTrace::Line("score")
+            .Int("inc", lives > 2 ? 100 : 75)
+            .Int("total", m_currentScore->value);
         if (m_incrementDisplayer) m_incrementDisplayer->Appear(75, lives > 2);
         return;
     }
@@ -48,6 +52,9 @@ void ScoreController::IncreaseScore() {
     const int bonus = static_cast<int>(std::ceil(scaled));
     const int increment = it->second + bonus;
     m_currentScore->value += increment;
+    Velmora_Utils::RunTrace::Line("score")
+        .Int("inc", increment)
+        .Int("total", m_currentScore->value);
     if (m_incrementDisplayer) m_incrementDisplayer->Appear(increment, false);
 }
 

@@ -16,6 +16,8 @@ namespace {
 constexpr int kFinger = 0;
 // Frames a finger rests on a target: one to move the finger point, one for the contact step.
 constexpr int kHold = 3;
+// The crazy tap's drumming: down two frames, up two frames, fifteen taps a second.
+constexpr int kQuickHold = 2;
 }  // namespace
 
 std::optional<Autoplayer::Mode> Autoplayer::ParseMode(const std::string& t) {
@@ -51,12 +53,12 @@ int Autoplayer::ReactionFrames() {
     return m_random.Range(12, 40);          // 0.2 to 0.65 s
 }
 
-void Autoplayer::PlanTaps(Vec2 at, int count, int start) {
+void Autoplayer::PlanTaps(Vec2 at, int count, int start, int hold) {
     int f = start;
     for (int i = 0; i < count; ++i) {
         m_script.push_back({f, Op::Down, at});
-        m_script.push_back({f + kHold, Op::Up, at});
-        f += 2 * kHold;
+        m_script.push_back({f + hold, Op::Up, at});
+        f += 2 * hold;
     }
 }
 
@@ -86,7 +88,7 @@ void Autoplayer::PlanSwipe(const std::vector<Vec2>& goals, int start, bool rever
 
 void Autoplayer::PlanCrazyTap(engine::GameObject& action) {
     m_crazyTap = true;
-    PlanTaps(ScreenOf(action), 1, ReactionFrames());
+    PlanTaps(ScreenOf(action), 1, ReactionFrames(), kQuickHold);
 }
 
 void Autoplayer::Plan(engine::GameObject& action) {
@@ -112,7 +114,7 @@ void Autoplayer::Plan(engine::GameObject& action) {
     if (action.name == "Tap" || action.name == "TapDouble") {
         int count = action.name == "Tap" ? 1 : 2;
         if (mistake) count += 1;  // one tap too many
-        PlanTaps(points.front(), count, start);
+        PlanTaps(points.front(), count, start, kHold);
     } else {
         PlanSwipe(points, start, mistake);
     }
@@ -154,8 +156,8 @@ void Autoplayer::BeforeFrame() {
         m_script.clear();
         m_next = 0;
         m_frame = 0;
-        int gap = m_mode == Mode::Perfect ? 1 : m_random.Range(1, 6);
-        PlanTaps(ScreenOf(*action), 1, gap);
+        int gap = m_mode == Mode::Perfect ? kQuickHold : m_random.Range(kQuickHold, 8);
+        PlanTaps(ScreenOf(*action), 1, gap, kQuickHold);
     }
     ++m_frame;
 }

@@ -47,7 +47,7 @@ private:
     };
     void Plan(engine::GameObject& action);
     void PlanSwipe(const std::vector<engine::Vec2>& path, int startFrame, bool reverse);
-    void PlanTaps(engine::Vec2 at, int count, int startFrame);
+    void PlanTaps(engine::Vec2 at, int count, int startFrame, int hold);
     void PlanCrazyTap(engine::GameObject& action);
     engine::GameObject* ActiveAction() const;
     engine::Vec2 ScreenOf(const engine::GameObject& object) const;

@@ -35,7 +35,7 @@
 //  LastLife              vignette .Animate; heartbeat shown
 //  LastLifeTo2           heartbeat hidden
 //  NinjaDeath            white flash; ninja .OnNinjaDeath; movers .Pause; taps count hidden
-//  GameOver              static sound; static .SetAlphaIn(1.5 s)
+//  GameOver              static sound; static .SetAlphaIn(1.5 s); the run's trace line
 //  AppearGameOverMenu    game-over menu shown; score .RegisterScore (the summary starts then)
 //
 // Animation events (bound in GameLevel.cpp): samurai Step, SetHit, SetCrazyTapHit,
@@ -64,6 +64,7 @@
 #include "fighters/effects/VignetteBehaviour.h"
 #include "framework/audio/AudioManager.h"
 #include "framework/audio/EventPaths.h"
+#include "framework/trace/RunTrace.h"
 #include "scenes/level/LevelAssets.h"
 #include "scenes/level/LevelKit.h"
 #include "scenes/level/LevelParts.h"
@@ -192,7 +193,11 @@ void WireTurn(LevelParts& p) {
                                 AudioManager::Instance->PlayEvent(
                                     Velmora_Utils::AudioManagement::EventPaths::TvStatic);
                         }),
-                     Do(noise, [noise] { noise->SetAlphaIn(1.5f); })});
+                     Do(noise, [noise] { noise->SetAlphaIn(1.5f); }), Do(noise, [&a] {
+                         Velmora_Utils::RunTrace::Line("gameover")
+                             .Int("score", a.currentScore.value)
+                             .Int("rounds", TimeController::m_rounds);
+                     })});
     }
     {
         engine::GameObject* menu = p.gameOverMenu;
