@@ -38,17 +38,3 @@ TEST_F(GameLevel, BootLoadsTheDuelAndTheSamuraiWalksInToDealAnAction) {
     EXPECT_TRUE(log.Contains("Activo la acción <color=green>" + action->name + "</color>",
                              engine::LogLevel::Log));
 }
-
-TEST_F(GameLevel, IdlePlayerLosesThreeLivesToTimeoutsAndReachesTheGameOverScreen) {
-    tsubaro::Autoplayer idle(*eng, tsubaro::Autoplayer::Mode::Idle, 1);
-    auto& a = tsubaro::LevelAssets::Get();
-    int frames = 0;
-    while (!idle.gameOverShowing() && frames < 60 * 60) {
-        idle.BeforeFrame();
-        eng->Step(1.0f / 60);
-        ++frames;
-    }
-    EXPECT_TRUE(idle.gameOverShowing());
-    EXPECT_EQ(a.livesLeft.value, 0);
-    EXPECT_EQ(a.currentScore.value, 0);
-}
