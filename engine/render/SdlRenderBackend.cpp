@@ -121,7 +121,6 @@ SdlRenderBackend::~SdlRenderBackend() {
     DestroyAll(m_texts);
     if (m_maskTarget) SDL_DestroyTexture(m_maskTarget);
     if (m_scratch) SDL_DestroyTexture(m_scratch);
-    if (m_white) SDL_DestroyTexture(m_white);
     for (auto& [key, font] : m_faces) TTF_CloseFont(font);
     for (TTF_Font* f : m_measure)
         if (f) TTF_CloseFont(f);
@@ -264,15 +263,23 @@ void SdlRenderBackend::Quad(SDL_Texture* texture, int texW, int texH, Rect area,
                             const ScreenQuad& q, Color tint) {
     const SDL_Color color = ToSdl(tint);
     if (color.a == 0 || q.size.x <= 0 || q.size.y <= 0) return;
-    SDL_Rect src{0, 0, 1, 1};
     if (!texture) {
-        texture = White();
-        if (!texture) return;
-    } else if (texW > 0 && texH > 0) {
+        // Flat: two untextured triangles. (A stretched white texel would vanish under a clip
+        // in the software renderer, whose scaled blit clips the source in proportion.)
+        auto vertex = [&](float u, float v) {
+            Vec2 p = q.Corner(u, v);
+            return SDL_Vertex{{p.x, p.y}, color, {0, 0}};
+        };
+        const SDL_Vertex vertices[4] = {vertex(0, 1), vertex(1, 1), vertex(0, 0), vertex(1, 0)};
+        static const int indices[6] = {0, 1, 2, 2, 1, 3};
+        SDL_RenderGeometry(m_renderer, nullptr, vertices, 4, indices, 6);
+        return;
+    }
+    SDL_Rect src{0, 0, texW, texH};
+    if (texW > 0 && texH > 0)
         src = {static_cast<int>(std::lround(area.x)), static_cast<int>(std::lround(area.y)),
                static_cast<int>(std::lround(area.width)),
                static_cast<int>(std::lround(area.height))};
-    }
     // SDL turns clockwise about a centre measured from the rectangle's top-left corner.
     const SDL_FPoint centre{q.pivot.x * q.size.x, (1 - q.pivot.y) * q.size.y};
     const SDL_FRect dst{q.position.x - centre.x, q.position.y - centre.y, q.size.x, q.size.y};
@@ -281,19 +288,6 @@ void SdlRenderBackend::Quad(SDL_Texture* texture, int texW, int texH, Rect area,
     SDL_SetTextureAlphaMod(texture, color.a);
     SDL_RenderCopyExF(m_renderer, texture, &src, &dst, -q.rotation, &centre,
                       static_cast<SDL_RendererFlip>(flip));
-}
-
-SDL_Texture* SdlRenderBackend::White() {
-    if (!m_white) {
-        const std::uint8_t white[4] = {255, 255, 255, 255};
-        m_white =
-            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
-        if (m_white) {
-            SDL_UpdateTexture(m_white, nullptr, white, 4);
-            SDL_SetTextureBlendMode(m_white, SDL_BLENDMODE_BLEND);
-        }
-    }
-    return m_white;
 }
 
 void SdlRenderBackend::SpriteQuad(const Sprite* sprite, const Texture* texture, const ScreenQuad& q,

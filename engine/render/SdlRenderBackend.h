@@ -21,11 +21,10 @@ struct FontFiles {
     bool found() const { return !regular.empty() && !bold.empty(); }
 };
 
-// Draws the frame with an SDL_Renderer it does not own: quads as turned, flipped and tinted
-// texture copies (a white texel for flat ones), trails as coloured triangle strips, text
-// through SDL_ttf. Textures are
-// uploaded once per engine Texture id; text is cached per string, size and style (drawn in
-// white, tinted when copied). Entries not used for a few seconds are dropped.
+// Draws the frame with an SDL_Renderer it does not own: textured quads as turned, flipped and
+// tinted texture copies, flat quads and trails as coloured triangles, text through SDL_ttf.
+// Textures are uploaded once per engine Texture id; text is cached per string, size and style
+// (drawn in white, tinted when copied). Entries not used for a few seconds are dropped.
 //
 // Sprite masks are exact on renderers with custom blend modes (OpenGL, GLES, Direct3D,
 // Metal): the union of the masks is drawn into a target texture, and each masked sprite is
@@ -72,7 +71,6 @@ private:
     SDL_Texture* MaskTextureOf(const Sprite& sprite, float cutoff, int& w, int& h);
     // Draws a textured quad (null texture: white) tinted, the texture area in pixels.
     void Quad(SDL_Texture* texture, int texW, int texH, Rect area, const ScreenQuad& q, Color tint);
-    SDL_Texture* White();
     void SpriteQuad(const Sprite* sprite, const Texture* texture, const ScreenQuad& q, Color tint);
     void ApplyClip(const Clip& clip);
     bool EnsureTarget(SDL_Texture*& target, bool& ready);
@@ -88,7 +86,6 @@ private:
     std::unordered_map<std::uint64_t, CachedTexture> m_textures;
     std::unordered_map<std::string, CachedTexture> m_masks;  // texture id and cutoff
     std::unordered_map<std::string, CachedTexture> m_texts;
-    SDL_Texture* m_white = nullptr;
     std::string m_key;
     std::vector<SDL_Vertex> m_vertices;
     std::vector<int> m_indices;
