@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace engine {
 
@@ -16,7 +17,9 @@ bool DisplayNamed() {
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::string& error) {
-    if (!DisplayNamed()) {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool driverChosen = chosen && *chosen;
+    if (!DisplayNamed() && !driverChosen) {
         error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return nullptr;
     }
@@ -28,6 +31,12 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
         return nullptr;
     }
     std::unique_ptr<SdlWindow> w(new SdlWindow());
+    // When the display named is not there, SDL settles for a window nobody sees.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!driverChosen && (driver == "offscreen" || driver == "dummy")) {
+        error = "no display answers (SDL found only its " + driver + " driver)";
+        return nullptr;
+    }
     w->m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, options.width, options.height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

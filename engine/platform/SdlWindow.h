@@ -16,6 +16,7 @@ struct WindowOptions {
 };
 
 // True when a display server is named in the environment (X11 or Wayland).
+// SDL_VIDEODRIVER, when set, is taken as asked for, with or without one.
 bool DisplayNamed();
 
 // A resizable window with an SDL renderer (accelerated with vsync when the system has one,
