@@ -23,15 +23,18 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
         error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return nullptr;
     }
+    // Only the display servers named; SDL would otherwise settle for a window nobody sees.
+    if (!driverChosen)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
     // The mouse and touches are handled apart: neither should pose as the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = SDL_GetError();
+        if (SDL_WasInit(0) == 0) SDL_Quit();
         return nullptr;
     }
     std::unique_ptr<SdlWindow> w(new SdlWindow());
-    // When the display named is not there, SDL settles for a window nobody sees.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (!driverChosen && (driver == "offscreen" || driver == "dummy")) {
         error = "no display answers (SDL found only its " + driver + " driver)";
@@ -64,6 +67,7 @@ SdlWindow::~SdlWindow() {
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_window) SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (SDL_WasInit(0) == 0) SDL_Quit();  // also lets go of what SDL holds besides subsystems
 }
 
 Vec2 SdlWindow::windowSize() const {

@@ -12,12 +12,25 @@ struct Outcome {
     std::string output;  // standard output and error together
 };
 
+// libdbus keeps a buffer past SDL_Quit when SDL's video starts; the sanitizer build of the
+// game would report it as ours.
+std::string LeakSuppressions() {
+    std::string path = ::testing::TempDir() + "/tsubaro-lsan.supp";
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+        std::fputs("leak:libdbus-1.so\n", f);
+        std::fclose(f);
+    }
+    return path;
+}
+
 // Runs the game binary with the environment prefix and arguments given, in its own data
 // directory.
 Outcome Tsubaro(const std::string& environment, const std::string& args) {
-    std::string command = "env " + environment + " SDL_AUDIODRIVER=dummy '" +
-                          std::string(TSUBARO_BINARY) + "' --data-dir '" + ::testing::TempDir() +
-                          "' " + args + " 2>&1";
+    static const std::string suppressions = LeakSuppressions();
+    std::string command = "env " + environment +
+                          " SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" + suppressions +
+                          "' '" + std::string(TSUBARO_BINARY) + "' --data-dir '" +
+                          ::testing::TempDir() + "' " + args + " 2>&1";
     Outcome run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
