@@ -1,0 +1,21 @@
+#pragma once
+#include <memory>
+
+#include "app/AppOptions.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+// Both return the process exit code.
+int RunWindow(const AppOptions& options);
+int RunHeadless(const AppOptions& options);
+
+// The engine of a run: seeded, with its settings store and every scene registered. The
+// caller chooses the backends, then starts the first scene.
+std::unique_ptr<engine::Engine> MakeEngine(const AppOptions& options);
+void StartFirstScene(engine::Engine& engine);
+
+}  // namespace app

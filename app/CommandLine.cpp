@@ -1,0 +1,44 @@
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <regex>
+
+#include "app/AppOptions.h"
+
+namespace app {
+
+int ParseCommandLine(int argc, char** argv, AppOptions& o) {
+    CLI::App cli{"Tsubaro: a ninja against an endless line of samurai"};
+    std::string windowSize;
+    cli.add_flag("--headless", o.headless, "Run without a window, on the fixed frame step");
+    cli.add_option("--seed", o.seed, "Seed of the random generator");
+    cli.add_option("--frames", o.frames, "Frames of a headless run (0: until the game quits)")
+        ->check(CLI::NonNegativeNumber);
+    cli.add_option("--data-dir", o.dataDir, "Where the settings store lives");
+    cli.add_option("--log-file", o.logFile, "Also write the debug log to this file");
+    cli.add_option("--config", o.configFile, "The game's config file")->check(CLI::ExistingFile);
+    cli.add_option("--audio-wav", o.audioWav, "Headless: mix the run's sound into this WAV file");
+    cli.add_option("--screenshot", o.screenshot, "Window: save the window as a PNG file");
+    cli.add_option("--screenshot-frame", o.screenshotFrame, "The frame the screenshot shows")
+        ->check(CLI::PositiveNumber);
+    cli.add_flag("--quit-after-screenshot", o.quitAfterScreenshot,
+                 "Quit once the screenshot is saved");
+    cli.add_option("--window-size", windowSize, "Window size in pixels, WIDTHxHEIGHT (540x960)");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    if (!windowSize.empty()) {
+        std::smatch m;
+        if (!std::regex_match(windowSize, m, std::regex(R"((\d{2,5})x(\d{2,5}))"))) {
+            std::fprintf(stderr, "--window-size: expected WIDTHxHEIGHT, got %s\n",
+                         windowSize.c_str());
+            return 2;
+        }
+        o.windowWidth = std::stoi(m[1]);
+        o.windowHeight = std::stoi(m[2]);
+    }
+    return -1;
+}
+
+}  // namespace app

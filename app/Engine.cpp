@@ -1,0 +1,23 @@
+#include "engine/core/Engine.h"
+
+#include "app/App.h"
+#include "engine/storage/Settings.h"
+#include "scenes/Scenes.h"
+
+namespace app {
+
+std::unique_ptr<engine::Engine> MakeEngine(const AppOptions& options) {
+    engine::EngineConfig config;
+    config.seed = options.seed;
+    auto eng = std::make_unique<engine::Engine>(config);
+    std::string dir = options.dataDir.empty() ? engine::DefaultDataDirectory() : options.dataDir;
+    eng->SetSettings(engine::Settings::Open(dir + "/settings.db"));
+    scenes::RegisterScenes(*eng);
+    return eng;
+}
+
+void StartFirstScene(engine::Engine& engine) {
+    engine.LoadSceneImmediate(scenes::FirstScene());
+}
+
+}  // namespace app

@@ -1,0 +1,68 @@
+#include <cstdio>
+
+#include "app/App.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
+#include "engine/device/Haptics.h"
+#include "engine/platform/FramePacer.h"
+#include "engine/platform/SdlWindow.h"
+#include "engine/platform/WindowInput.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SdlRenderBackend.h"
+
+namespace app {
+
+int RunWindow(const AppOptions& options) {
+    engine::WindowOptions windowOptions;
+    windowOptions.width = options.windowWidth;
+    windowOptions.height = options.windowHeight;
+    std::string why;
+    std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::Open(windowOptions, why);
+    if (!window) {
+        std::fprintf(stderr, "tsubaro: no display found; running headless\n");
+        return RunHeadless(options);
+    }
+    if (!options.audioWav.empty())
+        std::fprintf(stderr, "tsubaro: --audio-wav is for headless runs; ignored\n");
+    engine::Debug::Log("Window: " + window->rendererName() + " renderer" +
+                       (window->vsync() ? " with vsync" : ", paced without vsync"));
+
+    int exitCode = 0;
+    {
+        std::unique_ptr<engine::Engine> eng = MakeEngine(options);
+        eng->GetService<engine::AudioSystem>().OpenDevice();
+        eng->GetService<engine::Haptics>().UseDesktop();
+        engine::Renderer::Of(*eng).UseBackend<engine::SdlRenderBackend>(window->renderer());
+        engine::WindowInput input(*eng);
+        StartFirstScene(*eng);
+
+        engine::FramePacer pacer(60);
+        double dt = pacer.Tick();
+        while (!eng->stopped()) {
+            input.SetScreen(window->windowSize(), window->outputSize());
+            input.PollEvents();
+            engine::FitScreen(*eng, window->outputSize());
+            eng->Step(static_cast<float>(dt));  // the engine clamps a long frame
+            if (!options.screenshot.empty() && eng->frameCount() == options.screenshotFrame) {
+                std::string error;
+                if (engine::SaveRendererPng(window->renderer(), options.screenshot, error)) {
+                    std::printf("tsubaro: saved frame %d to %s\n", options.screenshotFrame,
+                                options.screenshot.c_str());
+                } else {
+                    std::fprintf(stderr, "tsubaro: cannot save %s: %s\n",
+                                 options.screenshot.c_str(), error.c_str());
+                    exitCode = 1;
+                }
+                if (options.quitAfterScreenshot) eng->Quit();
+            }
+            window->Present();
+            dt = pacer.Tick();
+        }
+        // The backend's textures belong to the window's renderer: they go first.
+        engine::Renderer::Of(*eng).SetBackend(nullptr);
+    }
+    return exitCode;
+}
+
+}  // namespace app

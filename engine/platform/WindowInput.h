@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Camera.h"
+
+union SDL_Event;
+
+namespace engine {
+
+class Engine;
+
+// Turns the window's events into the engine's input: the mouse and touches as fingers (in
+// renderer pixels), the first of them also as the UI pointer, keys by their names, typed text
+// to the focused field. A press that lands on the letterbox bars, outside the main camera's
+// viewport, is ignored until it lifts. Closing the window quits; so does Escape, until the game
+// takes it over through onEscape.
+class WindowInput {
+public:
+    explicit WindowInput(Engine& engine);
+
+    // What Escape does besides being a key; the default quits. Empty: nothing more.
+    std::function<void(Engine&)> onEscape;
+
+    // The window's size and the renderer's: events come in the first, the game sees the second.
+    void SetScreen(Vec2 windowSize, Vec2 outputSize);
+    void Handle(const SDL_Event& event);
+    void PollEvents();  // every pending SDL event
+
+private:
+    static constexpr std::int64_t kNoPointer = INT64_MIN, kMouse = -1;
+    Rect Viewport() const;
+    Vec2 FromWindow(float x, float y) const;
+    int FingerId(std::int64_t sdlFinger);
+    void Press(std::int64_t who, Vec2 at);
+    void Move(std::int64_t who, Vec2 at);
+    void Release(std::int64_t who, Vec2 at, bool cancel);
+
+    struct Held {
+        std::int64_t who;
+        Vec2 last;
+    };
+    std::vector<Held>::iterator FindHeld(std::int64_t who);
+
+    Engine& m_engine;
+    Vec2 m_window{1, 1}, m_output{1, 1};
+    std::vector<Held> m_held;             // presses that started inside the viewport
+    std::vector<std::int64_t> m_fingers;  // SDL finger ids; the index is the engine's id
+    std::int64_t m_pointer = kNoPointer;  // whose press the UI follows
+};
+
+// Fits every camera to the window (a 9:16 portrait viewport, letterboxed), and canvases that
+// have no camera to the whole window.
+void FitScreen(Engine& engine, Vec2 outputSize, float aspect = 9.0f / 16.0f);
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+};
+
+// libdbus keeps a buffer past SDL_Quit when SDL's video starts; the sanitizer build of the
+// game would report it as ours.
+std::string LeakSuppressions() {
+    std::string path = ::testing::TempDir() + "/tsubaro-lsan.supp";
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+        std::fputs("leak:libdbus-1.so\n", f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+// Runs the game binary with the environment prefix and arguments given, in its own data
+// directory.
+Outcome Tsubaro(const std::string& environment, const std::string& args) {
+    static const std::string suppressions = LeakSuppressions();
+    std::string command = "env " + environment +
+                          " SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" + suppressions +
+                          "' '" + std::string(TSUBARO_BINARY) + "' --data-dir '" +
+                          ::testing::TempDir() + "' " + args + " 2>&1";
+    Outcome run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 512> buffer;
+    while (std::fgets(buffer.data(), buffer.size(), pipe)) run.output += buffer.data();
+    int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+constexpr const char* kNoDisplay = "-u DISPLAY -u WAYLAND_DISPLAY";
+constexpr const char* kFallback = "tsubaro: no display found; running headless";
+
+}  // namespace
+
+TEST(App, WithoutADisplayTheGameSaysSoOnceAndRunsHeadless) {
+    // No display named, and one named that is not there.
+    for (const char* environment : {kNoDisplay, "-u WAYLAND_DISPLAY DISPLAY=:4271"}) {
+        Outcome run = Tsubaro(environment, "--frames 5");
+        EXPECT_EQ(run.exitCode, 0) << environment << "\n" << run.output;
+        EXPECT_EQ(Count(run.output, kFallback), 1) << environment << "\n" << run.output;
+        EXPECT_EQ(Count(run.output, "ran 5 headless frames"), 1) << run.output;
+    }
+}
+
+TEST(App, CommandLinesAndTheirOutcomes) {
+    struct Case {
+        const char* args;
+        int exitCode;
+        const char* shows;
+    } cases[] = {
+        {"--headless --frames 3 --seed 7", 0, "ran 3 headless frames (seed 7)"},
+        {"--headless --frames -1", 105, "--frames"},
+        {"--headless --config /no/such/file", 105, "--config"},
+        {"--window-size big", 2, "--window-size"},
+        {"--headless --frames 2 --audio-wav /no/such/dir/x.wav", 1, "cannot write"},
+        {"--help", 0, "--screenshot-frame"},
+    };
+    for (const Case& c : cases) {
+        Outcome run = Tsubaro(kNoDisplay, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.shows), std::string::npos) << c.args << "\n" << run.output;
+        EXPECT_EQ(Count(run.output, kFallback), 0) << c.args;
+    }
+}
+
+TEST(App, AHeadlessRunCanRecordItsSound) {
+    std::string wav = ::testing::TempDir() + "/tsubaro-run.wav";
+    std::remove(wav.c_str());
+    Outcome run = Tsubaro(kNoDisplay, "--headless --frames 60 --audio-wav '" + wav + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    FILE* f = std::fopen(wav.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char riff[4] = {};
+    EXPECT_EQ(std::fread(riff, 1, 4, f), 4u);
+    std::fseek(f, 0, SEEK_END);
+    long size = std::ftell(f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(riff, 4), "RIFF");
+    EXPECT_GE(size, 44 + 48000 * 4 * 9 / 10) << "about a second of 16-bit stereo";
+}

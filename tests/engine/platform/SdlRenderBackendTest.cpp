@@ -1,0 +1,214 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SdlRenderBackend.h"
+#include "engine/render/SpriteMask.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/TrailRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
+
+using namespace engine;
+
+namespace {
+
+// A 400 x 320 offscreen picture drawn by SDL's software renderer: the portrait viewport is
+// 180 x 320 at x = 110, 32 pixels per world unit, the world origin at (200, 160).
+struct SdlDrawTest : TestWorld {
+    static constexpr int kW = 400, kH = 320;
+    SdlDrawTest() {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        camera = Make("Main Camera")->AddComponent<Camera>();
+        camera->FitScreen(kW, kH, 9.0f / 16.0f);
+        camera->backgroundColor = {0, 0, 1, 1};
+        backend = &Renderer::Of(*eng).UseBackend<SdlRenderBackend>(renderer);
+        square = &sheet.AddFlat("square", {1, 1});
+    }
+    ~SdlDrawTest() override {
+        eng.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+    SpriteRenderer* MakeSprite(const std::string& name, const Sprite* sprite, Vec3 at,
+                               Color c = Color::red()) {
+        auto* r = Make(name)->AddComponent<SpriteRenderer>();
+        r->transform().localPosition = at;
+        r->sprite = sprite;
+        r->color = c;
+        return r;
+    }
+    void Draw() {
+        Frames(1);
+        SDL_RenderFlush(renderer);
+    }
+    SDL_Color Pixel(int x, int y) const {
+        SDL_Color c{};
+        const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+        SDL_GetRGBA(reinterpret_cast<const Uint32*>(row)[x], surface->format, &c.r, &c.g, &c.b,
+                    &c.a);
+        return c;
+    }
+    // The pixel's colour as a name: red, blue, black, green or other.
+    std::string Name(int x, int y) const {
+        SDL_Color c = Pixel(x, y);
+        auto high = [](Uint8 v) { return v > 200; };
+        auto low = [](Uint8 v) { return v < 60; };
+        if (high(c.r) && low(c.g) && low(c.b)) return "red";
+        if (low(c.r) && low(c.g) && high(c.b)) return "blue";
+        if (low(c.r) && high(c.g) && low(c.b)) return "green";
+        if (low(c.r) && low(c.g) && low(c.b)) return "black";
+        return "other";
+    }
+
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    Camera* camera = nullptr;
+    SdlRenderBackend* backend = nullptr;
+    SpriteSheet sheet{"sdl draw"};
+    const Sprite* square = nullptr;
+};
+
+struct PixelCase {
+    int x, y;
+    const char* colour;
+};
+
+}  // namespace
+
+TEST_F(SdlDrawTest, RedSpriteLandsOnItsPixelsInsideTheLetterbox) {
+    MakeSprite("red", square, {1, 1, 0});  // covers x 216..248, y 112..144
+    Draw();
+    const PixelCase cases[] = {
+        {232, 128, "red"},  {217, 113, "red"},   {247, 143, "red"},  {213, 128, "blue"},
+        {251, 128, "blue"}, {232, 109, "blue"},  {232, 147, "blue"}, {200, 300, "blue"},
+        {50, 160, "black"}, {350, 160, "black"}, {108, 5, "black"},  {292, 315, "black"},
+    };
+    for (const PixelCase& c : cases)
+        EXPECT_EQ(Name(c.x, c.y), c.colour) << "at " << c.x << ", " << c.y;
+}
+
+TEST_F(SdlDrawTest, TexturedSpritesTurnCounterClockwiseAndFlipAboutTheirPivot) {
+    // Red on the left half, green on the right: which side ends where shows turn and flip.
+    auto halves = Texture::Generate(
+        32, 32, [](int x, int) { return x < 16 ? Color::red() : Color::green(); });
+    const Sprite* two = &sheet.Add("halves", halves, 32);
+    struct Case {
+        const char* name;
+        float degrees;
+        bool flipX;
+        PixelCase a, b;  // around the centre (200, 160)
+    } cases[] = {
+        {"upright", 0, false, {192, 160, "red"}, {208, 160, "green"}},
+        {"flipped", 0, true, {192, 160, "green"}, {208, 160, "red"}},
+        {"quarter turn", 90, false, {200, 168, "red"}, {200, 152, "green"}},
+        {"half turn", 180, false, {192, 160, "green"}, {208, 160, "red"}},
+    };
+    SpriteRenderer* r = MakeSprite("halves", two, {0, 0, 0}, Color::white());
+    for (const Case& c : cases) {
+        r->transform().localEulerAngles = {0, 0, c.degrees};
+        r->flipX = c.flipX;
+        Draw();
+        EXPECT_EQ(Name(c.a.x, c.a.y), c.a.colour) << c.name;
+        EXPECT_EQ(Name(c.b.x, c.b.y), c.b.colour) << c.name;
+    }
+}
+
+TEST_F(SdlDrawTest, TintAndSortingOrderDecideWhatShows) {
+    MakeSprite("below", square, {0, 0, 0}, {0, 1, 0, 1})->sortingOrder = 1;
+    MakeSprite("above", square, {0.25f, 0, 0}, {1, 1, 1, 1})->sortingOrder = 2;
+    MakeSprite("hidden under", square, {-0.25f, 0, 0}, Color::red())->sortingOrder = 0;
+    Draw();
+    EXPECT_EQ(Name(188, 160), "green");  // only below and the red under it
+    SDL_Color top = Pixel(212, 160);
+    EXPECT_GT(top.r, 240);
+    EXPECT_GT(top.g, 240);
+    EXPECT_GT(top.b, 240);
+}
+
+TEST_F(SdlDrawTest, MaskedSpritesShowOnlyWhereTheMasksAllow) {
+    ASSERT_FALSE(backend->exactMasks());  // the software renderer clips to the masks' box
+    auto* inside = MakeSprite("inside", &sheet.AddFlat("big", {2, 2}), {0, 0, 0});
+    inside->maskInteraction = MaskInteraction::VisibleInsideMask;
+    Draw();
+    EXPECT_EQ(Name(200, 160), "blue") << "no mask: nothing is inside one";
+
+    auto* mask = Make("mask")->AddComponent<SpriteMask>();
+    mask->sprite = square;
+    mask->transform().localPosition = {0.5f, 0, 0};  // x 200..232
+    Draw();
+    const PixelCase cases[] = {
+        {216, 160, "red"}, {204, 150, "red"}, {190, 160, "blue"}, {216, 185, "blue"}};
+    for (const PixelCase& c : cases)
+        EXPECT_EQ(Name(c.x, c.y), c.colour) << "at " << c.x << ", " << c.y;
+}
+
+TEST_F(SdlDrawTest, TrailsDrawAStripFromTailToHead) {
+    auto* o = Make("blade");
+    auto* trail = o->AddComponent<TrailRenderer>();
+    trail->time = 10;
+    trail->width = 0.5f;
+    trail->headColor = Color::red();
+    trail->tailColor = Color::red();
+    for (float x : {-1.0f, 0.0f, 1.0f}) {
+        o->transform().localPosition = {x, 0, 0};
+        Draw();
+    }
+    EXPECT_EQ(Name(184, 160), "red");
+    EXPECT_EQ(Name(216, 164), "red");
+    EXPECT_EQ(Name(200, 175), "blue");  // beyond half the width
+}
+
+TEST_F(SdlDrawTest, RichTextRunsRenderInTheirColours) {
+    if (!backend->hasFonts()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    auto* canvas = Make("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto* text = Make("label", canvas)->AddComponent<Text>();
+    text->rect().SetSizeDelta({1000, 400});
+    text->fontSize = 300;
+    text->wrap = false;
+    text->SetText("<color=red>\u2588\u2588</color><color=#00ff00>\u2588\u2588</color>");
+    Draw();
+    int redMin = kW, redMax = -1, greenMin = kW, greenMax = -1;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            std::string n = Name(x, y);
+            if (n == "red") redMin = std::min(redMin, x), redMax = std::max(redMax, x);
+            if (n == "green") greenMin = std::min(greenMin, x), greenMax = std::max(greenMax, x);
+        }
+    ASSERT_GE(redMax, 0) << "no red run";
+    ASSERT_GE(greenMax, 0) << "no green run";
+    EXPECT_LT(redMax, greenMin) << "red comes first, apart from green";
+    EXPECT_GT(redMax - redMin, 20) << "two blocks wide";
+    EXPECT_GT(greenMax - greenMin, 20);
+}
+
+TEST_F(SdlDrawTest, TextMeasuresGrowInProportionToTheSize) {
+    if (!backend->hasFonts()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    struct Case {
+        const char* text;
+        bool bold, italic;
+    } cases[] = {{"Samurai", false, false}, {"Samurai", true, false}, {"1. Kai", false, true}};
+    for (const Case& c : cases) {
+        Vec2 small = backend->MeasureText(c.text, 40, c.bold, c.italic);
+        Vec2 big = backend->MeasureText(c.text, 80, c.bold, c.italic);
+        EXPECT_GT(small.x, 40) << c.text;
+        EXPECT_NEAR(big.x, 2 * small.x, 1e-3) << c.text;
+        EXPECT_NEAR(big.y, 2 * small.y, 1e-3) << c.text;
+        EXPECT_NEAR(backend->MeasureText("", 40, c.bold, c.italic).y, small.y, 1e-3);
+    }
+    EXPECT_GT(backend->MeasureText("Samurai", 40, true, false).x,
+              backend->MeasureText("Samurai", 40, false, false).x);
+}
+
+TEST(FontFiles, TheDejaVuFacesAreFoundWhereTheSystemKeepsThem) {
+    FontFiles f = FontFiles::Find();
+    if (!f.found()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    EXPECT_NE(f.regular.find("DejaVuSans.ttf"), std::string::npos);
+    EXPECT_NE(f.bold.find("DejaVuSans-Bold.ttf"), std::string::npos);
+}

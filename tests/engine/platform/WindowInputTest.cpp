@@ -1,0 +1,216 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "TestWorld.h"
+#include "engine/input/InputService.h"
+#include "engine/platform/WindowInput.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+
+using namespace engine;
+
+namespace {
+
+SDL_Event Mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    return e;
+}
+SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+SDL_Event Key(Uint32 type, SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    return e;
+}
+
+struct Quitter : Component {
+    int* quits = nullptr;
+    void OnApplicationQuit() override { ++*quits; }
+};
+
+// A 1000 x 960 window letterboxed to a 540 x 960 viewport at x = 230; the camera shows
+// 10 units of height, so 96 pixels per unit around the origin at (500, 480).
+struct WindowInputTest : TestWorld {
+    WindowInputTest() {
+        camera = Make("Main Camera")->AddComponent<Camera>();
+        FitScreen(*eng, {1000, 960});
+        window = std::make_unique<WindowInput>(*eng);
+        window->SetScreen({1000, 960}, {1000, 960});
+        input = &eng->GetService<InputService>();
+    }
+    ~WindowInputTest() override {
+        window.reset();
+        eng.reset();
+    }
+    void Send(const SDL_Event& e) { window->Handle(e); }
+
+    Camera* camera = nullptr;
+    std::unique_ptr<WindowInput> window;
+    InputService* input = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WindowInputTest, PressesOnTheBarsAreIgnoredAndInsideOnesMapToTheWorld) {
+    struct Case {
+        const char* name;
+        SDL_Event down;
+        bool seen;
+        Vec3 world;
+    } cases[] = {
+        {"left bar", Mouse(SDL_MOUSEBUTTONDOWN, 100, 480), false, {}},
+        {"right bar", Mouse(SDL_MOUSEBUTTONDOWN, 800, 100), false, {}},
+        {"centre", Mouse(SDL_MOUSEBUTTONDOWN, 500, 480), true, {0, 0, 0}},
+        {"left edge", Mouse(SDL_MOUSEBUTTONDOWN, 230, 0), true, {-2.8125f, 5, 0}},
+        {"finger on a bar", Finger(SDL_FINGERDOWN, 7, 0.1f, 0.5f), false, {}},
+        {"finger inside", Finger(SDL_FINGERDOWN, 7, 0.596f, 0.4f), true, {1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        Send(c.down);
+        Frames(1);
+        ASSERT_EQ(input->touchCount(), c.seen ? 1 : 0) << c.name;
+        if (c.seen) {
+            Touch t = input->GetTouch(0);
+            EXPECT_EQ(t.phase, TouchPhase::Began) << c.name;
+            Vec3 w = camera->ScreenToWorldPoint({t.position.x, t.position.y, 0});
+            EXPECT_NEAR(w.x, c.world.x, 0.01f) << c.name;
+            EXPECT_NEAR(w.y, c.world.y, 0.01f) << c.name;
+        }
+        if (c.down.type == SDL_FINGERDOWN)
+            Send(Finger(SDL_FINGERUP, 7, c.down.tfinger.x, c.down.tfinger.y));
+        else
+            Send(Mouse(SDL_MOUSEBUTTONUP, c.down.button.x, c.down.button.y));
+        Frames(2);
+        EXPECT_EQ(input->touchCount(), 0) << c.name;
+    }
+}
+
+TEST_F(WindowInputTest, APressFromTheBarsStaysIgnoredWhenItSlidesInside) {
+    Send(Mouse(SDL_MOUSEBUTTONDOWN, 100, 480));
+    Send(Mouse(SDL_MOUSEMOTION, 500, 480));
+    Frames(1);
+    EXPECT_EQ(input->touchCount(), 0);
+    Send(Mouse(SDL_MOUSEBUTTONUP, 500, 480));
+    Frames(1);
+    EXPECT_EQ(input->touchCount(), 0);
+}
+
+TEST_F(WindowInputTest, WindowPointsAreScaledToRendererPixels) {
+    window->SetScreen({500, 480}, {1000, 960});  // a high-density screen
+    Send(Mouse(SDL_MOUSEBUTTONDOWN, 150, 240));  // 300: inside
+    Frames(1);
+    ASSERT_EQ(input->touchCount(), 1);
+    EXPECT_EQ(input->GetTouch(0).position, (Vec2{300, 480}));
+    Send(Mouse(SDL_MOUSEMOTION, 250, 120));
+    Frames(1);
+    EXPECT_EQ(input->GetTouch(0).position, (Vec2{500, 240}));
+}
+
+TEST_F(WindowInputTest, TheFirstPressIsTheUIPointerAndClicksButtons) {
+    auto* canvas = Make("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto* button = Make("button", canvas);
+    button->AddComponent<Image>()->rect().SetSizeDelta({400, 200});  // x 400..600, y 430..530
+    int clicks = 0;
+    button->AddComponent<Button>()->onClick.Add([&] { ++clicks; });
+    Frames(1);
+
+    Send(Mouse(SDL_MOUSEBUTTONDOWN, 500, 480));
+    Send(Mouse(SDL_MOUSEBUTTONUP, 500, 480));
+    EXPECT_EQ(clicks, 1);
+    // A second finger while the first is down does not press the UI.
+    Send(Finger(SDL_FINGERDOWN, 1, 0.3f, 0.1f));
+    Send(Finger(SDL_FINGERDOWN, 2, 0.5f, 0.5f));
+    Send(Finger(SDL_FINGERUP, 2, 0.5f, 0.5f));
+    EXPECT_EQ(clicks, 1);
+    Send(Finger(SDL_FINGERUP, 1, 0.3f, 0.1f));
+    Send(Finger(SDL_FINGERDOWN, 2, 0.5f, 0.5f));
+    Send(Finger(SDL_FINGERUP, 2, 0.5f, 0.5f));
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(WindowInputTest, KeysGoInByNameAndEscapeQuitsUnlessTakenOver) {
+    Send(Key(SDL_KEYDOWN, SDLK_SPACE));
+    Send(Key(SDL_KEYDOWN, SDLK_a));
+    Frames(1);
+    EXPECT_TRUE(input->GetKeyDown("Space"));
+    EXPECT_TRUE(input->GetKeyDown("A"));
+    Send(Key(SDL_KEYUP, SDLK_SPACE));
+    Frames(1);
+    EXPECT_FALSE(input->GetKey("Space"));
+    EXPECT_TRUE(input->GetKey("A"));
+    EXPECT_FALSE(eng->quitRequested());
+
+    int escapes = 0;
+    window->onEscape = [&](Engine&) { ++escapes; };
+    Send(Key(SDL_KEYDOWN, SDLK_ESCAPE));
+    Frames(1);
+    EXPECT_TRUE(input->GetKeyDown("Escape"));
+    EXPECT_EQ(escapes, 1);
+    EXPECT_FALSE(eng->quitRequested());
+
+    window = std::make_unique<WindowInput>(*eng);  // the default: Escape quits
+    Send(Key(SDL_KEYDOWN, SDLK_ESCAPE));
+    EXPECT_TRUE(eng->quitRequested());
+}
+
+TEST_F(WindowInputTest, ClosingTheWindowQuitsAfterTellingEveryComponent) {
+    int quits = 0;
+    Make("listener")->AddComponent<Quitter>()->quits = &quits;
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    Send(close);
+    Frames(1);
+    EXPECT_TRUE(eng->stopped());
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(WindowInputTest, LosingFocusCancelsHeldFingers) {
+    Send(Finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f));
+    Frames(1);
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    Send(lost);
+    Frames(1);
+    ASSERT_EQ(input->touchCount(), 1);
+    EXPECT_EQ(input->GetTouch(0).phase, TouchPhase::Canceled);
+    EXPECT_EQ(input->GetTouch(0).position, (Vec2{500, 480}));
+}
+
+TEST_F(WindowInputTest, FittingFollowsTheWindowShape) {
+    struct Case {
+        Vec2 window;
+        Rect viewport;
+    } cases[] = {
+        {{1000, 960}, {230, 0, 540, 960}},
+        {{540, 1200}, {0, 120, 540, 960}},
+        {{900, 1600}, {0, 0, 900, 1600}},
+    };
+    for (const Case& c : cases) {
+        FitScreen(*eng, c.window);
+        const Rect& v = camera->viewport();
+        EXPECT_NEAR(v.x, c.viewport.x, 0.01f);
+        EXPECT_NEAR(v.y, c.viewport.y, 0.01f);
+        EXPECT_NEAR(v.width, c.viewport.width, 0.01f);
+        EXPECT_NEAR(v.height, c.viewport.height, 0.01f);
+    }
+}
