@@ -16,6 +16,11 @@ struct AppOptions {
     int screenshotFrame = 30;
     bool quitAfterScreenshot = false;
     int windowWidth = 540, windowHeight = 960;
+    // Headless autoplay: "perfect", "human" or "idle"; empty runs the scene without a player.
+    std::string autoplay;
+    int runs = 1;
+    int maxTurns = 0;
+    std::string trace;  // JSON Lines of the run's game events
 };
 
 // Fills options from argv. Returns -1 to go on, else the exit code (help shown, or a usage

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "engine/storage/Settings.h"
+#include "framework/config/GameConfig.h"
 #include "scenes/Scenes.h"
 
 namespace app {
@@ -9,6 +10,7 @@ namespace app {
 std::unique_ptr<engine::Engine> MakeEngine(const AppOptions& options) {
     engine::EngineConfig config;
     config.seed = options.seed;
+    if (!options.configFile.empty()) Velmora_Utils::GameConfig::UseFile(options.configFile);
     auto eng = std::make_unique<engine::Engine>(config);
     std::string dir = options.dataDir.empty() ? engine::DefaultDataDirectory() : options.dataDir;
     eng->SetSettings(engine::Settings::Open(dir + "/settings.db"));

@@ -3,6 +3,8 @@
 #include "app/App.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
+#include "framework/trace/RunTrace.h"
+#include "scenes/autoplay/AutoplayRun.h"
 
 namespace app {
 
@@ -15,13 +17,31 @@ int RunHeadless(const AppOptions& options) {
         audio.UseRecording("headless run");
     else if (!audio.RenderToWav(options.audioWav))
         return 1;
+    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
+        std::fprintf(stderr, "error: cannot write the trace file %s\n", options.trace.c_str());
+        return 2;
+    }
     StartFirstScene(*eng);
+    if (!options.autoplay.empty()) {
+        tsubaro::AutoplayOptions play;
+        play.mode = *tsubaro::Autoplayer::ParseMode(options.autoplay);
+        play.seed = options.seed;
+        play.runs = options.runs;
+        play.maxTurns = options.maxTurns;
+        tsubaro::RunAutoplay(*eng, play, [](const tsubaro::RunSummary& s) {
+            std::printf("%s\n", tsubaro::FormatSummary(s).c_str());
+            std::fflush(stdout);
+        });
+        Velmora_Utils::RunTrace::Close();
+        return 0;
+    }
     if (options.frames > 0)
         eng->StepFrames(options.frames);
     else
         while (!eng->stopped()) eng->Step(eng->config().fixedDeltaTime);
     std::printf("tsubaro: ran %lld headless frames (seed %u)\n",
                 static_cast<long long>(eng->frameCount()), options.seed);
+    Velmora_Utils::RunTrace::Close();
     return 0;
 }
 

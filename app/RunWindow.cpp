@@ -20,8 +20,11 @@ int RunWindow(const AppOptions& options) {
     std::string why;
     std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::Open(windowOptions, why);
     if (!window) {
-        std::fprintf(stderr, "tsubaro: no display found; running headless\n");
-        return RunHeadless(options);
+        AppOptions headless = options;
+        if (headless.autoplay.empty()) headless.autoplay = "human";
+        std::fprintf(stderr, "tsubaro: no display found; running headless autoplay (%s)\n",
+                     headless.autoplay.c_str());
+        return RunHeadless(headless);
     }
     if (!options.audioWav.empty())
         std::fprintf(stderr, "tsubaro: --audio-wav is for headless runs; ignored\n");
