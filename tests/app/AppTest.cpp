@@ -48,17 +48,17 @@ int Count(const std::string& text, const std::string& what) {
 }
 
 constexpr const char* kNoDisplay = "-u DISPLAY -u WAYLAND_DISPLAY";
-constexpr const char* kFallback = "tsubaro: no display found; running headless";
+constexpr const char* kFallback = "tsubaro: no display found; running headless autoplay";
 
 }  // namespace
 
-TEST(App, WithoutADisplayTheGameSaysSoOnceAndRunsHeadless) {
+TEST(App, WithoutADisplayTheGameSaysSoOnceAndPlaysHeadless) {
     // No display named, and one named that is not there.
     for (const char* environment : {kNoDisplay, "-u WAYLAND_DISPLAY DISPLAY=:4271"}) {
-        Outcome run = Tsubaro(environment, "--frames 5");
+        Outcome run = Tsubaro(environment, "--autoplay idle");
         EXPECT_EQ(run.exitCode, 0) << environment << "\n" << run.output;
         EXPECT_EQ(Count(run.output, kFallback), 1) << environment << "\n" << run.output;
-        EXPECT_EQ(Count(run.output, "ran 5 headless frames"), 1) << run.output;
+        EXPECT_EQ(Count(run.output, "run 1: score 0, samurai defeated 0"), 1) << run.output;
     }
 }
 
@@ -97,4 +97,33 @@ TEST(App, AHeadlessRunCanRecordItsSound) {
     std::fclose(f);
     EXPECT_EQ(std::string(riff, 4), "RIFF");
     EXPECT_GE(size, 44 + 48000 * 4 * 9 / 10) << "about a second of 16-bit stereo";
+}
+
+TEST(App, TwoAutoplayRunsWithTheSameSeedWriteTheSameTrace) {
+    std::string traces[2];
+    std::string outputs[2];
+    for (int i = 0; i < 2; ++i) {
+        traces[i] = ::testing::TempDir() + "/tsubaro-trace-" + std::to_string(i) + ".jsonl";
+        std::string dataDir = ::testing::TempDir() + "/tsubaro-data-" + std::to_string(i);
+        Outcome run = Tsubaro(kNoDisplay,
+                              "--headless --autoplay human --seed 5 --runs 2 "
+                              "--data-dir '" +
+                                  dataDir + "' --trace '" + traces[i] + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(Count(run.output, "run 2: score"), 1) << run.output;
+        outputs[i] = run.output.substr(run.output.find("run 1:"));
+    }
+    auto slurp = [](const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::string text;
+        if (!f) return text;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
+        return text;
+    };
+    std::string a = slurp(traces[0]), b = slurp(traces[1]);
+    EXPECT_GT(a.size(), 1000u);
+    EXPECT_TRUE(a == b) << "traces differ";
+    EXPECT_EQ(Count(a, "\"ev\":\"gameover\""), 2);
 }
