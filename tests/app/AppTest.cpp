@@ -104,11 +104,8 @@ TEST(App, TwoAutoplayRunsWithTheSameSeedWriteTheSameTrace) {
     std::string outputs[2];
     for (int i = 0; i < 2; ++i) {
         traces[i] = ::testing::TempDir() + "/tsubaro-trace-" + std::to_string(i) + ".jsonl";
-        std::string dataDir = ::testing::TempDir() + "/tsubaro-data-" + std::to_string(i);
         Outcome run = Tsubaro(kNoDisplay,
-                              "--headless --autoplay human --seed 5 --runs 2 "
-                              "--data-dir '" +
-                                  dataDir + "' --trace '" + traces[i] + "'");
+                              "--headless --autoplay human --seed 5 --runs 2 --trace " + traces[i]);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(Count(run.output, "run 2: score"), 1) << run.output;
         outputs[i] = run.output.substr(run.output.find("run 1:"));
