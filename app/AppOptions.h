@@ -20,7 +20,8 @@ struct AppOptions {
     std::string autoplay;
     int runs = 1;
     int maxTurns = 0;
-    std::string trace;  // JSON Lines of the run's game events
+    std::string trace;     // JSON Lines of the run's game events
+    bool unpaced = false;  // window: fixed steps as fast as it can draw (screenshots, demos)
 };
 
 // Fills options from argv. Returns -1 to go on, else the exit code (help shown, or a usage

@@ -23,12 +23,14 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     cli.add_flag("--quit-after-screenshot", o.quitAfterScreenshot,
                  "Quit once the screenshot is saved");
     cli.add_option("--autoplay", o.autoplay,
-                   "Headless: play through touches (perfect, human, idle)")
+                   "Play through touches (perfect, human, idle); headless, or a demo in the window")
         ->check(CLI::IsMember({"perfect", "human", "idle"}));
     cli.add_option("--runs", o.runs, "Autoplay: runs to play, replaying from the game-over screen")
         ->check(CLI::PositiveNumber);
     cli.add_option("--max-turns", o.maxTurns, "Autoplay: stop answering once this turn is reached")
         ->check(CLI::NonNegativeNumber);
+    cli.add_flag("--unpaced", o.unpaced,
+                 "Window: step the fixed frame time as fast as frames draw (screenshots)");
     cli.add_option("--trace", o.trace, "Write the run's game events to this JSON Lines file");
     cli.add_option("--window-size", windowSize, "Window size in pixels, WIDTHxHEIGHT (540x960)");
     try {

@@ -10,6 +10,7 @@
 #include "engine/platform/WindowInput.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SdlRenderBackend.h"
+#include "scenes/autoplay/Autoplayer.h"
 
 namespace app {
 
@@ -39,6 +40,11 @@ int RunWindow(const AppOptions& options) {
         engine::Renderer::Of(*eng).UseBackend<engine::SdlRenderBackend>(window->renderer());
         engine::WindowInput input(*eng);
         StartFirstScene(*eng);
+        // In a window the autoplayer is a demonstration: it plays through the same touches.
+        std::unique_ptr<tsubaro::Autoplayer> player;
+        if (!options.autoplay.empty())
+            player = std::make_unique<tsubaro::Autoplayer>(
+                *eng, *tsubaro::Autoplayer::ParseMode(options.autoplay), options.seed);
 
         engine::FramePacer pacer(60);
         double dt = pacer.Tick();
@@ -46,6 +52,11 @@ int RunWindow(const AppOptions& options) {
             input.SetScreen(window->windowSize(), window->outputSize());
             input.PollEvents();
             engine::FitScreen(*eng, window->outputSize());
+            if (player) {
+                player->BeforeFrame();
+                if (options.runs > 1) player->PressReplay();
+            }
+            if (options.unpaced) dt = eng->config().fixedDeltaTime;
             eng->Step(static_cast<float>(dt));  // the engine clamps a long frame
             if (!options.screenshot.empty() && eng->frameCount() == options.screenshotFrame) {
                 std::string error;
@@ -60,7 +71,7 @@ int RunWindow(const AppOptions& options) {
                 if (options.quitAfterScreenshot) eng->Quit();
             }
             window->Present();
-            dt = pacer.Tick();
+            if (!options.unpaced) dt = pacer.Tick();
         }
         // The backend's textures belong to the window's renderer: they go first.
         engine::Renderer::Of(*eng).SetBackend(nullptr);

@@ -52,10 +52,12 @@ void BM_PerfectAutoplay10000Turns(benchmark::State& state) {
                 rssAt1000 = StatusMiB("VmRSS:");
                 allocsAt1000 = bench::AllocationsSoFar();
                 framesAt1000 = frames;
+                state.counters["objects_turn1000"] = static_cast<double>(eng.objects().size());
             }
         }
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["objects_end"] = static_cast<double>(eng.objects().size());
         state.counters["turns"] = TimeController::m_rounds - 1;
         state.counters["lives_left"] = tsubaro::LevelAssets::Get().livesLeft.value;
         state.counters["frames"] = static_cast<double>(frames);

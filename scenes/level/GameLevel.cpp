@@ -137,6 +137,8 @@ void BuildScenery(LevelParts& p) {
                     Layer{"Ground", "bg_ground", kGroundY, kGround, 2.0f, true}}) {
         GameObject* o = Obj(l.name, scenery, {3, l.y, 0});
         Sprite(o, kSheetScenery, l.sprite, l.order);
+        // The ground reaches down to the bottom of the view.
+        if (l.order == kGround) o->transform().localScale = {1, 1.8f, 1};
         auto* m = o->AddComponent<LoopMovementBehaviour>();
         m->m_targetPosition = {-3, l.y, 0};
         m->m_baseDuration = l.pass;
@@ -514,9 +516,9 @@ void BuildHud(LevelParts& p, LevelAssets& a) {
     p.velocity = speed->AddComponent<Velocity>();
 
     // Score, its increment and the full-health badge.
-    GameObject* scoreLabel = Label(canvas, "ScoreText", topRight, {-170, -100}, {300, 90}, "0", 72,
+    GameObject* scoreLabel = Label(canvas, "ScoreText", topRight, {-270, -100}, {500, 90}, "0", 72,
                                    engine::TextAnchor::MiddleRight);
-    GameObject* inc = Label(canvas, "ScoreIncrement", topRight, {-170, -185}, {300, 70}, "+0", 52,
+    GameObject* inc = Label(canvas, "ScoreIncrement", topRight, {-270, -185}, {500, 70}, "+0", 52,
                             engine::TextAnchor::MiddleRight, {1, 0.9f, 0.3f, 1});
     GameObject* badge = Obj("FullHealthBonus", inc);
     Box(badge, {0, 0.5f}, {-50, 0}, {80, 80});
@@ -547,7 +549,7 @@ void BuildHud(LevelParts& p, LevelAssets& a) {
     p.tvScreen = tvScreen->AddComponent<TVScreenBehaviour>();
 
     // The crazy tap's count, shown only while it runs.
-    p.tapsCount = Label(canvas, "TapsCount", {0.5f, 0}, {0, 640}, {500, 90}, "0", 80,
+    p.tapsCount = Label(canvas, "TapsCount", {0.5f, 0}, {0, 130}, {500, 90}, "0", 80,
                         engine::TextAnchor::MiddleCenter, {1, 0.95f, 0.4f, 1});
     p.tapsCount->SetActive(false);
 }
@@ -593,7 +595,9 @@ void BuildScreens(LevelParts& p, LevelAssets& a) {
     ImageOf(panel, {0.06f, 0.05f, 0.08f, 0.88f}, nullptr, true);
     Label(panel, "Title", {0.5f, 1}, {0, -120}, {800, 140}, "GAME OVER", 110,
           engine::TextAnchor::MiddleCenter, {1, 0.3f, 0.25f, 1});
-    GameObject* samurais = Label(panel, "SamuraisDefeated", {0.5f, 1}, {0, -300}, {800, 90}, "", 54,
+    Label(panel, "SamuraisCaption", {0.5f, 1}, {0, -245}, {800, 60}, "Samurai defeated", 40,
+          engine::TextAnchor::MiddleCenter, {1, 1, 1, 0.7f});
+    GameObject* samurais = Label(panel, "SamuraisDefeated", {0.5f, 1}, {0, -310}, {800, 90}, "", 54,
                                  engine::TextAnchor::MiddleCenter);
     GameObject* finalScore = Label(panel, "FinalScore", {0.5f, 1}, {0, -400}, {800, 90}, "", 54,
                                    engine::TextAnchor::MiddleCenter);
