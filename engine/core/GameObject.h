@@ -37,6 +37,7 @@ public:
     Engine& engine() const { return m_engine; }
     bool destroyed() const { return m_destroyPending; }
     bool persistent() const;
+    std::uint64_t serial() const { return m_serial; }  // creation order
 
     // Depth-first search of the descendants by name, inactive ones included.
     GameObject* FindChild(const std::string& childName) const;

@@ -8,27 +8,40 @@ Transform* Transform::parent() const {
     return m_owner.parent() ? &m_owner.parent()->transform() : nullptr;
 }
 
-Vec3 Transform::TransformPoint(Vec3 p) const {
-    Vec3 s = lossyScale();
-    float a = eulerAngles().z * kDeg2Rad;
-    float c = std::cos(a), sn = std::sin(a);
-    Vec3 o = position();
-    float x = p.x * s.x, y = p.y * s.y;
-    return {o.x + c * x - sn * y, o.y + sn * x + c * y, o.z + p.z * s.z};
+Transform::WorldFrame Transform::worldFrame() const {
+    WorldFrame f;
+    if (Transform* p = parent()) {
+        WorldFrame pf = p->worldFrame();
+        f.position = pf.Apply(localPosition);
+        f.scale = {pf.scale.x * localScale.x, pf.scale.y * localScale.y, pf.scale.z * localScale.z};
+        f.euler = pf.euler + localEulerAngles;
+    } else {
+        f.position = localPosition;
+        f.scale = localScale;
+        f.euler = localEulerAngles;
+    }
+    if (f.euler.z != 0) {
+        float a = f.euler.z * kDeg2Rad;
+        f.cos = std::cos(a);
+        f.sin = std::sin(a);
+    }
+    return f;
 }
 
+Vec3 Transform::TransformPoint(Vec3 p) const { return worldFrame().Apply(p); }
+
 Vec3 Transform::InverseTransformPoint(Vec3 w) const {
-    Vec3 s = lossyScale();
-    float a = eulerAngles().z * kDeg2Rad;
-    float c = std::cos(a), sn = std::sin(a);
-    Vec3 d = w - position();
+    WorldFrame f = worldFrame();
+    Vec3 s = f.scale;
+    float c = f.cos, sn = f.sin;
+    Vec3 d = w - f.position;
     float x = c * d.x + sn * d.y, y = -sn * d.x + c * d.y;
     return {s.x != 0 ? x / s.x : 0, s.y != 0 ? y / s.y : 0, s.z != 0 ? d.z / s.z : 0};
 }
 
 Vec3 Transform::position() const {
     Transform* p = parent();
-    return p ? p->TransformPoint(localPosition) : localPosition;
+    return p ? p->worldFrame().Apply(localPosition) : localPosition;
 }
 
 void Transform::SetPosition(Vec3 world) {

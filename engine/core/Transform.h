@@ -25,6 +25,20 @@ public:
     Vec3 TransformPoint(Vec3 local) const;
     Vec3 InverseTransformPoint(Vec3 world) const;
 
+    // Position, scale and turn in the world, found in one walk up the parents.
+    struct WorldFrame {
+        Vec3 position;
+        Vec3 scale;
+        Vec3 euler;
+        float cos = 1, sin = 0;  // of euler.z
+        Vec3 Apply(Vec3 local) const {
+            float x = local.x * scale.x, y = local.y * scale.y;
+            return {position.x + cos * x - sin * y, position.y + sin * x + cos * y,
+                    position.z + local.z * scale.z};
+        }
+    };
+    WorldFrame worldFrame() const;
+
     GameObject& gameObject() const { return m_owner; }
     Transform* parent() const;
 

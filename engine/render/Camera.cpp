@@ -1,14 +1,20 @@
 #include "engine/render/Camera.h"
 
 #include "engine/core/Engine.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 
 Camera* Camera::main() {
     if (!Engine::HasCurrent()) return nullptr;
-    for (Camera* c : Engine::Current().FindObjectsOfType<Camera>())
-        if (c->isMain && c->isActiveAndEnabled()) return c;
-    return nullptr;
+    return Renderer::Of(Engine::Current()).mainCamera();
+}
+
+void Camera::OnEnable() {
+    Renderer::Of(gameObject().engine()).AddCamera(this);
+}
+void Camera::OnDisable() {
+    Renderer::Of(gameObject().engine()).RemoveCamera(this);
 }
 
 void Camera::SetScreen(float w, float h, Rect viewport) {

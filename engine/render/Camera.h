@@ -7,7 +7,9 @@ namespace engine {
 // An axis-aligned rectangle: x, y of its lower-left (world) or top-left (screen) corner.
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
-    bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    bool Contains(Vec2 p) const {
+        return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+    }
     bool Overlaps(const Rect& o) const {
         return x <= o.x + o.width && o.x <= x + width && y <= o.y + o.height && o.y <= y + height;
     }
@@ -24,13 +26,18 @@ public:
 
     static Camera* main();  // the first enabled camera marked main
 
+    void OnEnable() override;
+    void OnDisable() override;
+
     void SetScreen(float width, float height, Rect viewport);
     // A portrait viewport of the given aspect (width / height), letterboxed in the window.
     void FitScreen(float width, float height, float aspect);
     const Rect& viewport() const { return m_viewport; }
     float screenWidth() const { return m_screenW; }
     float screenHeight() const { return m_screenH; }
-    float aspect() const { return m_viewport.height > 0 ? m_viewport.width / m_viewport.height : 1; }
+    float aspect() const {
+        return m_viewport.height > 0 ? m_viewport.width / m_viewport.height : 1;
+    }
 
     Vec3 ScreenToWorldPoint(Vec3 screen) const;
     Vec3 WorldToScreenPoint(Vec3 world) const;

@@ -30,6 +30,7 @@ public:
     };
 
     bool recording = false;
+    bool draws() const override { return recording; }
     float glyphWidth = 0.5f;
 
     const std::vector<Call>& calls() const { return m_calls; }

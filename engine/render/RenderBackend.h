@@ -94,6 +94,9 @@ public:
     virtual void DrawImage(const ImageDraw& d) = 0;
     virtual void DrawText(const TextDraw& d) = 0;
     virtual void EndFrame() = 0;
+    // False when nothing looks at the frame (a headless run): the renderer then only keeps
+    // visibility up to date and skips building the draws.
+    virtual bool draws() const { return true; }
 };
 
 }  // namespace engine

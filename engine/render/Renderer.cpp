@@ -58,6 +58,10 @@ void Renderer::Render() {
     }
     ++m_frame;
     CollectCameras();
+    if (!m_backend->draws()) {
+        UpdateVisibility();
+        return;
+    }
     CollectUI();
     UpdateVisibility();
 
@@ -73,16 +77,29 @@ void Renderer::Render() {
     m_backend->EndFrame();
 }
 
+void Renderer::AddCamera(Camera* camera) {
+    auto by = [](const Camera* a, const Camera* b) {
+        return a->gameObject().serial() < b->gameObject().serial();
+    };
+    m_enabledCameras.insert(
+        std::upper_bound(m_enabledCameras.begin(), m_enabledCameras.end(), camera, by), camera);
+}
+
+void Renderer::RemoveCamera(Camera* camera) {
+    m_enabledCameras.erase(std::remove(m_enabledCameras.begin(), m_enabledCameras.end(), camera),
+                           m_enabledCameras.end());
+    if (m_main == camera) m_main = nullptr;
+    std::erase(m_cameras, camera);
+}
+
 Camera* Renderer::mainCamera() {
     if (Camera* c = m_lastMain.get(); c && c->isMain && c->isActiveAndEnabled()) return c;
     m_lastMain = Weak<Camera>();
-    for (auto& o : m_engine.objects())
-        for (auto& c : o->components())
-            if (c->isActiveAndEnabled())
-                if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->isMain) {
-                    m_lastMain = cam;
-                    return cam;
-                }
+    for (Camera* cam : m_enabledCameras)
+        if (cam->isMain && cam->isActiveAndEnabled()) {
+            m_lastMain = cam;
+            return cam;
+        }
     return nullptr;
 }
 
@@ -90,15 +107,13 @@ void Renderer::CollectCameras() {
     m_cameras.clear();
     m_views.clear();
     m_main = nullptr;
-    for (auto& o : m_engine.objects())
-        for (auto& c : o->components()) {
-            if (!c->isActiveAndEnabled()) continue;
-            if (auto* cam = dynamic_cast<Camera*>(c.get())) {
-                m_cameras.push_back(cam);
-                m_views.push_back(cam->WorldViewRect());
-                if (!m_main && cam->isMain) m_main = cam;
-            }
-        }
+    // Enabled cameras register themselves, in the order they were created.
+    for (Camera* cam : m_enabledCameras) {
+        if (!cam->isActiveAndEnabled()) continue;
+        m_cameras.push_back(cam);
+        m_views.push_back(cam->WorldViewRect());
+        if (!m_main && cam->isMain) m_main = cam;
+    }
     m_lastMain = m_main;
 }
 

@@ -42,6 +42,9 @@ public:
     }
 
     // The first enabled camera marked main, in object order, found without allocating.
+    // Cameras tell the renderer when they are enabled and disabled.
+    void AddCamera(Camera* camera);
+    void RemoveCamera(Camera* camera);
     Camera* mainCamera();
 
     void Render() override;
@@ -82,6 +85,7 @@ private:
     std::uint64_t m_nextSerial = 1;
     std::int64_t m_frame = 0;
 
+    std::vector<Camera*> m_enabledCameras;
     std::vector<Camera*> m_cameras;
     std::vector<Rect> m_views;
     Camera* m_main = nullptr;

@@ -21,9 +21,10 @@ void WorldRenderer::OnDestroy() {
 
 Rect WorldBox(const Transform& t, const Rect& local) {
     constexpr float kSpan = 1024;  // see ScreenFrame::Of
-    Vec3 o = t.TransformPoint({0, 0, 0});
-    Vec3 ax = (t.TransformPoint({kSpan, 0, 0}) - o) * (1 / kSpan);
-    Vec3 ay = (t.TransformPoint({0, kSpan, 0}) - o) * (1 / kSpan);
+    const Transform::WorldFrame f = t.worldFrame();
+    Vec3 o = f.Apply({0, 0, 0});
+    Vec3 ax = (f.Apply({kSpan, 0, 0}) - o) * (1 / kSpan);
+    Vec3 ay = (f.Apply({0, kSpan, 0}) - o) * (1 / kSpan);
     float xs[2] = {local.x, local.x + local.width};
     float ys[2] = {local.y, local.y + local.height};
     float x0 = 0, x1 = 0, y0 = 0, y1 = 0;

@@ -30,8 +30,23 @@ std::optional<Autoplayer::Mode> Autoplayer::ParseMode(const std::string& t) {
 Autoplayer::Autoplayer(engine::Engine& engine, Mode mode, std::uint32_t seed)
     : m_engine(engine), m_mode(mode), m_random(seed ^ 0x9e3779b9u) {}
 
-engine::GameObject* Autoplayer::ActiveAction() const {
-    engine::GameObject* actions = m_engine.Find("Actions");
+engine::GameObject* Autoplayer::Named(engine::Weak<engine::GameObject>& cache,
+                                      const char* name) const {
+    engine::GameObject* o = cache.get();
+    if (!o || o->destroyed()) {
+        o = nullptr;
+        for (auto& each : m_engine.objects())
+            if (!each->destroyed() && each->name == name) {
+                o = each.get();
+                break;
+            }
+        cache = o;
+    }
+    return o;
+}
+
+engine::GameObject* Autoplayer::ActiveAction() {
+    engine::GameObject* actions = Named(m_actionsRoot, "Actions");
     if (!actions) return nullptr;
     for (engine::GameObject* a : actions->children())
         if (a->activeInHierarchy() && !a->destroyed()) return a;
@@ -162,9 +177,15 @@ void Autoplayer::BeforeFrame() {
     ++m_frame;
 }
 
-bool Autoplayer::gameOverShowing() const {
-    engine::GameObject* b = m_engine.Find("ReplayButton");
+bool Autoplayer::gameOverShowing() {
+    engine::GameObject* b = ReplayButton();
     return b && b->activeInHierarchy();
+}
+
+engine::GameObject* Autoplayer::ReplayButton() {
+    // Found while the game-over menu is hidden too: it is the menu's child.
+    engine::GameObject* menu = Named(m_menu, "GameOverMenu");
+    return menu ? menu->FindChild("ReplayButton") : nullptr;
 }
 
 bool Autoplayer::PressReplay() {
@@ -174,7 +195,7 @@ bool Autoplayer::PressReplay() {
     }
     if (++m_gameOverFrames < 30) return false;
     m_gameOverFrames = 0;
-    engine::GameObject* b = m_engine.Find("ReplayButton");
+    engine::GameObject* b = ReplayButton();
     return engine::UI::Of(m_engine).Click(ScreenOf(*b));
 }
 

@@ -33,7 +33,7 @@ public:
     void BeforeFrame();
 
     // The game-over screen is up (its replay control is showing).
-    bool gameOverShowing() const;
+    bool gameOverShowing();
     // Presses the replay control once it has been showing for a moment; true when pressed.
     bool PressReplay();
 
@@ -49,7 +49,10 @@ private:
     void PlanSwipe(const std::vector<engine::Vec2>& path, int startFrame, bool reverse);
     void PlanTaps(engine::Vec2 at, int count, int startFrame, int hold);
     void PlanCrazyTap(engine::GameObject& action);
-    engine::GameObject* ActiveAction() const;
+    engine::GameObject* ActiveAction();
+    engine::GameObject* ReplayButton();
+    engine::GameObject* Named(engine::Weak<engine::GameObject>& cache, const char* name) const;
+    engine::Weak<engine::GameObject> m_actionsRoot, m_menu;
     engine::Vec2 ScreenOf(const engine::GameObject& object) const;
     int ReactionFrames();
     void Inject(const Op& op);
