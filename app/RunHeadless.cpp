@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/RecordingAudioBackend.h"
 #include "engine/core/Engine.h"
 #include "framework/trace/RunTrace.h"
 #include "scenes/autoplay/AutoplayRun.h"
@@ -13,8 +14,9 @@ int RunHeadless(const AppOptions& options) {
         std::fprintf(stderr, "tsubaro: a headless run has no window; --screenshot ignored\n");
     std::unique_ptr<engine::Engine> eng = MakeEngine(options);
     auto& audio = eng->GetService<engine::AudioSystem>();
-    if (options.audioWav.empty())
-        audio.UseRecording("headless run");
+    if (options.audioWav.empty()) audio.UseRecording("headless run");
+    if (engine::RecordingAudioBackend* r = audio.recording())
+        r->SetKeepHistory(false);
     else if (!audio.RenderToWav(options.audioWav))
         return 1;
     if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {

@@ -1,11 +1,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "AllocCounter.h"
 #include "duel/TimeController.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/RecordingAudioBackend.h"
 #include "engine/core/Assets.h"
 #include "engine/core/ClassState.h"
 #include "engine/core/Debug.h"
@@ -37,6 +40,9 @@ void BM_PerfectAutoplay10000Turns(benchmark::State& state) {
         config.seed = 1;
         engine::Engine eng(config);
         tsubaro::RegisterGameScenes(eng);
+        auto& audio = eng.GetService<engine::AudioSystem>();
+        audio.UseRecording("benchmark");
+        audio.recording()->SetKeepHistory(false);
         eng.LoadSceneImmediate(tsubaro::kBootScene);
         tsubaro::Autoplayer player(eng, tsubaro::Autoplayer::Mode::Perfect, 1);
         long long frames = 0;
@@ -44,7 +50,10 @@ void BM_PerfectAutoplay10000Turns(benchmark::State& state) {
         std::size_t allocsAt1000 = 0;
         long long framesAt1000 = 0;
         auto start = std::chrono::steady_clock::now();
-        while (TimeController::m_rounds <= 10000 && !player.gameOverShowing()) {
+        while (TimeController::m_rounds <= (std::getenv("TSUBARO_BENCH_TURNS")
+                                                ? std::atoi(std::getenv("TSUBARO_BENCH_TURNS"))
+                                                : 10000) &&
+               !player.gameOverShowing()) {
             player.BeforeFrame();
             eng.Step(1.0f / 60);
             ++frames;

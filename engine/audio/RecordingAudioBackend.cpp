@@ -49,8 +49,10 @@ void RecordingAudioBackend::Submit(const AudioCommand& c) {
         rec.path = rec.source ? p.sources[c.index].path : p.events[c.index].path;
         ++rec.starts;
     }
-    m_calls.push_back(Describe(c));
-    m_commands.push_back(c);
+    if (m_keepHistory) {
+        m_calls.push_back(Describe(c));
+        m_commands.push_back(c);
+    }
     switch (c.type) {
         case AudioCommandType::Stop: {
             auto& rec = m_instances[c.instance];
@@ -59,7 +61,11 @@ void RecordingAudioBackend::Submit(const AudioCommand& c) {
             break;
         }
         case AudioCommandType::Release:
-            m_instances[c.instance].released = true;
+            // Without history a released instance is forgotten, so a long run stays small.
+            if (m_keepHistory)
+                m_instances[c.instance].released = true;
+            else
+                m_instances.erase(c.instance);
             break;
         case AudioCommandType::SetParam: {
             auto& rec = m_instances[c.instance];

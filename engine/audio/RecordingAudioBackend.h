@@ -43,6 +43,9 @@ public:
     float busVolume(const std::string& path, float fallback = -1) const;
     int Count(const std::string& callPrefix) const;
     void ClearCalls();
+    // With history off (long headless runs) it keeps only the live state: no call list, and
+    // no record of released instances.
+    void SetKeepHistory(bool keep) { m_keepHistory = keep; }
 
     // From now on every Advance mixes its share of samples and hands them to the sink.
     using Sink = std::function<void(const float* stereo, int frames)>;
@@ -52,6 +55,7 @@ public:
 private:
     std::string Describe(const AudioCommand& c) const;
     std::shared_ptr<const AudioProject> m_project;
+    bool m_keepHistory = true;
     std::vector<std::string> m_calls;
     std::vector<AudioCommand> m_commands;
     std::map<std::uint32_t, InstanceRecord> m_instances;
