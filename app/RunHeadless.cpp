@@ -14,11 +14,11 @@ int RunHeadless(const AppOptions& options) {
         std::fprintf(stderr, "tsubaro: a headless run has no window; --screenshot ignored\n");
     std::unique_ptr<engine::Engine> eng = MakeEngine(options);
     auto& audio = eng->GetService<engine::AudioSystem>();
-    if (options.audioWav.empty()) audio.UseRecording("headless run");
-    if (engine::RecordingAudioBackend* r = audio.recording())
-        r->SetKeepHistory(false);
+    if (options.audioWav.empty())
+        audio.UseRecording("headless run");
     else if (!audio.RenderToWav(options.audioWav))
         return 1;
+    if (engine::RecordingAudioBackend* r = audio.recording()) r->SetKeepHistory(false);
     if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
         std::fprintf(stderr, "error: cannot write the trace file %s\n", options.trace.c_str());
         return 2;
