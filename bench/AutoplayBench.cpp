@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +27,11 @@ double StatusMiB(const char* field) {
         if (line.rfind(field, 0) == 0)
             return std::stod(line.substr(std::string(field).size())) / 1024;
     return 0;
+}
+
+// Bytes the allocator has handed out and not had back, in MiB.
+double HeapMiB() {
+    return static_cast<double>(mallinfo2().uordblks) / (1024 * 1024);
 }
 
 // Headless perfect autoplay over 10,000 turns: simulated frames per second, and memory at the
@@ -62,11 +68,16 @@ void BM_PerfectAutoplay10000Turns(benchmark::State& state) {
                 allocsAt1000 = bench::AllocationsSoFar();
                 framesAt1000 = frames;
                 state.counters["objects_turn1000"] = static_cast<double>(eng.objects().size());
+                state.counters["heap_turn1000_MiB"] = HeapMiB();
+                state.counters["audio_instances_turn1000"] =
+                    static_cast<double>(audio.instanceCount());
             }
         }
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["objects_end"] = static_cast<double>(eng.objects().size());
+        state.counters["heap_end_MiB"] = HeapMiB();
+        state.counters["audio_instances_end"] = static_cast<double>(audio.instanceCount());
         state.counters["turns"] = TimeController::m_rounds - 1;
         state.counters["lives_left"] = tsubaro::LevelAssets::Get().livesLeft.value;
         state.counters["frames"] = static_cast<double>(frames);
