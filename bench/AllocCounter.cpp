@@ -8,7 +8,9 @@ std::atomic<std::size_t> g_allocs{0};
 }
 
 namespace bench {
-std::size_t AllocationsSoFar() { return g_allocs.load(std::memory_order_relaxed); }
+std::size_t AllocationsSoFar() {
+    return g_allocs.load(std::memory_order_relaxed);
+}
 }  // namespace bench
 
 void* operator new(std::size_t n) {
@@ -16,5 +18,9 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}

@@ -48,4 +48,3 @@ protected:
     engine::Debug::Capture log;
     std::unique_ptr<engine::Engine> eng;
 };
-

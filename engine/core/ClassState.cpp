@@ -11,7 +11,9 @@ std::vector<std::function<void()>>& Resets() {
 }
 }  // namespace
 
-void ClassState::Register(std::function<void()> reset) { Resets().push_back(std::move(reset)); }
+void ClassState::Register(std::function<void()> reset) {
+    Resets().push_back(std::move(reset));
+}
 void ClassState::ResetAll() {
     for (auto& r : Resets()) r();
 }

@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Transform& Component::transform() const { return m_gameObject->transform(); }
+Transform& Component::transform() const {
+    return m_gameObject->transform();
+}
 
 bool Component::isActiveAndEnabled() const {
     return m_on && !m_destroyPending;
@@ -30,6 +32,8 @@ void Component::StopRoutine(RoutineHandle handle) {
     m_gameObject->engine().routines().Stop(handle);
 }
 
-void Component::StopAllRoutines() { m_gameObject->engine().routines().StopAll(this); }
+void Component::StopAllRoutines() {
+    m_gameObject->engine().routines().StopAll(this);
+}
 
 }  // namespace engine

@@ -19,16 +19,25 @@ LogState& State() {
 }
 const char* Prefix(LogLevel l) {
     switch (l) {
-        case LogLevel::Warning: return "warning: ";
-        case LogLevel::Error: return "error: ";
-        default: return "";
+        case LogLevel::Warning:
+            return "warning: ";
+        case LogLevel::Error:
+            return "error: ";
+        default:
+            return "";
     }
 }
 }  // namespace
 
-void Debug::Log(const std::string& t) { Write(LogLevel::Log, t); }
-void Debug::LogWarning(const std::string& t) { Write(LogLevel::Warning, t); }
-void Debug::LogError(const std::string& t) { Write(LogLevel::Error, t); }
+void Debug::Log(const std::string& t) {
+    Write(LogLevel::Log, t);
+}
+void Debug::LogWarning(const std::string& t) {
+    Write(LogLevel::Warning, t);
+}
+void Debug::LogError(const std::string& t) {
+    Write(LogLevel::Error, t);
+}
 
 void Debug::Write(LogLevel level, const std::string& text) {
     LogState& s = State();

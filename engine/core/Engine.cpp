@@ -40,18 +40,30 @@ Engine& Engine::Current() {
     if (!g_current) throw std::logic_error("no engine is running");
     return *g_current;
 }
-bool Engine::HasCurrent() { return g_current != nullptr; }
+bool Engine::HasCurrent() {
+    return g_current != nullptr;
+}
 
-float Time::deltaTime() { return Engine::Current().deltaTime(); }
-float Time::fixedDeltaTime() { return Engine::Current().config().fixedDeltaTime; }
-double Time::time() { return Engine::Current().time(); }
-std::int64_t Time::frameCount() { return Engine::Current().frameCount(); }
+float Time::deltaTime() {
+    return Engine::Current().deltaTime();
+}
+float Time::fixedDeltaTime() {
+    return Engine::Current().config().fixedDeltaTime;
+}
+double Time::time() {
+    return Engine::Current().time();
+}
+std::int64_t Time::frameCount() {
+    return Engine::Current().frameCount();
+}
 
 Settings& Engine::settings() {
     if (!m_settings) m_settings = Settings::InMemory();
     return *m_settings;
 }
-void Engine::SetSettings(std::unique_ptr<Settings> s) { m_settings = std::move(s); }
+void Engine::SetSettings(std::unique_ptr<Settings> s) {
+    m_settings = std::move(s);
+}
 
 // ---------------------------------------------------------------- objects
 
@@ -77,7 +89,9 @@ GameObject* Engine::Find(const std::string& name) const {
     return nullptr;
 }
 
-void Engine::Register(Component* c) { m_components.push_back(c); }
+void Engine::Register(Component* c) {
+    m_components.push_back(c);
+}
 
 void Engine::Activate(Component* c) {
     if (c->m_destroyPending) return;
@@ -125,7 +139,9 @@ void Engine::MarkDestroy(Component* c) {
     m_anyDestroyPending = true;
 }
 
-void Engine::MarkPersistent(GameObject* o) { o->root()->m_persistent = true; }
+void Engine::MarkPersistent(GameObject* o) {
+    o->root()->m_persistent = true;
+}
 
 void Engine::DeliverDestroy(Component* c) {
     if (c->m_destroyDelivered) return;
@@ -278,7 +294,9 @@ void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
     m_sceneBuilders[name] = std::move(builder);
 }
 
-bool Engine::HasScene(const std::string& name) const { return m_sceneBuilders.count(name) > 0; }
+bool Engine::HasScene(const std::string& name) const {
+    return m_sceneBuilders.count(name) > 0;
+}
 
 void Engine::LoadScene(const std::string& name) {
     if (!HasScene(name)) {

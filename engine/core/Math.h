@@ -34,7 +34,9 @@ struct Color {
     static Color clear() { return {0, 0, 0, 0}; }
 };
 
-inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 constexpr float kDeg2Rad = 3.14159265358979323846f / 180.0f;
 
 }  // namespace engine

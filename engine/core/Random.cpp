@@ -23,8 +23,14 @@ float Random::Range(float lo, float hi) {
     return lo + (hi - lo) * t;
 }
 
-int Random::RangeInt(int lo, int hi) { return Engine::Current().random().Range(lo, hi); }
-float Random::RangeFloat(float lo, float hi) { return Engine::Current().random().Range(lo, hi); }
-float Random::Value() { return Engine::Current().random().value(); }
+int Random::RangeInt(int lo, int hi) {
+    return Engine::Current().random().Range(lo, hi);
+}
+float Random::RangeFloat(float lo, float hi) {
+    return Engine::Current().random().Range(lo, hi);
+}
+float Random::Value() {
+    return Engine::Current().random().value();
+}
 
 }  // namespace engine

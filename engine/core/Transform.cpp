@@ -28,7 +28,9 @@ Transform::WorldFrame Transform::worldFrame() const {
     return f;
 }
 
-Vec3 Transform::TransformPoint(Vec3 p) const { return worldFrame().Apply(p); }
+Vec3 Transform::TransformPoint(Vec3 p) const {
+    return worldFrame().Apply(p);
+}
 
 Vec3 Transform::InverseTransformPoint(Vec3 w) const {
     WorldFrame f = worldFrame();

@@ -73,7 +73,9 @@ void WaitUntil::await_suspend(Routine::Handle h) {
     t.untilFn = fn;
 }
 
-RoutineScheduler::~RoutineScheduler() { Clear(); }
+RoutineScheduler::~RoutineScheduler() {
+    Clear();
+}
 
 void RoutineScheduler::Clear() {
     for (auto& t : m_tasks)
@@ -159,21 +161,28 @@ void RoutineScheduler::ResumeFrame() {
         if (t.suspendFrame >= frame) continue;
         bool ready = false;
         switch (t.wait) {
-            case WaitKind::Frame: ready = true; break;
+            case WaitKind::Frame:
+                ready = true;
+                break;
             case WaitKind::Seconds:
                 t.elapsed += dt;
                 ready = t.elapsed >= t.seconds;
                 break;
-            case WaitKind::Until: ready = !t.untilFn || t.untilFn(t.untilCtx); break;
-            case WaitKind::None: ready = true; break;
+            case WaitKind::Until:
+                ready = !t.untilFn || t.untilFn(t.untilCtx);
+                break;
+            case WaitKind::None:
+                ready = true;
+                break;
         }
         if (ready && !t.stopped) Run(t);
     }
     if (m_anyFinished) {
         m_anyFinished = false;
-        m_tasks.erase(std::remove_if(m_tasks.begin(), m_tasks.end(),
-                                     [](auto& t) { return (t->stopped || t->done) && !t->running; }),
-                      m_tasks.end());
+        m_tasks.erase(
+            std::remove_if(m_tasks.begin(), m_tasks.end(),
+                           [](auto& t) { return (t->stopped || t->done) && !t->running; }),
+            m_tasks.end());
     }
 }
 

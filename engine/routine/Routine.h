@@ -116,8 +116,7 @@ struct WaitSeconds {
 struct WaitUntil {
     template <class F>
     explicit WaitUntil(F&& condition)
-        : ctx(const_cast<void*>(static_cast<const void*>(&condition))),
-          fn([](void* c) {
+        : ctx(const_cast<void*>(static_cast<const void*>(&condition))), fn([](void* c) {
               return static_cast<bool>((*static_cast<std::remove_reference_t<F>*>(c))());
           }) {
         static_assert(std::is_lvalue_reference_v<F>,

@@ -50,7 +50,8 @@ sqlite3* TryOpen(const std::string& path, std::string& why) {
 
 std::string DefaultDataDirectory() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/tsubaro";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/tsubaro";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::string(h) + "/.local/share/tsubaro";
     return ".tsubaro";
 }
 
@@ -84,9 +85,13 @@ std::unique_ptr<Settings> Settings::InMemory() {
     return std::unique_ptr<Settings>(new Settings(db, ":memory:"));
 }
 
-Settings::~Settings() { sqlite3_close(m_db); }
+Settings::~Settings() {
+    sqlite3_close(m_db);
+}
 
-Settings& Settings::Current() { return Engine::Current().settings(); }
+Settings& Settings::Current() {
+    return Engine::Current().settings();
+}
 
 std::optional<Settings::Row> Settings::Read(const std::string& key) const {
     sqlite3_stmt* st = nullptr;
@@ -148,12 +153,18 @@ std::string Settings::GetString(const std::string& key, const std::string& def) 
     auto r = Read(key);
     return r && r->kind == Kind::String ? r->text : def;
 }
-void Settings::SetInt(const std::string& key, int v) { Write(key, Kind::Int, nullptr, v, 0); }
-void Settings::SetFloat(const std::string& key, float v) { Write(key, Kind::Float, nullptr, 0, v); }
+void Settings::SetInt(const std::string& key, int v) {
+    Write(key, Kind::Int, nullptr, v, 0);
+}
+void Settings::SetFloat(const std::string& key, float v) {
+    Write(key, Kind::Float, nullptr, 0, v);
+}
 void Settings::SetString(const std::string& key, const std::string& v) {
     Write(key, Kind::String, &v, 0, 0);
 }
-bool Settings::HasKey(const std::string& key) const { return Read(key).has_value(); }
+bool Settings::HasKey(const std::string& key) const {
+    return Read(key).has_value();
+}
 
 void Settings::DeleteKey(const std::string& key) {
     sqlite3_stmt* st = nullptr;
@@ -165,6 +176,8 @@ void Settings::DeleteKey(const std::string& key) {
     sqlite3_finalize(st);
 }
 
-void Settings::DeleteAll() { Exec(m_db, "DELETE FROM settings"); }
+void Settings::DeleteAll() {
+    Exec(m_db, "DELETE FROM settings");
+}
 
 }  // namespace engine

@@ -1,8 +1,7 @@
-#include "framework/events/GameEvent.h"
-
 #include <gtest/gtest.h>
 
 #include "TestWorld.h"
+#include "framework/events/GameEvent.h"
 #include "framework/events/GameEventListener.h"
 
 using namespace engine;

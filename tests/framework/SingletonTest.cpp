@@ -1,8 +1,7 @@
-#include "framework/Singleton.h"
-
 #include <gtest/gtest.h>
 
 #include "TestWorld.h"
+#include "framework/Singleton.h"
 
 namespace Velmora::Tsubaro::Probe {
 class OnlyOne : public Velmora_Utils::Singleton<OnlyOne> {};
@@ -30,8 +29,9 @@ TEST_F(Singletons, AfterQuitItAnswersNoneWithTheWarning) {
     eng->Quit();
     Frames(1);
     EXPECT_EQ(OnlyOne::Instance(), nullptr);
-    EXPECT_TRUE(log.Contains(
-        "[Singleton] Instance 'Velmora::Tsubaro::Probe::OnlyOne' already destroyed. Returning null.",
-        engine::LogLevel::Warning));
+    EXPECT_TRUE(
+        log.Contains("[Singleton] Instance 'Velmora::Tsubaro::Probe::OnlyOne' already destroyed. "
+                     "Returning null.",
+                     engine::LogLevel::Warning));
     EXPECT_EQ(eng->FindObjectsOfType<OnlyOne>().size(), 1u) << "no fresh object during shutdown";
 }

@@ -50,10 +50,9 @@ TEST_F(Scenes, LoadTakesEffectAtEndOfFrameUnloadingDisablesAllBeforeDestroyingAn
     EXPECT_EQ(eng->activeScene().name, "One");
     Frames(1);
     EXPECT_EQ(j.lines,
-              (std::vector<std::string>{"OneA:OnDisable+peer", "OneB:OnDisable+peer",
-                                        "OneA:OnDestroy", "OneB:OnDestroy", "TwoA:Awake",
-                                        "TwoA:OnEnable", "TwoB:Awake", "TwoB:OnEnable",
-                                        "loaded:Two"}));
+              (std::vector<std::string>{
+                  "OneA:OnDisable+peer", "OneB:OnDisable+peer", "OneA:OnDestroy", "OneB:OnDestroy",
+                  "TwoA:Awake", "TwoA:OnEnable", "TwoB:Awake", "TwoB:OnEnable", "loaded:Two"}));
     EXPECT_EQ(eng->activeScene().name, "Two");
     EXPECT_EQ(eng->Find("OneA"), nullptr);
 }

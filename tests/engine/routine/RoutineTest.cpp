@@ -1,9 +1,8 @@
-#include "engine/routine/Routine.h"
-
 #include <gtest/gtest.h>
 
 #include "TestWorld.h"
 #include "engine/core/Time.h"
+#include "engine/routine/Routine.h"
 
 using namespace engine;
 
@@ -147,8 +146,9 @@ TEST_F(Routines, NamedLambdaWithOwningCapturesSurvivesTheAwait) {
     std::string seen;
     auto body = [&](std::shared_ptr<std::string> t) -> Routine {
         int polls = 0;
-        auto cond = [t, label = std::string("a capture long enough to live on the heap"),
-                     &polls] { return ++polls > 2 && !label.empty() && *t == "kept"; };
+        auto cond = [t, label = std::string("a capture long enough to live on the heap"), &polls] {
+            return ++polls > 2 && !label.empty() && *t == "kept";
+        };
         co_await WaitUntil{cond};
         seen = *t;
     };

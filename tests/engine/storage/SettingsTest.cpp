@@ -1,5 +1,3 @@
-#include "engine/storage/Settings.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +7,7 @@
 #include <fstream>
 
 #include "TestWorld.h"
+#include "engine/storage/Settings.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
