@@ -4,6 +4,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/RecordingAudioBackend.h"
 #include "engine/core/Engine.h"
+#include "engine/device/Haptics.h"
 #include "framework/trace/RunTrace.h"
 #include "scenes/autoplay/AutoplayRun.h"
 
@@ -18,7 +19,10 @@ int RunHeadless(const AppOptions& options) {
         audio.UseRecording("headless run");
     else if (!audio.RenderToWav(options.audioWav))
         return 1;
+    // A long run keeps only the live state of what it would have played.
     if (engine::RecordingAudioBackend* r = audio.recording()) r->SetKeepHistory(false);
+    if (engine::RecordingHaptics* h = eng->GetService<engine::Haptics>().recording())
+        h->SetKeepHistory(false);
     if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
         std::fprintf(stderr, "error: cannot write the trace file %s\n", options.trace.c_str());
         return 2;

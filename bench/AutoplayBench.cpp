@@ -14,6 +14,7 @@
 #include "engine/core/ClassState.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
+#include "engine/device/Haptics.h"
 #include "scenes/GameScenes.h"
 #include "scenes/autoplay/Autoplayer.h"
 #include "scenes/level/LevelAssets.h"
@@ -49,6 +50,7 @@ void BM_PerfectAutoplay10000Turns(benchmark::State& state) {
         auto& audio = eng.GetService<engine::AudioSystem>();
         audio.UseRecording("benchmark");
         audio.recording()->SetKeepHistory(false);
+        eng.GetService<engine::Haptics>().recording()->SetKeepHistory(false);
         eng.LoadSceneImmediate(tsubaro::kBootScene);
         tsubaro::Autoplayer player(eng, tsubaro::Autoplayer::Mode::Perfect, 1);
         long long frames = 0;

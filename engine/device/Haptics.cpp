@@ -7,6 +7,7 @@
 namespace engine {
 
 void RecordingHaptics::Add(Kind kind, std::int64_t ms) {
+    if (!m_keepHistory) m_calls.clear();
     m_calls.push_back({kind, ms, m_engine.frameCount(), m_engine.time()});
 }
 void RecordingHaptics::Vibrate(std::int64_t milliseconds) {

@@ -40,6 +40,8 @@ public:
 
     const std::vector<Call>& calls() const { return m_calls; }
     void Clear() { m_calls.clear(); }
+    // With history off (long headless runs) only the last call is kept.
+    void SetKeepHistory(bool keep) { m_keepHistory = keep; }
     // Whether the vibrator runs at `time`, replaying the calls: each command runs for its
     // length from when it came, a later command replaces it, a cancel stops it.
     bool RunningAt(double time) const;
@@ -48,6 +50,7 @@ private:
     void Add(Kind kind, std::int64_t ms);
     Engine& m_engine;
     std::vector<Call> m_calls;
+    bool m_keepHistory = true;
 };
 
 // The vibration service of the engine; the recording backend until one is chosen.
