@@ -97,3 +97,34 @@ TEST_F(GameEvents, DestroyedTargetIsNeverCalled) {
     ev.Raise();  // would touch freed memory if the entry were not checked
     EXPECT_EQ(ev.eventListeners.size(), 1u);
 }
+
+TEST(ResponseLists, ChangesDuringAnInvokeWaitForItsEnd) {
+    // Added during the walk: not called by it. Cleared during the walk: the walk finishes,
+    // then the list is empty (an entry added after the clear survives it).
+    engine::Callbacks list;
+    std::vector<std::string> calls;
+    list.Add([&] {
+        calls.push_back("a");
+        list.Add([&] { calls.push_back("added"); });
+    });
+    list.Add([&] { calls.push_back("b"); });
+    list.Invoke();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b"}));
+    calls.clear();
+    list.Invoke();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "added"}));
+
+    engine::Callbacks clearing;
+    calls.clear();
+    clearing.Add([&] {
+        calls.push_back("x");
+        clearing.Clear();
+        clearing.Add([&] { calls.push_back("kept"); });
+    });
+    clearing.Add([&] { calls.push_back("y"); });
+    clearing.Invoke();
+    EXPECT_EQ(calls, (std::vector<std::string>{"x", "y"}));
+    calls.clear();
+    clearing.Invoke();
+    EXPECT_EQ(calls, (std::vector<std::string>{"kept"}));
+}
