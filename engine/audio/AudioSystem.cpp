@@ -250,8 +250,7 @@ void AudioSystem::EndOfFrame() {
 
 // ---------------------------------------------------------------- globals and buses
 
-bool AudioSystem::SetParameterByName(const std::string& name, float value, bool instant) {
-    int slot = project().FindGlobal(name);
+bool AudioSystem::SetSlot(int slot, float value, bool instant) {
     if (slot < 0) return false;
     const ParamDesc& d = m_project->slot(slot);
     value = std::clamp(value, d.min, d.max);
@@ -265,23 +264,17 @@ bool AudioSystem::SetParameterByName(const std::string& name, float value, bool 
     return true;
 }
 
+bool AudioSystem::SetParameterByName(const std::string& name, float value, bool instant) {
+    return SetSlot(project().FindGlobal(name), value, instant);
+}
+
 float AudioSystem::GetParameterByName(const std::string& name) const {
     int slot = m_project ? m_project->FindGlobal(name) : -1;
     return slot < 0 ? std::numeric_limits<float>::quiet_NaN() : m_globals[slot];
 }
 
 bool AudioSystem::SetMixerFloat(const std::string& name, float value) {
-    int slot = project().FindMixerParam(name);
-    if (slot < 0) return false;
-    const ParamDesc& d = m_project->slot(slot);
-    value = std::clamp(value, d.min, d.max);
-    m_globals[slot] = value;
-    AudioCommand c;
-    c.type = AudioCommandType::SetGlobal;
-    c.index = static_cast<std::uint16_t>(slot);
-    c.value = value;
-    Send(c);
-    return true;
+    return SetSlot(project().FindMixerParam(name), value, false);
 }
 
 bool AudioSystem::GetMixerFloat(const std::string& name, float& value) const {

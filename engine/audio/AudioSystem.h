@@ -100,6 +100,8 @@ public:
     void EndOfFrame() override;
 
 private:
+    // Sets a global or mixer parameter slot, clamped to its range.
+    bool SetSlot(int slot, float value, bool instant);
     friend class Bus;
     struct Instance {
         bool source = false;

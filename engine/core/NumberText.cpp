@@ -5,7 +5,9 @@
 
 namespace engine {
 
-std::string FloatText(float v) {
+namespace {
+template <class T>
+std::string Shortest(T v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     char buf[64];
@@ -13,14 +15,13 @@ std::string FloatText(float v) {
     std::string s(buf, r.ptr);
     return s == "-0" ? "0" : s;
 }
+}  // namespace
 
+std::string FloatText(float v) {
+    return Shortest(v);
+}
 std::string DoubleText(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, r.ptr);
-    return s == "-0" ? "0" : s;
+    return Shortest(v);
 }
 
 }  // namespace engine

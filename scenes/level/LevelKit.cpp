@@ -40,30 +40,31 @@ const engine::Sprite* FindIn(const std::vector<std::string>& sheets, const std::
 }
 }  // namespace
 
-engine::Animator* Animated(engine::GameObject* o, const std::string& controller,
-                           engine::SpriteRenderer* renderer, std::vector<std::string> sheets) {
+namespace {
+// An animator whose sprite frames are looked up by name in the sheets and handed to `show`.
+template <class Shows>
+engine::Animator* AnimatedInto(engine::GameObject* o, const std::string& controller, Shows* shows,
+                               std::vector<std::string> sheets) {
     auto* a = o->AddComponent<engine::Animator>();
     a->SetController(Controller(controller));
-    if (renderer)
+    if (shows)
         a->BindSprite(
-            [renderer, sheets = std::move(sheets)](const std::string& name) {
-                if (const engine::Sprite* s = FindIn(sheets, name)) renderer->sprite = s;
+            [shows, sheets = std::move(sheets)](const std::string& name) {
+                if (const engine::Sprite* s = FindIn(sheets, name)) shows->sprite = s;
             },
-            renderer);
+            shows);
     return a;
+}
+}  // namespace
+
+engine::Animator* Animated(engine::GameObject* o, const std::string& controller,
+                           engine::SpriteRenderer* renderer, std::vector<std::string> sheets) {
+    return AnimatedInto(o, controller, renderer, std::move(sheets));
 }
 
 engine::Animator* AnimatedImage(engine::GameObject* o, const std::string& controller,
                                 engine::Image* image, std::vector<std::string> sheets) {
-    auto* a = o->AddComponent<engine::Animator>();
-    a->SetController(Controller(controller));
-    if (image)
-        a->BindSprite(
-            [image, sheets = std::move(sheets)](const std::string& name) {
-                if (const engine::Sprite* s = FindIn(sheets, name)) image->sprite = s;
-            },
-            image);
-    return a;
+    return AnimatedInto(o, controller, image, std::move(sheets));
 }
 
 engine::UIRect* Box(engine::GameObject* o, engine::Vec2 anchor, engine::Vec2 position,
