@@ -653,7 +653,7 @@ void BuildGameLevel(engine::Engine& engine) {
     BuildScreens(p, a);
 
     p.prepareWhenClear = p.wiring->AddComponent<PrepareWhenClear>();
-    p.prepareWhenClear->m_samurai = p.samurai;
+    p.prepareWhenClear->m_prepare.Add(p.samurai, &Samurai::PrepareQTE);
     p.prepareWhenClear->m_samuraiAnimator =
         p.samurai->gameObject().GetComponent<engine::Animator>();
     p.prepareWhenClear->m_lives = &a.livesLeft;

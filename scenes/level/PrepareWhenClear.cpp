@@ -2,7 +2,6 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "fighters/Samurai.h"
 
 namespace tsubaro {
 
@@ -22,7 +21,7 @@ engine::Routine PrepareWhenClear::WaitThenPrepare() {
     auto clear = [this] { return Clear(); };
     co_await engine::WaitUntil{clear};
     if (m_lives && m_lives->value <= 0) co_return;
-    if (m_samurai) m_samurai->PrepareQTE();
+    m_prepare.Invoke();
 }
 
 }  // namespace tsubaro

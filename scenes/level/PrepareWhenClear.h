@@ -2,13 +2,10 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Callbacks.h"
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
 #include "framework/variables/Variables.h"
-
-namespace Velmora::Tsubaro {
-class Samurai;
-}
 
 namespace tsubaro {
 
@@ -18,7 +15,7 @@ namespace tsubaro {
 // would stall), and never once the ninja has no lives left.
 class PrepareWhenClear : public engine::Component {
 public:
-    Velmora::Tsubaro::Samurai* m_samurai = nullptr;
+    engine::Callbacks m_prepare;  // the samurai's PrepareQTE
     engine::Animator* m_samuraiAnimator = nullptr;
     std::vector<engine::GameObject*> m_actions;
     Velmora_Utils::Variables::IntVariable* m_lives = nullptr;

@@ -120,6 +120,40 @@ TEST_F(Autoplay, HumanScoreIsTheSumOfTheTracedIncrementsAndLandsInTheLocalTable)
     for (auto& r : runs) EXPECT_NE(std::find(table.begin(), table.end(), r.score), table.end());
 }
 
+TEST_F(Autoplay, AfterEveryStrikeTheNextActionWaitsForTheFailedOneToHide) {
+    // A human-like player fails now and then; at no frame may two actions be shown, and every
+    // deal after a failure comes once the failed action has shaken and hidden itself.
+    Autoplayer human(*eng, Autoplayer::Mode::Human, 11);
+    engine::GameObject* actions = nullptr;
+    int frames = 0, failures = 0, shownAtOnceMax = 0;
+    std::string failed;
+    while (!human.gameOverShowing() && frames++ < 60 * 60 * 20) {
+        human.BeforeFrame();
+        eng->Step(1.0f / 60);
+        if (!actions) actions = eng->Find("Actions");
+        if (!actions) continue;
+        int shown = 0;
+        for (auto* a : actions->children()) shown += a->activeSelf();
+        shownAtOnceMax = std::max(shownAtOnceMax, shown);
+    }
+    auto t = Trace();
+    std::int64_t failFrame = -1;
+    for (auto& j : t) {
+        if (j["ev"] == "result" && !j["success"].get<bool>()) {
+            failFrame = j["frame"].get<std::int64_t>();
+            ++failures;
+        }
+        if (j["ev"] == "deal" && failFrame >= 0) {
+            // The failure shake lasts 0.3 s divided by the time scale (at most 1.6 here).
+            EXPECT_GE(j["frame"].get<std::int64_t>() - failFrame, 11) << j.dump();
+            failFrame = -1;
+        }
+    }
+    EXPECT_TRUE(human.gameOverShowing());
+    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(shownAtOnceMax, 1);
+}
+
 TEST_F(Autoplay, ReplayTwiceLeavesNoLeftoverTweensOrSubscribers) {
     tsubaro::AutoplayOptions o;
     o.mode = Autoplayer::Mode::Idle;
