@@ -4,6 +4,8 @@
 #include "duel/InputsController.h"
 #include "duel/TimeController.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/UI.h"
 #include "scenes/GameScenes.h"
 #include "scenes/autoplay/Autoplayer.h"
 #include "scenes/level/LevelAssets.h"
@@ -37,4 +39,25 @@ TEST_F(GameLevel, BootLoadsTheDuelAndTheSamuraiWalksInToDealAnAction) {
     EXPECT_NE(action->name, "CrazyTap");
     EXPECT_TRUE(log.Contains("Activo la acción <color=green>" + action->name + "</color>",
                              engine::LogLevel::Log));
+}
+
+TEST_F(GameLevel, TheGameOverMenuLeadsToTheMainMenuAndItsPlayControlBackToTheDuel) {
+    tsubaro::Autoplayer idle(*eng, tsubaro::Autoplayer::Mode::Idle, 1);
+    for (int f = 0; f < 60 * 60 && !idle.gameOverShowing(); ++f) eng->Step(1.0f / 60);
+    ASSERT_TRUE(idle.gameOverShowing());
+    auto click = [&](const char* name) {
+        engine::GameObject* o = nullptr;
+        for (auto& each : eng->objects())
+            if (each->name == name && each->activeInHierarchy()) o = each.get();
+        if (!o) return false;
+        engine::Vec3 s = engine::Camera::main()->WorldToScreenPoint(o->transform().position());
+        return engine::UI::Of(*eng).Click({s.x, s.y});
+    };
+    ASSERT_TRUE(click("MainMenuButton"));
+    Frames(2);
+    EXPECT_EQ(eng->activeScene().name, "MainMenu");
+    EXPECT_EQ(InputsController::EnterLastTurn.count(), 0u) << "the dealer's subscribers are reset";
+    ASSERT_TRUE(click("PlayButton"));
+    Frames(2);
+    EXPECT_EQ(eng->activeScene().name, "GameLevel");
 }
