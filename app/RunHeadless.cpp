@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/RecordingAudioBackend.h"
+#include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/device/Haptics.h"
 #include "framework/trace/RunTrace.h"
@@ -29,6 +30,8 @@ int RunHeadless(const AppOptions& options) {
     }
     StartFirstScene(*eng);
     if (!options.autoplay.empty()) {
+        // The run's lines are the summaries: the game's chatter goes to --log-file only.
+        engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
         tsubaro::AutoplayOptions play;
         play.mode = *tsubaro::Autoplayer::ParseMode(options.autoplay);
         play.seed = options.seed;

@@ -10,6 +10,7 @@ namespace {
 struct LogState {
     std::mutex mutex;
     bool console = true;
+    LogLevel consoleLeast = LogLevel::Log;
     std::FILE* file = nullptr;
     std::vector<Debug::Capture*> captures;
 };
@@ -42,7 +43,8 @@ void Debug::LogError(const std::string& t) {
 void Debug::Write(LogLevel level, const std::string& text) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.console) std::fprintf(stderr, "%s%s\n", Prefix(level), text.c_str());
+    if (s.console && level >= s.consoleLeast)
+        std::fprintf(stderr, "%s%s\n", Prefix(level), text.c_str());
     if (s.file) {
         std::fprintf(s.file, "%s%s\n", Prefix(level), text.c_str());
         std::fflush(s.file);
@@ -53,6 +55,11 @@ void Debug::Write(LogLevel level, const std::string& text) {
 void Debug::SetConsole(bool on) {
     std::lock_guard lock(State().mutex);
     State().console = on;
+}
+
+void Debug::SetConsoleLevel(LogLevel least) {
+    std::lock_guard lock(State().mutex);
+    State().consoleLeast = least;
 }
 
 bool Debug::OpenFile(const std::string& path) {

@@ -21,6 +21,8 @@ public:
     static void Write(LogLevel level, const std::string& text);
 
     static void SetConsole(bool on);
+    // The least level the console shows (the file and captures get every entry).
+    static void SetConsoleLevel(LogLevel least);
     static bool OpenFile(const std::string& path);
     static void CloseFile();
 
