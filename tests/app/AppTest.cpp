@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -25,12 +26,12 @@ std::string LeakSuppressions() {
 
 // Runs the game binary with the environment prefix and arguments given, in its own data
 // directory.
-Outcome Tsubaro(const std::string& environment, const std::string& args) {
+Outcome Tsubaro(const std::string& environment, const std::string& args,
+                const std::string& dataDir = ::testing::TempDir()) {
     static const std::string suppressions = LeakSuppressions();
-    std::string command = "env " + environment +
-                          " SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" + suppressions +
-                          "' '" + std::string(TSUBARO_BINARY) + "' --data-dir '" +
-                          ::testing::TempDir() + "' " + args + " 2>&1";
+    std::string command =
+        "env " + environment + " SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" + suppressions +
+        "' '" + std::string(TSUBARO_BINARY) + "' --data-dir '" + dataDir + "' " + args + " 2>&1";
     Outcome run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -104,8 +105,12 @@ TEST(App, TwoAutoplayRunsWithTheSameSeedWriteTheSameTrace) {
     std::string outputs[2];
     for (int i = 0; i < 2; ++i) {
         traces[i] = ::testing::TempDir() + "/tsubaro-trace-" + std::to_string(i) + ".jsonl";
-        Outcome run = Tsubaro(kNoDisplay,
-                              "--headless --autoplay human --seed 5 --runs 2 --trace " + traces[i]);
+        // A store of its own, so that tests running beside it change nothing it reads.
+        std::string dataDir = ::testing::TempDir() + "/tsubaro-same-seed-" + std::to_string(i);
+        std::filesystem::remove_all(dataDir);
+        Outcome run =
+            Tsubaro(kNoDisplay,
+                    "--headless --autoplay human --seed 5 --runs 2 --trace " + traces[i], dataDir);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(Count(run.output, "run 2: score"), 1) << run.output;
         outputs[i] = run.output.substr(run.output.find("run 1:"));
