@@ -448,7 +448,6 @@ void BuildActions(LevelParts& p, LevelAssets& a) {
         cross->SetActive(false);
         return rootMark;
     };
-    (void)reg;
 }
 
 // --------------------------------------------------------------------------- interface
@@ -630,7 +629,6 @@ void BuildGameLevel(engine::Engine& engine) {
         BuildCamera();
         return;
     }
-    (void)engine;
     LevelParts p;
     p.wiring = Obj("Wiring");
     BuildCamera();
@@ -645,8 +643,7 @@ void BuildGameLevel(engine::Engine& engine) {
 
     BuildScenery(p);
     BuildHud(p, a);
-    p.timeController->m_roundsText =
-        engine::Engine::Current().Find("RoundText")->GetComponent<engine::Text>();
+    p.timeController->m_roundsText = engine.Find("RoundText")->GetComponent<engine::Text>();
     BuildActions(p, a);
     BuildSamurai(p, a);
     BuildWorldEffects(p);
