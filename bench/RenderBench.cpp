@@ -5,6 +5,7 @@
 #include "AllocCounter.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
+#include "engine/render/NullRenderBackend.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TrailRenderer.h"
@@ -15,10 +16,17 @@
 namespace {
 using namespace engine;
 
+// The null backend, but asking for every draw, as a window's backend does.
+class DrawingNullBackend : public NullRenderBackend {
+public:
+    bool draws() const override { return true; }
+};
+
 // A duel-sized frame: 1,000 sprites (a fifth of them off screen), a moving trail, and a canvas
 // of 60 images and 60 rich texts, drawn through the null backend.
 void BM_RenderFrameOf1000SpritesAndUI(benchmark::State& state) {
     Engine eng;
+    Renderer::Of(eng).UseBackend<DrawingNullBackend>();
     SpriteSheet sheet("bench");
     const Sprite* square = &sheet.AddFlat("square", {0.5f, 0.5f});
     auto* cam = eng.CreateObject("Main Camera")->AddComponent<Camera>();
