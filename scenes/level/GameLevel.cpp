@@ -138,7 +138,7 @@ void BuildScenery(LevelParts& p) {
         GameObject* o = Obj(l.name, scenery, {3, l.y, 0});
         Sprite(o, kSheetScenery, l.sprite, l.order);
         // The ground reaches down to the bottom of the view.
-        if (l.order == kGround) o->transform().localScale = {1, 1.8f, 1};
+        if (l.order == kGround) o->transform().localScale = {1, 1.95f, 1};
         auto* m = o->AddComponent<LoopMovementBehaviour>();
         m->m_targetPosition = {-3, l.y, 0};
         m->m_baseDuration = l.pass;
