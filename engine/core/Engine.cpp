@@ -83,9 +83,10 @@ std::vector<GameObject*> Engine::RootObjects() const {
     return out;
 }
 
-GameObject* Engine::Find(const std::string& name) const {
+GameObject* Engine::Find(const std::string& name, bool includeInactive) const {
     for (auto& o : m_objects)
-        if (o->activeInHierarchy() && o->name == name) return o.get();
+        if ((includeInactive ? !o->destroyed() : o->activeInHierarchy()) && o->name == name)
+            return o.get();
     return nullptr;
 }
 

@@ -39,7 +39,8 @@ public:
     GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
     std::vector<GameObject*> RootObjects() const;
-    GameObject* Find(const std::string& name) const;  // active objects only
+    // The first object of that name in creation order; active ones only unless asked.
+    GameObject* Find(const std::string& name, bool includeInactive = false) const;
 
     template <class T>
     T* FindObjectOfType() const {

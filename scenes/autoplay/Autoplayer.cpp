@@ -34,12 +34,7 @@ engine::GameObject* Autoplayer::Named(engine::Weak<engine::GameObject>& cache,
                                       const char* name) const {
     engine::GameObject* o = cache.get();
     if (!o || o->destroyed()) {
-        o = nullptr;
-        for (auto& each : m_engine.objects())
-            if (!each->destroyed() && each->name == name) {
-                o = each.get();
-                break;
-            }
+        o = m_engine.Find(name, true);
         cache = o;
     }
     return o;
