@@ -1,0 +1,69 @@
+#pragma once
+
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct UCollator;
+
+namespace Velmora::Tsubaro {
+
+// Which rule decided about a player tag. The rules run in this order; the first refusal wins.
+enum class TagVerdict {
+    Accepted,
+    Empty,               // "Player tag cannot be empty"
+    ForbiddenCharacter,  // a UTF-16 unit outside the tag alphabet
+    ReservedName,        // VAQ, vaq or Vaq
+    OffensiveWord,       // an offensive entry found, case ignored, accents kept
+};
+
+struct TagCheck {
+    TagVerdict verdict = TagVerdict::Accepted;
+    // The allowed word that let the tag through, or the offensive entry that refused it.
+    std::string word;
+
+    bool accepted() const { return verdict == TagVerdict::Accepted; }
+};
+
+// The player's message for a refusal; empty for an accepted tag.
+std::string_view TagVerdictMessage(TagVerdict verdict);
+
+// The player-tag name filter that the game and the web service share. Tags are UTF-8; invalid
+// UTF-8 counts as characters outside the alphabet. Check is const and safe to call from several
+// threads at once.
+class TagFilter {
+public:
+    // The 133 characters a tag may hold, one UTF-16 unit each.
+    static constexpr std::u16string_view ALPHABET =
+        u"aáàãäbcdeéèëfghiíìïjklmnoóòõöpqrstuúùüvwxyz"
+        u"AÁÀÃÄBCDEÉÈËFGHIÍÌÏJKLMNOÓÒÕÖPQRSTUÚÙÜVWXYZ"
+        u"0123456789 !|·@~$€%&¬/()=?ºª^`[*+]¨´{çÇ}-_:.,<>";
+
+    // The simpler registration flow skips the character check.
+    enum class Characters { Checked, Unchecked };
+
+    // With the game's lists (StaticData).
+    TagFilter();
+    TagFilter(std::span<const std::string_view> allowedWords,
+              std::span<const std::string> offensiveWords);
+    ~TagFilter();
+    TagFilter(const TagFilter&) = delete;
+    TagFilter& operator=(const TagFilter&) = delete;
+
+    // One filter with the game's lists for the whole program.
+    static const TagFilter& Standard();
+
+    TagCheck Check(std::string_view tag, Characters characters = Characters::Checked) const;
+
+private:
+    std::vector<icu::UnicodeString> m_allowed;
+    std::vector<icu::UnicodeString> m_offensive;
+    std::vector<std::string> m_offensiveUtf8;
+    UCollator* m_collator = nullptr;
+};
+
+}  // namespace Velmora::Tsubaro

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "online/StaticData.h"
+
+namespace {
+
+using Velmora::Tsubaro::StaticData;
+
+TEST(StaticDataTest, AllowedWordsKeepTheirFiveRunsAndRepeats) {
+    const auto& words = StaticData::ALLOWED_WORDS;
+    for (std::string_view w : words) EXPECT_FALSE(w.empty());
+    // The first and last word of every run.
+    EXPECT_EQ(words[0], "Agile");
+    EXPECT_EQ(words[59], "Wise");
+    EXPECT_EQ(words[60], "Angel");
+    EXPECT_EQ(words[149], "Wrath");
+    EXPECT_EQ(words[150], "Black");
+    EXPECT_EQ(words[179], "Thunder");
+    EXPECT_EQ(words[180], "bang");
+    EXPECT_EQ(words[209], "tooth");
+    EXPECT_EQ(words[210], "Bang");
+    EXPECT_EQ(words[239], "Tooth");
+    EXPECT_EQ(std::count(words.begin(), words.end(), "Ghost"), 3);
+    EXPECT_EQ(std::count(words.begin(), words.end(), "Phantom"), 3);
+    EXPECT_EQ(std::set<std::string_view>(words.begin(), words.end()).size(), 205u);
+    // The last run is the run before it, capitalised.
+    for (std::size_t i = 180; i < 210; ++i) {
+        std::string capitalised(words[i]);
+        capitalised[0] = static_cast<char>(std::toupper(capitalised[0]));
+        EXPECT_EQ(words[i + 30], capitalised) << i;
+        EXPECT_TRUE(std::islower(static_cast<unsigned char>(words[i][0]))) << i;
+    }
+    for (std::size_t i = 0; i < 180; ++i)
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(words[i][0]))) << words[i];
+}
+
+TEST(StaticDataTest, OffensiveWordsHaveTheEntryForm) {
+    const auto& words = StaticData::OFFENSIVE_WORDS;
+    EXPECT_EQ(words.size(), 439u);
+    std::set<std::string> seen;
+    for (const std::string& w : words) {
+        EXPECT_GE(w.size(), 2u) << w;
+        EXPECT_LE(w.size(), 19u) << w;
+        EXPECT_TRUE(std::all_of(w.begin(), w.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+                   c == '\'';
+        })) << w;
+        EXPECT_NE(w.front(), ' ') << w;
+        EXPECT_TRUE(seen.insert(w).second) << "repeated: " << w;
+    }
+    EXPECT_EQ(words.front(), "4r5e");
+    EXPECT_NE(std::find(words.begin(), words.end(), "blow job"), words.end());
+    EXPECT_NE(std::find(words.begin(), words.end(), "masterbat"), words.end());
+}
+
+}  // namespace

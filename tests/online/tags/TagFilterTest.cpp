@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "online/tags/TagFilter.h"
+
+namespace Velmora::Tsubaro {
+void PrintTo(TagVerdict verdict, std::ostream* out) {
+    constexpr const char* names[] = {"Accepted", "Empty", "ForbiddenCharacter", "ReservedName",
+                                     "OffensiveWord"};
+    *out << names[static_cast<int>(verdict)];
+}
+}  // namespace Velmora::Tsubaro
+
+namespace {
+
+using Velmora::Tsubaro::TagCheck;
+using Velmora::Tsubaro::TagFilter;
+using Velmora::Tsubaro::TagVerdict;
+using Velmora::Tsubaro::TagVerdictMessage;
+
+// A small list with an entry that ends in a space, which the shipped list does not have.
+const TagFilter& WordEndFilter() {
+    static const std::vector<std::string_view> allowed{"Red"};
+    static const std::vector<std::string> offensive{"tit ", "fuck"};
+    static const TagFilter filter(allowed, offensive);
+    return filter;
+}
+
+struct TagCase {
+    const char* what;
+    std::string tag;
+    TagVerdict verdict;
+    std::string word;  // the allowed word that let it through, or the offensive entry found
+    bool wordEndList = false;
+    TagFilter::Characters characters = TagFilter::Characters::Checked;
+};
+
+constexpr auto Unchecked = TagFilter::Characters::Unchecked;
+
+const std::vector<TagCase> kCases{
+    {"empty", "", TagVerdict::Empty, ""},
+    {"spaces only", "   ", TagVerdict::Accepted, ""},
+    {"plain tag", "Hanzo 77", TagVerdict::Accepted, ""},
+    {"reserved upper", "VAQ", TagVerdict::ReservedName, ""},
+    {"reserved lower", "vaq", TagVerdict::ReservedName, ""},
+    {"reserved capitalised", "Vaq", TagVerdict::ReservedName, ""},
+    {"other casing of the reserved name", "vAQ", TagVerdict::Accepted, ""},
+    {"reserved name inside a tag", "VAQ ", TagVerdict::Accepted, ""},
+    {"allowed word with its casing", "Redbitch", TagVerdict::Accepted, "Red"},
+    {"allowed word after an offensive one", "shitWolf", TagVerdict::Accepted, "Wolf"},
+    {"lower-case allowed word", "bastardblade", TagVerdict::Accepted, "blade"},
+    {"allowed word in other casing", "REDBITCH", TagVerdict::OffensiveWord, "bitch"},
+    {"lower-case allowed word capitalised", "bastardBLADE", TagVerdict::OffensiveWord, "bastard"},
+    {"allowed word hiding an entry", "Assassin", TagVerdict::Accepted, "Assassin"},
+    {"the same word in lower case", "assassin", TagVerdict::OffensiveWord, "ass"},
+    {"capitals caught", "FUCK", TagVerdict::OffensiveWord, "fuck"},
+    {"mixed casing caught", "BiTcH", TagVerdict::OffensiveWord, "bitch"},
+    {"entry inside a word", "xxshitxx", TagVerdict::OffensiveWord, "shit"},
+    {"entry with a space", "BLOW JOB", TagVerdict::OffensiveWord, "blow job"},
+    {"accents kept", "fúck", TagVerdict::Accepted, ""},
+    {"ordinal a reads as a", "bªstard", TagVerdict::OffensiveWord, "bastard"},
+    {"ordinal o reads as o", "cºck", TagVerdict::OffensiveWord, "cock"},
+    {"ordinals are in the alphabet", "Nº1 1ª", TagVerdict::Accepted, ""},
+    {"enye", "Niño", TagVerdict::ForbiddenCharacter, ""},
+    {"capital enye", "Ñu", TagVerdict::ForbiddenCharacter, ""},
+    {"semicolon", "a;b", TagVerdict::ForbiddenCharacter, ""},
+    {"double quote", "a\"b", TagVerdict::ForbiddenCharacter, ""},
+    {"apostrophe", "l'ombre", TagVerdict::ForbiddenCharacter, ""},
+    {"backslash", "a\\b", TagVerdict::ForbiddenCharacter, ""},
+    {"hash", "#1", TagVerdict::ForbiddenCharacter, ""},
+    {"emoji", "Ninja\xF0\x9F\xA5\xB7", TagVerdict::ForbiddenCharacter, ""},
+    {"emoji with an allowed word", "Wolf\xF0\x9F\x90\xBA", TagVerdict::ForbiddenCharacter, ""},
+    {"invalid UTF-8", "ab\xFF", TagVerdict::ForbiddenCharacter, ""},
+    {"NUL inside", std::string("a\0b", 3), TagVerdict::ForbiddenCharacter, ""},
+    {"every extra character", "!|·@~$€%&¬/()=?ºª^`[*+]¨´{çÇ}-_:.,<>", TagVerdict::Accepted, ""},
+    {"every accented letter", "áàãäéèëíìïóòõöúùüÁÀÃÄÉÈËÍÌÏÓÒÕÖÚÙÜ", TagVerdict::Accepted, ""},
+    {"character refused before the reserved name", "Vaq;", TagVerdict::ForbiddenCharacter, ""},
+    {"word-end entry at the very end", "Big tit", TagVerdict::Accepted, "", true},
+    {"word-end entry before a space", "Big tit man", TagVerdict::OffensiveWord, "tit ", true},
+    {"word-end entry in capitals", "BIG TIT MAN", TagVerdict::OffensiveWord, "tit ", true},
+    {"word-end entry inside a word", "Titanic title", TagVerdict::Accepted, "", true},
+    {"list order decides the entry", "tit fuck", TagVerdict::OffensiveWord, "tit ", true},
+    {"unchecked: enye and semicolon", "Ñu;", TagVerdict::Accepted, "", false, Unchecked},
+    {"unchecked: still offensive", "Niño shit", TagVerdict::OffensiveWord, "shit", false,
+     Unchecked},
+    {"unchecked: still allowed", "\"Wolf\" shit", TagVerdict::Accepted, "Wolf", false, Unchecked},
+    {"unchecked: empty", "", TagVerdict::Empty, "", false, Unchecked},
+    {"unchecked: reserved", "vaq", TagVerdict::ReservedName, "", false, Unchecked},
+};
+
+TEST(TagFilterTest, DecidesEveryCaseByTheFirstRuleThatRefuses) {
+    for (const TagCase& c : kCases) {
+        const TagFilter& filter = c.wordEndList ? WordEndFilter() : TagFilter::Standard();
+        const TagCheck check = filter.Check(c.tag, c.characters);
+        EXPECT_EQ(check.verdict, c.verdict) << c.what << ": " << c.tag;
+        EXPECT_EQ(check.word, c.word) << c.what << ": " << c.tag;
+        EXPECT_EQ(check.accepted(), c.verdict == TagVerdict::Accepted) << c.what;
+    }
+}
+
+TEST(TagFilterTest, AlphabetHoldsTheTagCharactersOnce) {
+    const std::u16string_view alphabet = TagFilter::ALPHABET;
+    EXPECT_EQ(alphabet.size(), 133u);
+    for (std::size_t i = 0; i < alphabet.size(); ++i)
+        EXPECT_EQ(alphabet.find(alphabet[i]), i) << "repeated unit at " << i;
+    for (char16_t c : std::u16string_view(u"\u00B7\u20AC\u00AC\u00BA\u00AA\u0060\u00A8\u00B4"))
+        EXPECT_NE(alphabet.find(c), std::u16string_view::npos) << static_cast<int>(c);
+    for (char16_t c : std::u16string_view(u"ñÑ;\"'\\#\u00A0\t"))
+        EXPECT_EQ(alphabet.find(c), std::u16string_view::npos) << static_cast<int>(c);
+}
+
+TEST(TagFilterTest, EveryRefusalHasThePlayersMessage) {
+    EXPECT_EQ(TagVerdictMessage(TagVerdict::Accepted), "");
+    EXPECT_EQ(TagVerdictMessage(TagVerdict::Empty), "Player tag cannot be empty");
+    EXPECT_EQ(TagVerdictMessage(TagVerdict::ForbiddenCharacter), "You cannot use this player tag");
+    EXPECT_EQ(TagVerdictMessage(TagVerdict::ReservedName),
+              "If you want VAQ, download it from Google Play Store!");
+    EXPECT_EQ(TagVerdictMessage(TagVerdict::OffensiveWord), "You cannot use this player tag");
+}
+
+TEST(TagFilterTest, EmptyEntriesNeverMatchEveryTag) {
+    const std::vector<std::string_view> allowed{};
+    const std::vector<std::string> offensive{"", "fuck"};
+    const TagFilter filter(allowed, offensive);
+    EXPECT_TRUE(filter.Check("Hanzo").accepted());
+    EXPECT_EQ(filter.Check("FUCK").word, "fuck");
+}
+
+// The web service checks tags on several threads with the one shared filter.
+TEST(TagFilterTest, ChecksAgreeAcrossThreads) {
+    const TagFilter& filter = TagFilter::Standard();
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&filter, &wrong, t] {
+            for (int i = 0; i < 100; ++i) {
+                if (filter.Check("Redbitch").word != "Red") ++wrong[t];
+                if (filter.Check("BiTcH").word != "bitch") ++wrong[t];
+                if (!filter.Check("Hanzo 77").accepted()) ++wrong[t];
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+}  // namespace
