@@ -34,6 +34,7 @@ CREATE TABLE scores (
 );
 CREATE UNIQUE INDEX scores_player_season ON scores (player_id, season);
 CREATE INDEX scores_ranking ON scores (season, score DESC, seq);
+CREATE INDEX scores_seq ON scores (seq);
 CREATE TABLE vibrations (
     id INTEGER PRIMARY KEY,
     received TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%S', 'now')),
