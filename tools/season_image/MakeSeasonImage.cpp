@@ -23,6 +23,41 @@ float Ridge(float x, float base, float seed) {
            0.012f * std::sin(x * 43.0f + seed * 3.7f);
 }
 
+bool InEllipse(float x, float y, float cx, float cy, float rx, float ry) {
+    const float dx = (x - cx) / rx, dy = (y - cy) / ry;
+    return dx * dx + dy * dy <= 1.0f;
+}
+
+// A trapezoid centred on cx, from `top` down to `bottom`.
+bool InTaper(float x, float y, float top, float bottom, float cx, float halfTop, float halfBottom) {
+    if (y < top || y > bottom) return false;
+    const float t = (y - top) / (bottom - top);
+    return std::fabs(x - cx) <= halfTop + (halfBottom - halfTop) * t;
+}
+
+// The ninja (left, crouched forward) and the samurai (right, under a straw hat), on the ground.
+bool IsDuellist(float x, float y) {
+    constexpr float kGround = 461.0f;
+    const bool ninja = InEllipse(x, y, 572, 388, 11, 12) ||         // head
+                       InTaper(x, y, 398, 440, 566, 10, 18) ||      // body
+                       InTaper(x, y, 440, kGround, 556, 5, 7) ||    // back leg
+                       InTaper(x, y, 440, kGround, 580, 5, 8) ||    // front leg
+                       (y > 378 && y < 384 && x > 548 && x < 566);  // head band
+    const bool samurai = InEllipse(x, y, 806, 372, 11, 12) ||       // head
+                         InTaper(x, y, 352, 366, 806, 2, 30) ||     // straw hat
+                         InTaper(x, y, 384, 436, 808, 14, 26) ||    // body
+                         InTaper(x, y, 436, kGround, 794, 6, 8) ||  // legs
+                         InTaper(x, y, 436, kGround, 822, 6, 8);
+    return ninja || samurai;
+}
+
+bool IsBlade(float x, float y) {
+    // The ninja's blade held forward, the samurai's raised behind its head.
+    const bool ninjaBlade = x > 582 && x < 660 && std::fabs(y - (412 - (x - 582) * 0.18f)) < 1.6f;
+    const bool samuraiBlade = y > 318 && y < 392 && std::fabs(x - (838 + (392 - y) * 0.35f)) < 1.6f;
+    return ninjaBlade || samuraiBlade;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,17 +85,13 @@ int main(int argc, char** argv) {
             if (v > Ridge(u, 0.62f, 1.3f)) c = far;
             if (v > Ridge(u, 0.74f, 4.2f)) c = near;
             if (v > 0.9f) c = ground;
+            if (IsDuellist(static_cast<float>(x), static_cast<float>(y))) c = ground;
+            if (IsBlade(static_cast<float>(x), static_cast<float>(y))) c = {0.92f, 0.92f, 0.96f};
             row[x * 3 + 0] = static_cast<Uint8>(std::clamp(c.r, 0.0f, 1.0f) * 255);
             row[x * 3 + 1] = static_cast<Uint8>(std::clamp(c.g, 0.0f, 1.0f) * 255);
             row[x * 3 + 2] = static_cast<Uint8>(std::clamp(c.b, 0.0f, 1.0f) * 255);
         }
     }
-    // Two duellists on the ground line, black against the sun.
-    SDL_Rect ninja{560, 380, 26, 80}, samurai{790, 372, 34, 88};
-    SDL_FillRect(s, &ninja, SDL_MapRGB(s->format, 5, 2, 5));
-    SDL_FillRect(s, &samurai, SDL_MapRGB(s->format, 5, 2, 5));
-    SDL_Rect blade{586, 396, 70, 4};
-    SDL_FillRect(s, &blade, SDL_MapRGB(s->format, 230, 230, 240));
     const int rc = IMG_SaveJPG(s, out, 88);
     SDL_FreeSurface(s);
     if (rc != 0) {
