@@ -104,8 +104,8 @@ std::string GeneratePassPhrase() {
 }
 
 DataDir::DataDir(fs::path dir) : m_dir(std::move(dir)) {
-    fs::create_directories(m_dir);
-    ::chmod(m_dir.c_str(), 0700);
+    // Only a folder of our own making is closed to others; a given one keeps its mode.
+    if (fs::create_directories(m_dir)) ::chmod(m_dir.c_str(), 0700);
 }
 
 Secrets DataDir::LoadOrCreateSecrets() const {

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -42,6 +44,14 @@ MHD_Result Queue(MHD_Connection* connection, const Reply& reply) {
         MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
     MHD_destroy_response(response);
     return result;
+}
+
+void Log(void*, const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    std::string_view text(line);
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    fmt::print(stderr, "tsubaro-service: {}\n", text);
 }
 
 Reply Refuse(std::string_view reason) {
@@ -122,8 +132,9 @@ HttpServer::HttpServer(ServerOptions options, Limits limits, Handler handler)
     }
     items.push_back({MHD_OPTION_END, 0, nullptr});
 
-    m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Access, this, MHD_OPTION_ARRAY,
-                                items.data(), MHD_OPTION_END);
+    m_daemon =
+        MHD_start_daemon(flags, 0, nullptr, nullptr, &Access, this, MHD_OPTION_EXTERNAL_LOGGER,
+                         &Log, nullptr, MHD_OPTION_ARRAY, items.data(), MHD_OPTION_END);
     if (!m_daemon) {
         throw std::runtime_error(
             fmt::format("cannot listen on {}:{}", m_options.host, m_options.port));
