@@ -90,6 +90,7 @@ void Admin::RenameTag(const std::string& oldTag, const std::string& newTag) {
     if (auto refusal = CheckTag(newTag)) throw AdminError("refused: " + refusal->reason);
     const auto newKey = TagKey(newTag);
     if (!newKey) throw AdminError("the new tag is not UTF-8");
+    if (newKey->empty()) throw AdminError("refused: invisible tag");
     switch (m_storage.RenamePlayer(player->id, newTag, *newKey)) {
         case TagWrite::Done:
             return;

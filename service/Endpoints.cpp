@@ -191,6 +191,8 @@ Reply Endpoints::SetPlayerTag(const Request& request) {
     if (auto refusal = CheckTag(*newTag)) return Text("refused: " + refusal->reason, 403);
     const auto newKey = TagKey(*newTag);
     if (!newKey) return BadRequest("tag is not UTF-8");
+    // Only characters that fold away, such as zero-width spaces: an invisible tag.
+    if (newKey->empty()) return Text("refused: invisible tag", 403);
 
     std::optional<Player> player;
     if (!oldTag->empty()) {
