@@ -24,7 +24,7 @@ void Emblem(Canvas& c) {
         c.Capsule({-170 * s, -170}, {-120 * s, -120}, 14, Hex(0x3a2a2a), 5, kInk);
         c.Box({-112 * s, -112}, {26, 8}, 45 * s, 4, kGold, 4, kInk);
     }
-    c.SetFrame(c.width() / 2.0f + 26, c.height() / 2.0f - 8, 7);
+    c.SetFrame(c.width() / 2.0f + 46, c.height() / 2.0f - 6, 6);
     DrawNinjaHead(c, 0.3f);
 }
 
@@ -69,8 +69,11 @@ void Speaker(Canvas& c, bool on) {
     c.Box({-22, 0}, {14, 18}, 0, 3, kPaper, 4, kInk);
     c.Polygon({{-10, 18}, {18, 44}, {18, -44}, {-10, -18}}, kPaper, 4, kInk);
     if (on) {
-        c.Crescent({26, 0}, 26, {18, 0}, 22, kGold, 3, kInk);
-        c.Crescent({34, 0}, 44, {24, 0}, 40, kGold, 3, kInk);
+        // Sound bars, growing away from the cone.
+        for (int k = 0; k < 3; ++k) {
+            float x = 32 + 15.0f * k, h = 10 + 11.0f * k;
+            c.Capsule({x, -h}, {x, h}, 4.5f, kGold, 3, kInk);
+        }
     } else {
         c.SetFrame(c.width() / 2.0f + 34, c.height() / 2.0f);
         Cross(c, 18);

@@ -20,7 +20,8 @@ constexpr int kHold = 3;
 constexpr int kQuickHold = 2;
 // How long a player looks at the menu, and at the lesson, before pressing on.
 constexpr int kMenuLook = 30;
-constexpr int kLessonLook = 90;
+// A human-like player watches the whole lesson once (its five demonstrations take 13.3 s).
+constexpr int kLessonLook = 90, kLessonLookHuman = 810;
 }  // namespace
 
 std::optional<Autoplayer::Mode> Autoplayer::ParseMode(const std::string& t) {
@@ -164,7 +165,8 @@ bool Autoplayer::PressWhenSeen(engine::GameObject* control, int frames) {
 bool Autoplayer::NavigateMenu() {
     if (m_engine.activeScene().name != "MainMenu") return false;
     engine::GameObject* lesson = m_engine.Find("HowToPlayNoMore");
-    if (lesson) return PressWhenSeen(lesson, kLessonLook);
+    if (lesson)
+        return PressWhenSeen(lesson, m_mode == Mode::Human ? kLessonLookHuman : kLessonLook);
     if (engine::GameObject* play = m_engine.Find("PlayButton"))
         return PressWhenSeen(play, kMenuLook);
     m_seen = nullptr;

@@ -161,6 +161,9 @@ void BuildMainMenu(engine::Engine& engine) {
     playClick->onClick.Add(play, &Play::PlaySoundConfirm);
     KeepRoom(canvas);
 
+    // A dark board behind the settings, so they read over the ground.
+    Picture(canvas, "SettingsBoard", {0.5f, 0.5f}, {0, -560}, {1000, 600}, nullptr,
+            art::Hex(0x1d1b3a, 0.72f));
     GameObject* audio =
         Switch(canvas, "AudioSwitch", {-150, -360}, "icon_audio_on", "icon_audio_off");
     auto* audioSwitch = audio->AddComponent<AudioOnOff>();
