@@ -155,6 +155,12 @@ void RegisterMenuSheet() {
             c.Circle({0, 0}, 34, kPaper, 5, kInk);
             c.Circle({0, 0}, 12, kRed, 3, kInk);
         });
+        // A soft round dot of the finger's trail, tinted by code.
+        a.Add("trail_dot", 48, 48, kUiPpu, {0.5f, 0.5f}, [](Canvas& c) {
+            c.SetFrame(c.width() / 2.0f, c.height() / 2.0f);
+            c.Circle({0, 0}, 22, Alpha(Hex(0xffffff), 0.35f));
+            c.Circle({0, 0}, 14, Hex(0xffffff));
+        });
         a.Add("finger_free", 160, 220, kUiPpu, {0.42f, 1 - 10 / 220.0f},
               [](Canvas& c) { Finger(c, false); });
         a.Add("finger_pressed", 160, 220, kUiPpu, {0.42f, 1 - 10 / 220.0f},

@@ -64,8 +64,8 @@ engine::UIRect* Finger(GameObject* demo, InstructionsAction* action) {
     shows->m_trail = trail;
     shows->m_color = art::Hex(0xf2c14e);
     for (int i = 0; i < kTrailDots; ++i) {
-        GameObject* d = Picture(dots, "Dot", {0.5f, 0.5f}, {0, 0}, {34, 34},
-                                InterfaceSprite("goal"), shows->m_color);
+        GameObject* d = Picture(dots, "Dot", {0.5f, 0.5f}, {0, 0}, {40, 40},
+                                MenuSprite("trail_dot"), shows->m_color);
         d->SetActive(false);
         shows->m_dots.push_back(d->GetComponent<engine::Image>());
     }
@@ -173,7 +173,7 @@ GameObject* BuildHowToPlayPanel(GameObject* canvas, Play* play) {
     auto* okButton = ok->GetComponent<engine::Button>();
     okButton->onClick.Add(play, [play] { play->ToGameLevel(true); });
     okButton->onClick.Add(play, &Play::PlaySoundConfirm);
-    GameObject* noMore = Pressable(card, "HowToPlayNoMore", {0.5f, 0}, {0, 170}, {640, 130},
+    GameObject* noMore = Pressable(card, "HowToPlayNoMore", {0.5f, 0}, {0, 170}, {780, 130},
                                    MenuSprite("button_dark"), "Got it, don't show again", 46);
     auto* noMoreButton = noMore->GetComponent<engine::Button>();
     noMoreButton->onClick.Add(play, [play] { play->ToGameLevel(false); });
