@@ -62,7 +62,7 @@ engine::UIRect* Finger(GameObject* demo, InstructionsAction* action) {
     kit::Stretch(dots);
     auto* shows = dots->AddComponent<TrailDots>();
     shows->m_trail = trail;
-    shows->m_color = art::Hex(0xf2c14e);
+    shows->m_color = art::Hex(0xe8334a);
     for (int i = 0; i < kTrailDots; ++i) {
         GameObject* d = Picture(dots, "Dot", {0.5f, 0.5f}, {0, 0}, {40, 40},
                                 MenuSprite("trail_dot"), shows->m_color);
