@@ -50,7 +50,7 @@ engine::Routine Play::LoadAndGo() {
     std::shared_ptr<engine::AsyncLoad> load = gameObject().engine().LoadSceneAsync("GameLevel");
     load->allowSceneActivation = false;
     // No time-out: a load that never gets there leaves the menu as it is.
-    while (load->progress < 0.9f && !load->isDone) co_await engine::NextFrame{};
+    while (load->progress < 0.9f) co_await engine::NextFrame{};
     if (!m_fadeToBlack) {
         load->allowSceneActivation = true;
         co_return;

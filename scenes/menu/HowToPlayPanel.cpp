@@ -85,9 +85,7 @@ void Pictures(GameObject* demo, const std::string& lesson) {
     } else {
         Picture(demo, "Goal", {0.5f, 0.5f}, {0, 110}, {240, 240}, InterfaceSprite("goal"));
         Picture(demo, "Bar", {0.5f, 0.5f}, {0, -110}, {620, 100}, InterfaceSprite("bar_crazytap"));
-        GameObject* fill = Picture(demo, "Fill", {0.5f, 0.5f}, {-90, -110}, {380, 60}, nullptr,
-                                   art::Hex(0x4fc3f7));
-        (void)fill;
+        Picture(demo, "Fill", {0.5f, 0.5f}, {-90, -110}, {380, 60}, nullptr, art::Hex(0x4fc3f7));
     }
 }
 

@@ -142,9 +142,7 @@ void BuildMainMenu(engine::Engine& engine) {
 
     GameObject* canvas = engine.CreateObject("Canvas");
     canvas->AddComponent<engine::Canvas>();
-    GameObject* emblem =
-        Picture(canvas, "Emblem", {0.5f, 0.5f}, {0, 610}, {420, 420}, MenuSprite("title_emblem"));
-    (void)emblem;
+    Picture(canvas, "Emblem", {0.5f, 0.5f}, {0, 610}, {420, 420}, MenuSprite("title_emblem"));
     Picture(canvas, "Banner", {0.5f, 0.5f}, {0, 345}, {900, 200}, MenuSprite("title_banner"));
     Label(canvas, "Title", {0.5f, 0.5f}, {0, 350}, {880, 190}, "TSUBARO", 140, art::Hex(0xf6ead2),
           true);
