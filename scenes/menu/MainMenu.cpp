@@ -65,7 +65,7 @@ void BuildWorld() {
                   {kSheetScenery});
 
     // Space brings the ninja in, for promotional footage.
-    GameObject* ninja = kit::Obj("PromoNinja", nullptr, {0.9f, kGroundY, 0});
+    GameObject* ninja = kit::Obj("PromoNinja", nullptr, {2.1f, kGroundY, 0});
     kit::Sprite(ninja, kSheetNinja, "ninja_stand_0", kNinja)->flipX = true;
     ninja->SetActive(false);
     kit::Obj("Promo")->AddComponent<NinjaVideoPromo>()->m_ninja = ninja;
