@@ -44,10 +44,13 @@ int RunHeadless(const AppOptions& options) {
         Velmora_Utils::RunTrace::Close();
         return 0;
     }
-    if (options.frames > 0)
-        eng->StepFrames(options.frames);
-    else
-        while (!eng->stopped()) eng->Step(eng->config().fixedDeltaTime);
+    // No player for the duel, but the menu is passed as a player would, so a plain run still
+    // reaches a duel.
+    tsubaro::Autoplayer menus(*eng, tsubaro::Autoplayer::Mode::Idle, options.seed);
+    for (long long f = 0; (options.frames == 0 || f < options.frames) && !eng->stopped(); ++f) {
+        menus.BeforeFrame();
+        eng->Step(eng->config().fixedDeltaTime);
+    }
     std::printf("tsubaro: ran %lld headless frames (seed %u)\n",
                 static_cast<long long>(eng->frameCount()), options.seed);
     Velmora_Utils::RunTrace::Close();

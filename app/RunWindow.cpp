@@ -39,6 +39,8 @@ int RunWindow(const AppOptions& options) {
         eng->GetService<engine::Haptics>().UseDesktop();
         engine::Renderer::Of(*eng).UseBackend<engine::SdlRenderBackend>(window->renderer());
         engine::WindowInput input(*eng);
+        input.onEscape =
+            nullptr;  // the game's own: the menu fades out and quits, the duel ignores it
         StartFirstScene(*eng);
         // In a window the autoplayer is a demonstration: it plays through the same touches.
         std::unique_ptr<tsubaro::Autoplayer> player;

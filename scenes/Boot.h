@@ -11,7 +11,4 @@ namespace tsubaro {
 // Replays never come back here, so none of it is ever created twice.
 void BuildBoot(engine::Engine& engine, const char* next);
 
-// A plain stand-in for the main menu: a title and one control that starts the duel.
-void BuildMainMenuStandIn(engine::Engine& engine);
-
 }  // namespace tsubaro

@@ -6,7 +6,7 @@ class Engine;
 
 namespace tsubaro {
 
-// Registers the game's scenes ("Boot", "GameLevel", "MainMenu") and the procedural art.
+// Registers the game's scenes ("Boot", "Splash", "MainMenu", "GameLevel") and the procedural art.
 void RegisterGameScenes(engine::Engine& engine);
 inline constexpr const char* kBootScene = "Boot";
 

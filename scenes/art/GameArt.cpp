@@ -8,6 +8,7 @@ void RegisterGameArt() {
     art::RegisterScenerySheet();
     art::RegisterInterfaceSheet();
     art::RegisterScreenSheet();
+    art::RegisterMenuSheet();
 }
 
 const std::vector<std::string>& GameArtSheets() {
@@ -21,7 +22,8 @@ const std::vector<std::string>& GameArtSheets() {
                                                    kSheetEffects,
                                                    kSheetScenery,
                                                    kSheetInterface,
-                                                   kSheetScreens};
+                                                   kSheetScreens,
+                                                   kSheetMenu};
     return names;
 }
 

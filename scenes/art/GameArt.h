@@ -18,6 +18,8 @@ inline constexpr const char* kSheetEffects = "sheet_effects";  // slashes, hit f
 inline constexpr const char* kSheetScenery = "sheet_scenery";  // tree, petals, background layers
 inline constexpr const char* kSheetInterface = "sheet_interface";  // hearts, goals, arrows, bars
 inline constexpr const char* kSheetScreens = "sheet_screens";      // vignettes, television static
+// The splash and the menu: title, buttons, switches, sliders, the finger and the lesson pictures.
+inline constexpr const char* kSheetMenu = "sheet_menu";
 
 // Registers every sheet's factory; sheets are drawn on their first lookup.
 void RegisterGameArt();
@@ -30,6 +32,7 @@ void RegisterEffectSheet();
 void RegisterScenerySheet();
 void RegisterInterfaceSheet();
 void RegisterScreenSheet();
+void RegisterMenuSheet();
 }  // namespace art
 
 }  // namespace Velmora::Tsubaro

@@ -18,6 +18,10 @@ constexpr int kFinger = 0;
 constexpr int kHold = 3;
 // The crazy tap's drumming: down two frames, up two frames, fifteen taps a second.
 constexpr int kQuickHold = 2;
+// How long a player looks at the menu, and at the lesson, before pressing on.
+constexpr int kMenuLook = 30;
+// A human-like player watches the whole lesson once (its five demonstrations take 13.3 s).
+constexpr int kLessonLook = 90, kLessonLookHuman = 810;
 }  // namespace
 
 std::optional<Autoplayer::Mode> Autoplayer::ParseMode(const std::string& t) {
@@ -148,7 +152,29 @@ void Autoplayer::Inject(const Op& op) {
     }
 }
 
+bool Autoplayer::PressWhenSeen(engine::GameObject* control, int frames) {
+    if (control != m_seen.get()) {
+        m_seen = control;
+        m_seenFrames = 0;
+    }
+    if (++m_seenFrames < frames) return false;
+    m_seenFrames = 0;
+    return engine::UI::Of(m_engine).Click(ScreenOf(*control));
+}
+
+bool Autoplayer::NavigateMenu() {
+    if (m_engine.activeScene().name != "MainMenu") return false;
+    engine::GameObject* lesson = m_engine.Find("HowToPlayNoMore");
+    if (lesson)
+        return PressWhenSeen(lesson, m_mode == Mode::Human ? kLessonLookHuman : kLessonLook);
+    if (engine::GameObject* play = m_engine.Find("PlayButton"))
+        return PressWhenSeen(play, kMenuLook);
+    m_seen = nullptr;
+    return false;
+}
+
 void Autoplayer::BeforeFrame() {
+    if (NavigateMenu()) return;
     if (m_mode == Mode::Idle) return;
     engine::GameObject* action = ActiveAction();
     if (action != m_action.get()) {
@@ -184,14 +210,23 @@ engine::GameObject* Autoplayer::ReplayButton() {
 }
 
 bool Autoplayer::PressReplay() {
+    return PressGameOver("ReplayButton");
+}
+
+bool Autoplayer::PressMainMenu() {
+    return PressGameOver("MainMenuButton");
+}
+
+bool Autoplayer::PressGameOver(const char* control) {
     if (!gameOverShowing()) {
         m_gameOverFrames = 0;
         return false;
     }
     if (++m_gameOverFrames < 30) return false;
     m_gameOverFrames = 0;
-    engine::GameObject* b = ReplayButton();
-    return engine::UI::Of(m_engine).Click(ScreenOf(*b));
+    engine::GameObject* menu = Named(m_menu, "GameOverMenu");
+    engine::GameObject* b = menu ? menu->FindChild(control) : nullptr;
+    return b && engine::UI::Of(m_engine).Click(ScreenOf(*b));
 }
 
 }  // namespace tsubaro

@@ -22,6 +22,9 @@ namespace tsubaro {
 // What it reads of the level is the scene's layout: the action objects are the children of
 // "Actions", an action's goals are its children named "Goal<i>" in sequence order, the
 // crazy-tap action is "CrazyTap", and the game-over screen's replay control is "ReplayButton".
+// In "MainMenu" it presses the control named "PlayButton", and, when the how-to-play panel is
+// up (a first play), the panel's "HowToPlayNoMore", which starts the duel and turns the panel
+// off. Every mode finds its way through the menu; the modes differ in how they duel.
 class Autoplayer {
 public:
     enum class Mode { Perfect, Human, Idle };
@@ -32,10 +35,16 @@ public:
     // Decides and injects the input of the coming frame. Call before every engine step.
     void BeforeFrame();
 
+    // The menu's controls, pressed once each has been seen for a moment; true on the frame a
+    // control is pressed. Called by BeforeFrame.
+    bool NavigateMenu();
+
     // The game-over screen is up (its replay control is showing).
     bool gameOverShowing();
     // Presses the replay control once it has been showing for a moment; true when pressed.
     bool PressReplay();
+    // Presses the game-over screen's "Main menu" control the same way.
+    bool PressMainMenu();
 
     int taps() const { return m_taps; }
 
@@ -51,6 +60,8 @@ private:
     void PlanCrazyTap(engine::GameObject& action);
     engine::GameObject* ActiveAction();
     engine::GameObject* ReplayButton();
+    bool PressGameOver(const char* control);
+    bool PressWhenSeen(engine::GameObject* control, int frames);
     engine::GameObject* Named(engine::Weak<engine::GameObject>& cache, const char* name) const;
     engine::Weak<engine::GameObject> m_actionsRoot, m_menu;
     engine::Vec2 ScreenOf(const engine::GameObject& object) const;
@@ -67,6 +78,8 @@ private:
     int m_frame = 0;
     bool m_down = false;
     int m_gameOverFrames = 0;
+    engine::Weak<engine::GameObject> m_seen;  // the menu control being looked at
+    int m_seenFrames = 0;
     int m_taps = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -98,6 +99,28 @@ TEST(App, AHeadlessRunCanRecordItsSound) {
     std::fclose(f);
     EXPECT_EQ(std::string(riff, 4), "RIFF");
     EXPECT_GE(size, 44 + 48000 * 4 * 9 / 10) << "about a second of 16-bit stereo";
+}
+
+TEST(App, APlainHeadlessRunGoesFromTheSplashThroughTheMenuIntoADuel) {
+    std::string trace = ::testing::TempDir() + "/tsubaro-plain.jsonl";
+    std::string dataDir = ::testing::TempDir() + "/tsubaro-plain";
+    std::filesystem::remove_all(dataDir);  // a first play: the lesson comes on the way
+    Outcome run = Tsubaro(kNoDisplay, "--headless --trace '" + trace + "'", dataDir);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("ran 600 headless frames"), std::string::npos) << run.output;
+    std::string scenes;
+    if (std::FILE* f = std::fopen(trace.c_str(), "rb")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strstr(line, "\"ev\":\"scene\"")) scenes += line;
+        std::fclose(f);
+    }
+    const std::string order[] = {"Boot", "Splash", "MainMenu", "GameLevel"};
+    std::size_t at = 0;
+    for (const std::string& name : order) {
+        at = scenes.find("\"name\":\"" + name + "\"", at);
+        EXPECT_NE(at, std::string::npos) << name << " in\n" << scenes;
+    }
 }
 
 TEST(App, TwoAutoplayRunsWithTheSameSeedWriteTheSameTrace) {

@@ -22,7 +22,9 @@ class Autoplay : public TestWorld {
 protected:
     void SetUp() override {
         tsubaro::RegisterGameScenes(*eng);
+        // The run's persistent objects, then straight into the duel.
         eng->LoadSceneImmediate(tsubaro::kBootScene);
+        eng->LoadSceneImmediate("GameLevel");
         tracePath = testing::TempDir() + "/autoplay-" +
                     testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl";
         ASSERT_TRUE(Velmora_Utils::RunTrace::Open(tracePath));

@@ -16,7 +16,9 @@ class GameLevel : public TestWorld {
 protected:
     void SetUp() override {
         tsubaro::RegisterGameScenes(*eng);
+        // The run's persistent objects, then straight into the duel.
         eng->LoadSceneImmediate(tsubaro::kBootScene);
+        eng->LoadSceneImmediate("GameLevel");
     }
     engine::GameObject* ShownAction() {
         engine::GameObject* actions = eng->Find("Actions");
@@ -27,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(GameLevel, BootLoadsTheDuelAndTheSamuraiWalksInToDealAnAction) {
+TEST_F(GameLevel, TheDuelStartsCleanAndTheSamuraiWalksInToDealAnAction) {
     Frames(2);
     ASSERT_EQ(eng->activeScene().name, "GameLevel");
     for (auto& e : log.entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
@@ -57,7 +59,10 @@ TEST_F(GameLevel, TheGameOverMenuLeadsToTheMainMenuAndItsPlayControlBackToTheDue
     Frames(2);
     EXPECT_EQ(eng->activeScene().name, "MainMenu");
     EXPECT_EQ(InputsController::EnterLastTurn.count(), 0u) << "the dealer's subscribers are reset";
+    // A first play: the lesson, then its control into the duel.
     ASSERT_TRUE(click("PlayButton"));
     Frames(2);
+    ASSERT_TRUE(click("HowToPlayOK"));
+    for (int f = 0; f < 60 && eng->activeScene().name != "GameLevel"; ++f) Frames(1);
     EXPECT_EQ(eng->activeScene().name, "GameLevel");
 }
