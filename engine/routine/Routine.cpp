@@ -9,7 +9,8 @@
 namespace engine {
 
 void Routine::promise_type::unhandled_exception() {
-    // A routine that throws ends; the game never throws across a wait.
+    // Only a failed decryption throws in the game: the routine that asked stops there.
+    failed = true;
     try {
         throw;
     } catch (const std::exception& e) {
@@ -22,7 +23,7 @@ void Routine::promise_type::unhandled_exception() {
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
     auto& p = h.promise();
     p.finished = true;
-    if (p.continuation) {
+    if (p.continuation && !p.failed) {
         if (p.task) p.task->current = p.continuation;
         return p.continuation;
     }
