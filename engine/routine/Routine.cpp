@@ -58,6 +58,11 @@ void Suspend(RoutineTask& task, std::coroutine_handle<> h, WaitKind kind) {
     task.wait = kind;
     task.suspendFrame = Engine::Current().frameCount();
 }
+void SuspendUntil(RoutineTask& task, std::coroutine_handle<> h, void* ctx, bool (*ready)(void*)) {
+    Suspend(task, h, WaitKind::Until);
+    task.untilCtx = ctx;
+    task.untilFn = ready;
+}
 }  // namespace detail
 
 void WaitSeconds::await_suspend(Routine::Handle h) {
@@ -68,10 +73,7 @@ void WaitSeconds::await_suspend(Routine::Handle h) {
 }
 
 void WaitUntil::await_suspend(Routine::Handle h) {
-    RoutineTask& t = *h.promise().task;
-    detail::Suspend(t, h, WaitKind::Until);
-    t.untilCtx = ctx;
-    t.untilFn = fn;
+    detail::SuspendUntil(*h.promise().task, h, ctx, fn);
 }
 
 RoutineScheduler::~RoutineScheduler() {

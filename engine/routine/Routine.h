@@ -94,6 +94,9 @@ struct WaitAwaiter {
     void await_resume() const noexcept {}
 };
 void Suspend(RoutineTask& task, std::coroutine_handle<> h, WaitKind kind);
+// Resumes from the next frame on, at the first routine step where ready(ctx) holds; ctx must
+// live in the routine's frame (an awaiter does).
+void SuspendUntil(RoutineTask& task, std::coroutine_handle<> h, void* ctx, bool (*ready)(void*));
 }  // namespace detail
 
 // Resumes at the routine step of the next frame.
