@@ -7,9 +7,13 @@
 
 namespace Velmora::Tsubaro {
 
-// Class-wide data shared by the game and the web service, fixed when the program starts.
+// Class-wide data of the online features, fixed when the program starts. The word lists are
+// shared with the web service; the root address is the game's own (StaticDataUrl.cpp).
 class StaticData {
 public:
+    // The web service root: an address ending in "/", to which a script name is appended
+    // directly. Empty while the online features are off.
+    static const std::string& URL_ROOT();
     // Words that let a player tag through the offensive-word check (exact case).
     static const std::array<std::string_view, 240> ALLOWED_WORDS;
     // Lower-case entries refused anywhere in a tag, case ignored; compiled in from
