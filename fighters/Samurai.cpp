@@ -121,6 +121,10 @@ void Samurai::OnNinjaWin() {
     }
 }
 
+float Samurai::BlockChance() const {
+    return m_blockProbability ? m_blockProbability->value : 0.0f;
+}
+
 void Samurai::Block() {
     const int attack = m_ninjaCurrentAttack ? m_ninjaCurrentAttack->value : 0;
     // Kicks and the sweep come in low: only the second guard meets them.
@@ -129,7 +133,7 @@ void Samurai::Block() {
                            : engine::Random::RangeInt(StateValue(SamuraiState::Bloqueo1),
                                                       StateValue(SamuraiState::Bloqueo2) + 1);
     SetState(state);
-    Velmora_Utils::RunTrace::Line("samurai").Str("what", "block");
+    Velmora_Utils::RunTrace::Line("samurai").Str("what", "block").Float("block", BlockChance());
     m_clipsContainer.PlayOneShot("block");
 }
 
@@ -152,7 +156,7 @@ void Samurai::CloseBonus() {
 
 void Samurai::Die() {
     SetState(StateValue(SamuraiState::Muerte));
-    Velmora_Utils::RunTrace::Line("samurai").Str("what", "die");
+    Velmora_Utils::RunTrace::Line("samurai").Str("what", "die").Float("block", BlockChance());
     if (TimeController::m_isLastTurn) CloseBonus();
     m_clipsContainer.PlayOneShot("death");
     m_deathTween.Restart();

@@ -72,6 +72,7 @@ private:
     void Reset();
     void MoveToTarget();
     void Block();
+    float BlockChance() const;  // the chance the duel gave this samurai, in percent
     void Die();
     void CloseBonus();
     static void ActivateSlash(engine::Animator* slash, float speed);
