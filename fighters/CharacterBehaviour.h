@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "duel/Entity.h"
 #include "engine/anim/Animator.h"
 #include "engine/render/SpriteRenderer.h"
-#include "fighters/Entity.h"
 
 namespace Velmora::Tsubaro {
 
