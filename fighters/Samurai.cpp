@@ -46,12 +46,18 @@ void Samurai::Start() {
         m_disappearTween.SetKeepAlive().Pause();
     }
 
+    OnContinue();
+}
+
+// The colour variants are drawn the first time they are asked for, which takes longer than a
+// frame: ask while the level loads, so the duel's first frames are not the ones that wait.
+void Samurai::Awake() {
+    m_greenSprites.clear();
+    m_blueSprites.clear();
     AppendSheet(m_greenSprites, "sheet_samurai_green");
     AppendSheet(m_greenSprites, "sheet_samurai_steady_green");
     AppendSheet(m_blueSprites, "sheet_samurai_blue");
     AppendSheet(m_blueSprites, "sheet_samurai_steady_blue");
-
-    OnContinue();
 }
 
 void Samurai::LateUpdate() {

@@ -64,6 +64,7 @@ public:
     void ActivateSlash1();
     void ActivateSlash2();
 
+    void Awake() override;
     void Start() override;
     void LateUpdate() override;
 
