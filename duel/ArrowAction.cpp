@@ -33,9 +33,15 @@ void ArrowAction::EvaluateTouch() {
     DeclareResult();
 }
 
+// One result per dealing: once a failure stands (the timeout, or a goal out of order in this
+// same frame) the swipe's own verdict is moot. A failed arrow keeps its dying mark until its
+// failure shake resets it; clearing it here would let goals shown again under the finger fail
+// it a second time.
 void ArrowAction::DeclareResult() {
-    DeclareResultAs(AllReached() ? SUCCEDED : FAILED);
-    Reset();
+    if (dying()) return;
+    const bool success = AllReached();
+    DeclareResultAs(success ? SUCCEDED : FAILED);
+    if (success) Reset();
 }
 
 void ArrowAction::SetGoalAsReached(int indexOrder) {

@@ -1,12 +1,12 @@
 #include "duel/InputsController.h"
 
+#include "duel/StrikeFlag.h"
 #include "duel/TimeController.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
-#include "fighters/Samurai.h"
 #include "framework/events/GameEvent.h"
 #include "framework/trace/RunTrace.h"
 
@@ -95,7 +95,7 @@ int InputsController::DrawOrdinary() const {
 void InputsController::DeclareAction() {
     if (m_actions.empty()) return;
     const bool last = TimeController::m_isLastTurn;
-    const bool struck = Samurai::m_ninjaFailedOnLastTurn;
+    const bool struck = StrikeFlag::m_ninjaFailedOnLastTurn;
 
     if (last && !struck) {
         engine::GameObject* crazy = m_actions.back();
@@ -117,16 +117,21 @@ void InputsController::DeclareAction() {
     action->SetActive(true);
     Velmora_Utils::RunTrace::Line("deal").Str("action", action->name).Bool("rest", false);
     if (m_currentAction) m_currentAction->value = action->name;
-    Samurai::m_ninjaFailedOnLastTurn = false;
+    StrikeFlag::m_ninjaFailedOnLastTurn = false;
     LogDealt(action->name);
 }
 
+// The action after the rest is a new action like any other: it is published for the score and
+// counts as a new turn of the touch rule, so a finger left down from the crazy tap must lift.
+// Only the log stays silent.
 engine::Routine InputsController::RestAfterFail() {
     co_await engine::WaitSeconds{0.5f};
     engine::GameObject* action = m_actions[static_cast<std::size_t>(DrawOrdinary())];
+    ++m_currentTurn;
     action->SetActive(true);
     Velmora_Utils::RunTrace::Line("deal").Str("action", action->name).Bool("rest", true);
-    Samurai::m_ninjaFailedOnLastTurn = false;
+    if (m_currentAction) m_currentAction->value = action->name;
+    StrikeFlag::m_ninjaFailedOnLastTurn = false;
 }
 
 void FingerPoint::OnDisable() {

@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "duel/Entity.h"
 #include "duel/LastTurnEvent.h"
 #include "engine/core/ClassState.h"
 #include "engine/core/GameObject.h"
 #include "engine/routine/Routine.h"
-#include "fighters/Entity.h"
 #include "framework/variables/Variables.h"
 
 namespace engine {

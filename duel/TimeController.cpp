@@ -41,6 +41,10 @@ void TimeController::Start() {
     m_rounds = 1;
     m_isLastTurn = false;
     m_timeScale = 1;
+    // The first samurai of every run, replays included, blocks with the first stage's chance,
+    // not with whatever the last run left behind.
+    if (m_scheduleReady && m_currentBlockProbability)
+        m_currentBlockProbability->value = m_timeScaleChanges->m_changes.front().m_blockProbability;
     m_ostEmitter = AudioManager::Instance ? AudioManager::Instance->GetEvent(m_ostEvent) : nullptr;
 }
 

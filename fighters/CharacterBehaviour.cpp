@@ -48,17 +48,22 @@ void CharacterBehaviour::Shake(float baseDuration, float strength, float vibrato
 
 void CharacterBehaviour::RunShake(float duration, float strength, int vibrato,
                                   bool restorePosition) {
+    // A shake still running ends first, back where it started: a new one recorded mid-shake
+    // would leave the fighter off its place.
+    if (m_shakeTween.IsActive()) m_shakeTween.Complete();
     if (m_animator) m_animator->SetSpeed(0);
     const engine::Vec3 start = transform().localPosition;
     engine::Weak<CharacterBehaviour> self(this);
-    engine::Tweens()
-        .ShakePosition(&gameObject(), duration, strength, vibrato, 90, false, true)
-        .OnComplete([self, start, restorePosition] {
-            CharacterBehaviour* me = self.get();
-            if (!me) return;
-            if (me->m_animator) me->m_animator->SetSpeed(TimeController::m_timeScale);
-            if (restorePosition) me->transform().localPosition = {start.x, start.y, 0};
-        });
+    m_shakeTween = engine::Tweens()
+                       .ShakePosition(&gameObject(), duration, strength, vibrato, 90, false, true)
+                       .OnComplete([self, start, restorePosition] {
+                           CharacterBehaviour* me = self.get();
+                           if (!me) return;
+                           if (me->m_animator)
+                               me->m_animator->SetSpeed(TimeController::m_timeScale);
+                           if (restorePosition)
+                               me->transform().localPosition = {start.x, start.y, 0};
+                       });
 }
 
 void CharacterBehaviour::Step() {

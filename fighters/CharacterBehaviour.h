@@ -2,9 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "duel/Entity.h"
 #include "engine/anim/Animator.h"
 #include "engine/render/SpriteRenderer.h"
-#include "fighters/Entity.h"
+#include "engine/tween/Tween.h"
 
 namespace Velmora::Tsubaro {
 
@@ -52,6 +53,8 @@ protected:
 
 private:
     void RunShake(float duration, float strength, int vibrato, bool restorePosition);
+
+    engine::Tween m_shakeTween;
 };
 
 // The game's audio manager plays it once; nothing when there is no manager.

@@ -88,15 +88,18 @@ void Ninja::OnNinjaFail() {
 void Ninja::Blink() {
     engine::SpriteRenderer* r = m_renderer;
     if (!r) return;
+    // A blink still running ends first, back at the colour it started from, so the new one
+    // never takes a half-faded ninja for its own colour.
+    if (m_blinkTween.IsActive()) m_blinkTween.Complete();
     const engine::Color start = r->color;
     engine::Color faded = start;
     faded.a = m_blinkAlpha;
-    engine::Tweens()
-        .ColorTo(
-            r, [start] { return start; }, [r](engine::Color c) { r->color = c; }, faded,
-            m_blinkDuration * TimeController::m_timeScale)
-        .SetLoops(m_blinkLoops, engine::LoopType::Restart)
-        .OnComplete([r, start] { r->color = start; });
+    m_blinkTween = engine::Tweens()
+                       .ColorTo(
+                           r, [start] { return start; }, [r](engine::Color c) { r->color = c; },
+                           faded, m_blinkDuration * TimeController::m_timeScale)
+                       .SetLoops(m_blinkLoops, engine::LoopType::Restart)
+                       .OnComplete([r, start] { r->color = start; });
 }
 
 void Ninja::SetContinue() {

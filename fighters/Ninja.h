@@ -3,6 +3,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/routine/Routine.h"
+#include "engine/tween/Tween.h"
 #include "fighters/CharacterBehaviour.h"
 #include "fighters/NinjaHit.h"
 #include "framework/events/GameEvent.h"
@@ -60,6 +61,8 @@ public:
 private:
     void Blink();
     engine::Routine Death();
+
+    engine::Tween m_blinkTween;
 };
 
 }  // namespace Velmora::Tsubaro

@@ -46,12 +46,18 @@ void Samurai::Start() {
         m_disappearTween.SetKeepAlive().Pause();
     }
 
+    OnContinue();
+}
+
+// The colour variants are drawn the first time they are asked for, which takes longer than a
+// frame: ask while the level loads, so the duel's first frames are not the ones that wait.
+void Samurai::Awake() {
+    m_greenSprites.clear();
+    m_blueSprites.clear();
     AppendSheet(m_greenSprites, "sheet_samurai_green");
     AppendSheet(m_greenSprites, "sheet_samurai_steady_green");
     AppendSheet(m_blueSprites, "sheet_samurai_blue");
     AppendSheet(m_blueSprites, "sheet_samurai_steady_blue");
-
-    OnContinue();
 }
 
 void Samurai::LateUpdate() {
@@ -121,6 +127,10 @@ void Samurai::OnNinjaWin() {
     }
 }
 
+float Samurai::BlockChance() const {
+    return m_blockProbability ? m_blockProbability->value : 0.0f;
+}
+
 void Samurai::Block() {
     const int attack = m_ninjaCurrentAttack ? m_ninjaCurrentAttack->value : 0;
     // Kicks and the sweep come in low: only the second guard meets them.
@@ -129,7 +139,7 @@ void Samurai::Block() {
                            : engine::Random::RangeInt(StateValue(SamuraiState::Bloqueo1),
                                                       StateValue(SamuraiState::Bloqueo2) + 1);
     SetState(state);
-    Velmora_Utils::RunTrace::Line("samurai").Str("what", "block");
+    Velmora_Utils::RunTrace::Line("samurai").Str("what", "block").Float("block", BlockChance());
     m_clipsContainer.PlayOneShot("block");
 }
 
@@ -152,7 +162,7 @@ void Samurai::CloseBonus() {
 
 void Samurai::Die() {
     SetState(StateValue(SamuraiState::Muerte));
-    Velmora_Utils::RunTrace::Line("samurai").Str("what", "die");
+    Velmora_Utils::RunTrace::Line("samurai").Str("what", "die").Float("block", BlockChance());
     if (TimeController::m_isLastTurn) CloseBonus();
     m_clipsContainer.PlayOneShot("death");
     m_deathTween.Restart();

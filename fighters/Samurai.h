@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "duel/StrikeFlag.h"
 #include "engine/audio/AudioEventEmitter.h"
 #include "engine/core/ClassState.h"
 #include "engine/core/Math.h"
@@ -32,8 +33,8 @@ enum class SamuraiState {
 class Samurai : public CharacterBehaviour {
 public:
     // True once the samurai has struck the ninja since the last ordinary action was dealt;
-    // lasts for the whole run of the application.
-    static inline bool m_ninjaFailedOnLastTurn = false;
+    // the flag itself lives with the dealer that reads it.
+    static inline bool& m_ninjaFailedOnLastTurn = StrikeFlag::m_ninjaFailedOnLastTurn;
 
     using GameEvent = Velmora_Utils::GameEvent::GameEvent;
     GameEvent* m_onSamuraiHit = nullptr;
@@ -63,6 +64,7 @@ public:
     void ActivateSlash1();
     void ActivateSlash2();
 
+    void Awake() override;
     void Start() override;
     void LateUpdate() override;
 
@@ -72,6 +74,7 @@ private:
     void Reset();
     void MoveToTarget();
     void Block();
+    float BlockChance() const;  // the chance the duel gave this samurai, in percent
     void Die();
     void CloseBonus();
     static void ActivateSlash(engine::Animator* slash, float speed);
@@ -81,8 +84,6 @@ private:
     engine::Rigidbody2D* m_rigidbody = nullptr;
     engine::Tween m_deathTween, m_disappearTween, m_moveTween;
     std::vector<const engine::Sprite*> m_greenSprites, m_blueSprites;
-
-    static inline engine::ClassState::Registrar s_reset{[] { m_ninjaFailedOnLastTurn = false; }};
 };
 
 // On each slash-effect object; the slash clip ends by switching it off.

@@ -1,11 +1,14 @@
 #include "engine/audio/Mixer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
 Mixer::Mixer(std::shared_ptr<const AudioProject> project, int sampleRate)
-    : m_project(std::move(project)), m_rate(sampleRate) {
+    : m_project(std::move(project)),
+      m_rate(sampleRate),
+      m_limiterRelease(1.0f - std::exp(-1.0f / (LimiterReleaseSeconds * sampleRate))) {
     for (int s = 0; s < m_project->globalSlots(); ++s)
         m_globals[s].Set(m_project->slot(s).defaultValue, true);
     std::fill(std::begin(m_busVolume), std::end(m_busVolume), 1.0f);
@@ -94,13 +97,29 @@ void Mixer::Render(float* out, int frames) {
         std::fill(m_right, m_right + n, 0.0f);
         for (Voice& v : m_voices)
             if (v.active()) v.Render(m_left, m_right, n, m_globals, m_busGain[v.event()->bus]);
-        for (int k = 0; k < n; ++k) {
-            out[2 * k] = std::clamp(m_left[k], -1.0f, 1.0f);
-            out[2 * k + 1] = std::clamp(m_right[k], -1.0f, 1.0f);
-        }
+        Limit(out, n);
         out += 2 * n;
         frames -= n;
     }
+}
+
+// The master bus. Both channels share one gain so that a loud left never shifts the image. The
+// gain drops in the very sample a peak would pass the ceiling, so nothing is ever clipped, and
+// recovers smoothly: the last-life heartbeat over the music is held down without crackle, and
+// a mix under the ceiling is only lowered by the fixed headroom.
+void Mixer::Limit(float* out, int n) {
+    float g = m_limiterGain;
+    const float release = m_limiterRelease;
+    for (int k = 0; k < n; ++k) {
+        const float l = m_left[k] * MasterHeadroom, r = m_right[k] * MasterHeadroom;
+        g += (1.0f - g) * release;
+        const float peak = std::max(std::fabs(l), std::fabs(r)) * g;
+        if (peak > MasterCeiling) g *= MasterCeiling / peak;
+        // A hair of rounding must not reach full scale either.
+        out[2 * k] = std::clamp(l * g, -MasterCeiling, MasterCeiling);
+        out[2 * k + 1] = std::clamp(r * g, -MasterCeiling, MasterCeiling);
+    }
+    m_limiterGain = g;
 }
 
 int Mixer::activeVoices() const {

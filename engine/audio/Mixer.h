@@ -15,11 +15,17 @@ class Mixer {
 public:
     static constexpr int MaxVoices = 64;
     static constexpr int DefaultSampleRate = 48000;
+    // The master bus: the sum is lowered by this headroom (-1.5 dB), then a peak limiter holds
+    // it under the ceiling (-0.5 dBFS). It reacts at once to a peak and lets go over
+    // LimiterReleaseSeconds, so a mix that stays under the ceiling passes unchanged.
+    static constexpr float MasterHeadroom = 0.8414f;
+    static constexpr float MasterCeiling = 0.9441f;
+    static constexpr float LimiterReleaseSeconds = 0.15f;
 
     explicit Mixer(std::shared_ptr<const AudioProject> project, int sampleRate = DefaultSampleRate);
 
     void Apply(const AudioCommand& command);
-    // Writes `frames` interleaved stereo frames, each sample within [-1, 1].
+    // Writes `frames` interleaved stereo frames, each sample within +-MasterCeiling.
     void Render(float* stereo, int frames);
 
     int sampleRate() const { return m_rate; }
@@ -31,13 +37,15 @@ public:
     float GlobalValue(int slot) const { return m_globals[slot].current; }
     float LocalValue(std::uint32_t instance, int slot) const;
     float BusVolume(int bus) const { return m_busVolume[bus]; }
-    int SectionOf(std::uint32_t instance) const;  // -1 when not sounding
+    float LimiterGain() const { return m_limiterGain; }  // 1 while nothing is being held down
+    int SectionOf(std::uint32_t instance) const;         // -1 when not sounding
 
 private:
     Voice* Find(std::uint32_t instance);
     const Voice* Find(std::uint32_t instance) const;
     Voice& Allocate();
     bool Under(int bus, int ancestor) const;
+    void Limit(float* out, int frames);
 
     std::shared_ptr<const AudioProject> m_project;
     int m_rate;
@@ -47,6 +55,8 @@ private:
     float m_busVolume[AudioProject::MaxBuses];
     float m_busGain[AudioProject::MaxBuses];
     float m_left[kMixBlock], m_right[kMixBlock];
+    float m_limiterGain = 1;
+    float m_limiterRelease;  // per-sample step of the gain back towards 1
 };
 
 }  // namespace engine

@@ -1,8 +1,15 @@
 #include "engine/render/NullRenderBackend.h"
 
-#include "engine/ui/Utf8.h"
-
 namespace engine {
+
+namespace {
+// Code points, each one glyph wide: every byte but a continuation byte starts one.
+std::size_t CodePoints(std::string_view utf8) {
+    std::size_t n = 0;
+    for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+}  // namespace
 
 std::vector<const NullRenderBackend::Call*> NullRenderBackend::CallsOf(Kind kind) const {
     std::vector<const Call*> out;
@@ -12,7 +19,7 @@ std::vector<const NullRenderBackend::Call*> NullRenderBackend::CallsOf(Kind kind
 }
 
 Vec2 NullRenderBackend::MeasureText(std::string_view utf8, float size, bool, bool) {
-    return {static_cast<float>(Utf8Length(utf8)) * size * glyphWidth, size};
+    return {static_cast<float>(CodePoints(utf8)) * size * glyphWidth, size};
 }
 
 void NullRenderBackend::BeginFrame(const FrameInfo& frame) {

@@ -6,11 +6,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/NullRenderBackend.h"
 #include "engine/render/SpriteMask.h"
+#include "engine/render/UIPass.h"
 #include "engine/render/WorldRenderer.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/UI.h"
 
 namespace engine {
 
@@ -65,8 +62,9 @@ void Renderer::Render() {
     CollectUI();
     UpdateVisibility();
 
-    FrameInfo frame{
-        {Canvas::kWidth, Canvas::kHeight}, {0, 0, Canvas::kWidth, Canvas::kHeight}, Color::black()};
+    FrameInfo frame{{kReferenceWidth, kReferenceHeight},
+                    {0, 0, kReferenceWidth, kReferenceHeight},
+                    Color::black()};
     if (m_main)
         frame = {{m_main->screenWidth(), m_main->screenHeight()},
                  m_main->viewport(),
@@ -118,38 +116,10 @@ void Renderer::CollectCameras() {
 }
 
 void Renderer::CollectUI() {
-    m_ui.clear();
-    m_clips.clear();
-    m_canvases = UI::Of(m_engine).SyncCanvases(m_main);
-    for (std::size_t i = 0; i < m_canvases.size(); ++i)
-        VisitUI(m_canvases[i]->gameObject(), static_cast<int>(i), -1);
-}
-
-void Renderer::VisitUI(GameObject& o, int canvas, int clip) {
-    UIRect* box = nullptr;
-    for (auto& c : o.components()) {
-        Component* comp = c.get();
-        if (auto* r = dynamic_cast<UIRect*>(comp)) box = r;
-        if (!comp->isActiveAndEnabled()) continue;
-        if (dynamic_cast<Image*>(comp)) {
-            m_ui.push_back({comp, 0, canvas, clip});
-        } else if (dynamic_cast<Text*>(comp)) {
-            m_ui.push_back({comp, 1, canvas, clip});
-        } else if (auto* w = dynamic_cast<WorldRenderer*>(comp)) {
-            w->m_uiFrame = m_frame;
-            m_ui.push_back({comp, 2, canvas, clip});
-        }
-    }
-    int childClip = clip;
-    if (box && box->clipChildren) {
-        const ScreenMap& map = m_canvases[static_cast<std::size_t>(canvas)]->screenMap();
-        Rect b = MakeQuad(ScreenFrame::Of(o.transform(), map), box->rect()).Bounds();
-        if (clip >= 0) b = Intersect(m_clips[static_cast<std::size_t>(clip)].rect, b);
-        m_clips.push_back({true, b});
-        childClip = static_cast<int>(m_clips.size()) - 1;
-    }
-    for (GameObject* child : o.children())
-        if (child->activeSelf() && !child->destroyed()) VisitUI(*child, canvas, childClip);
+    m_drawnWithUI.clear();
+    if (!m_uiPass) return;
+    m_uiPass->Collect(m_main, m_drawnWithUI);
+    for (WorldRenderer* w : m_drawnWithUI) w->m_uiFrame = m_frame;
 }
 
 void Renderer::UpdateVisibility() {
@@ -209,61 +179,7 @@ void Renderer::DrawWorld() {
 }
 
 void Renderer::DrawUI() {
-    for (const UIItem& item : m_ui) {
-        if (!item.component->isActiveAndEnabled()) continue;
-        const ScreenMap& map = m_canvases[static_cast<std::size_t>(item.canvas)]->screenMap();
-        Clip clip = item.clip >= 0 ? m_clips[static_cast<std::size_t>(item.clip)] : Clip{};
-        switch (item.kind) {
-            case 0:
-                DrawImage(*static_cast<Image*>(item.component), map, clip);
-                break;
-            case 1:
-                DrawText(*static_cast<Text*>(item.component), map, clip);
-                break;
-            default: {
-                RenderContext ctx{*m_backend, map, clip, m_scratch};
-                static_cast<WorldRenderer*>(item.component)->Draw(ctx);
-            }
-        }
-    }
-}
-
-void Renderer::DrawImage(Image& image, const ScreenMap& map, const Clip& clip) {
-    ImageDraw d;
-    d.tint = Clamped(image.color);
-    if (d.tint.a <= 0) return;
-    d.source = &image.gameObject();
-    d.sprite = image.sprite;
-    d.texture = image.sprite ? nullptr : image.texture.get();
-    d.quad = MakeQuad(ScreenFrame::Of(image.transform(), map), image.rect().rect());
-    d.clip = clip;
-    m_backend->DrawImage(d);
-}
-
-void Renderer::DrawText(Text& text, const ScreenMap& map, const Clip& clip) {
-    const TextLayout& layout = text.Layout(*m_backend);
-    if (layout.pieces().empty()) return;
-    const std::string_view plain = text.parsed().plain;
-    const Rect box = text.rect().rect();
-    const ScreenFrame frame = ScreenFrame::Of(text.transform(), map);
-    const float pixelsPerUnit = frame.axisY.Length();
-    for (const TextPiece& p : layout.pieces()) {
-        TextDraw d;
-        Color c = p.hasColor ? Color{p.color.r, p.color.g, p.color.b, p.color.a * text.color.a}
-                             : text.color;
-        d.color = Clamped(c);
-        if (d.color.a <= 0) continue;
-        ScreenFrame at = frame;
-        at.origin = frame.ToScreen({box.x + p.position.x, box.y + box.height - p.position.y});
-        d.source = &text.gameObject();
-        d.text = plain.substr(p.begin, p.end - p.begin);
-        d.quad = MakeQuad(at, {0, -p.size.y, p.size.x, p.size.y});
-        d.pixelSize = p.fontSize * pixelsPerUnit;
-        d.bold = p.bold;
-        d.italic = p.italic;
-        d.clip = clip;
-        m_backend->DrawText(d);
-    }
+    if (m_uiPass) m_uiPass->Draw(*m_backend, m_scratch);
 }
 
 }  // namespace engine

@@ -10,17 +10,13 @@
 namespace engine {
 
 class Camera;
-class Canvas;
-class Component;
 class Engine;
-class GameObject;
-class Image;
 class SpriteMask;
-class Text;
+class UIPass;
 class WorldRenderer;
 
 // Draws each frame in the Render hook: the world renderers seen by the main camera in sorting
-// order (then creation order), then the root canvases with their UI in hierarchy order. Before
+// order (then creation order), then what the UI pass hands it (the canvases). Before
 // drawing it works out, for every world renderer, whether any enabled camera sees it, and
 // tells the components of a renderer's object through OnBecameInvisible when it stops being
 // seen (moved out of view, disabled, deactivated). That runs headless too. The default
@@ -49,6 +45,9 @@ public:
 
     void Render() override;
 
+    // The UI hands its drawing over here when it starts; it lives as long as the engine.
+    void SetUIPass(UIPass* pass) { m_uiPass = pass; }
+
     void Add(WorldRenderer* r);
     void Remove(WorldRenderer* r);
     void Add(SpriteMask* m);
@@ -57,19 +56,10 @@ public:
 private:
     void CollectCameras();
     void CollectUI();
-    void VisitUI(GameObject& object, int canvasIndex, int clip);
     void UpdateVisibility();
     void DrawWorld();
     void DrawUI();
-    void DrawImage(Image& image, const ScreenMap& map, const Clip& clip);
-    void DrawText(Text& text, const ScreenMap& map, const Clip& clip);
 
-    struct UIItem {
-        Component* component;
-        int kind;  // 0 image, 1 text, 2 world renderer
-        int canvas;
-        int clip;  // index in m_clips, or -1
-    };
     struct Sorted {
         int order;
         std::uint64_t serial;
@@ -90,9 +80,8 @@ private:
     std::vector<Rect> m_views;
     Camera* m_main = nullptr;
     Weak<Camera> m_lastMain;
-    std::vector<Canvas*> m_canvases;
-    std::vector<UIItem> m_ui;
-    std::vector<Clip> m_clips;
+    UIPass* m_uiPass = nullptr;
+    std::vector<WorldRenderer*> m_drawnWithUI;
     std::vector<Sorted> m_sorted;
     std::vector<MaskShape> m_maskShapes;
     std::vector<WorldRenderer*> m_becameInvisible;

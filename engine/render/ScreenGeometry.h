@@ -6,6 +6,10 @@ namespace engine {
 
 class Transform;
 
+// The portrait reference, in its own units, that the UI is laid out in; also the frame drawn
+// when there is no camera.
+inline constexpr float kReferenceWidth = 1080, kReferenceHeight = 1920;
+
 // A linear map from world units to window pixels (origin top-left, y down). The main camera
 // and every canvas have one; they agree when a camera is present.
 struct ScreenMap {

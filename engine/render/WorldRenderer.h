@@ -30,13 +30,15 @@ public:
     // The world-aligned box of what it shows; false when it shows nothing.
     virtual bool WorldBounds(Rect& out) const = 0;
 
+    // Draws itself through the context: the renderer in the world, the UI under a canvas.
+    virtual void Draw(RenderContext& ctx) = 0;
+
     void Awake() override;
     void OnDestroy() override;
 
 protected:
     friend class Renderer;
     virtual void BeforeRender(double now) { (void)now; }
-    virtual void Draw(RenderContext& ctx) = 0;
 
 private:
     bool m_registered = false;

@@ -16,7 +16,7 @@ class Camera;
 // inside another canvas is an ordinary box of the outer one.
 class Canvas : public Component {
 public:
-    static constexpr float kWidth = 1080, kHeight = 1920;
+    static constexpr float kWidth = kReferenceWidth, kHeight = kReferenceHeight;
 
     int sortingOrder = 0;
     Rect viewportWithoutCamera{0, 0, kWidth, kHeight};

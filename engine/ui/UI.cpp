@@ -44,6 +44,11 @@ struct RaycastWalk {
 
 }  // namespace
 
+// The renderer draws the canvases through this service's pass; both live as long as the engine.
+UI::UI(Engine& engine) : m_engine(engine), m_renderPass(engine) {
+    Renderer::Of(engine).SetUIPass(&m_renderPass);
+}
+
 UI& UI::Of(Engine& e) {
     return e.GetService<UI>();
 }

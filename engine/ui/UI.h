@@ -6,6 +6,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Service.h"
 #include "engine/ui/PointerEvents.h"
+#include "engine/ui/UIRenderPass.h"
 
 namespace engine {
 
@@ -24,7 +25,7 @@ class UI : public Service {
 public:
     static constexpr float kDragThreshold = 10;  // pixels
 
-    explicit UI(Engine& engine) : m_engine(engine) {}
+    explicit UI(Engine& engine);
     static UI& Of(Engine& engine);
 
     // True when the press landed on a UI element.
@@ -72,6 +73,7 @@ private:
     PointerEventData Event(Vec2 screen) const;
 
     Engine& m_engine;
+    UIRenderPass m_renderPass;
     std::vector<Canvas*> m_canvases, m_roots;
     std::uint64_t m_nextSerial = 1;
 

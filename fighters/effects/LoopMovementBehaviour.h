@@ -1,8 +1,8 @@
 #pragma once
+#include "duel/Entity.h"
 #include "engine/core/Math.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tween.h"
-#include "fighters/Entity.h"
 
 namespace Velmora::Tsubaro {
 

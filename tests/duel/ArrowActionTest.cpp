@@ -2,6 +2,7 @@
 
 #include "DuelFixture.h"
 #include "duel/ArrowAction.h"
+#include "duel/TimeController.h"
 
 using namespace Velmora::Tsubaro;
 using engine::Vec2;
@@ -55,8 +56,10 @@ TEST_F(Arrows, ASwipeThatStopsShortFailsWhenTheFingerIsGone) {
     Frames(1);
     EXPECT_EQ(Raised("fail"), 1);
     EXPECT_EQ(Raised("success"), 0);
-    EXPECT_FALSE(arrow->dying()) << "the arrow resets right after its judgement";
+    EXPECT_TRUE(arrow->dying()) << "one result per dealing, until the failure shake resets it";
     EXPECT_TRUE(arrow->gameObject().activeSelf()) << "it waits for its failure shake";
+    Frames(10);
+    EXPECT_EQ(Raised("fail"), 1);
 }
 
 TEST_F(Arrows, AGoalReachedOutOfOrderFailsAtOnce) {
@@ -103,4 +106,23 @@ TEST_F(Arrows, WithInputDisabledNothingCountsOrIsJudged) {
     EXPECT_EQ(arrow->currentTime(), t);
     EXPECT_FALSE(arrow->finished()) << "it moved before the input went off";
     EXPECT_FALSE(judged());
+}
+
+// The time runs out in the very frame the finger enters the last goal and moves on: the timeout
+// fails the arrow, the swipe's own success comes too late, and the goals that show again under
+// the finger must not fail it a second time.
+TEST_F(Arrows, TheTimeoutInTheFrameOfTheLastGoalIsTheOnlyResult) {
+    PressAt({-1.8f, 0});
+    Frames(1);
+    SlideTo({0.55f, 0}, 6);  // just short of the last goal
+    ASSERT_TRUE(goals[1]->Reached);
+    ASSERT_FALSE(judged());
+    MoveTo(Screen({1.0f, 0}));          // the finger point enters the last goal at the next step
+    TimeController::m_timeScale = 100;  // and the time is up in that frame
+    MoveTo(Screen({1.1f, 0}));
+    ASSERT_TRUE(goals[2]->Reached || Raised("fail") == 1);
+    Frames(30);
+    EXPECT_EQ(Raised("fail"), 1);
+    EXPECT_EQ(Raised("success"), 0);
+    EXPECT_TRUE(arrow->dying()) << "it waits for its failure shake";
 }

@@ -75,6 +75,19 @@ TEST_F(CrazyTap, TwelveTapsFromTheStartWin) {
     EXPECT_FLOAT_EQ(indicatorX(), -2 + 4 * 0.4f);
 }
 
+TEST_F(CrazyTap, EachCrazyTapTurnCountsItsTapsFromZero) {
+    for (int i = 0; i < 3; ++i) Tap();
+    ASSERT_EQ(crazy->m_tapsCountText->text(), "3");
+    crazy->gameObject().SetActive(false);
+    Frames(1);
+    inputs->OnPrepareForQTE();  // the next last turn deals it again
+    Frames(1);
+    ASSERT_TRUE(crazy->gameObject().activeSelf());
+    Tap();
+    EXPECT_EQ(crazy->tapsCount(), 1);
+    EXPECT_EQ(crazy->m_tapsCountText->text(), "1");
+}
+
 TEST_F(CrazyTap, FourStrikesLeaveAHairAboveZeroAndTheFifthLoses) {
     for (int i = 0; i < 4; ++i) crazy->SetCrazyTapHit();
     EXPECT_GT(CrazyTapAction::m_state, 0.0f);

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "DuelFixture.h"
+#include "duel/StrikeFlag.h"
 #include "duel/TimeController.h"
-#include "fighters/Samurai.h"
 
 using namespace Velmora::Tsubaro;
 using engine::GameObject;
@@ -117,7 +117,7 @@ TEST_F(Dealer, AFingerHeldIntoTheNextActionIsIgnoredUntilLifted) {
 
 TEST_F(Dealer, OrdinaryDrawsNeverDealTheCrazyTap) {
     Build();
-    Samurai::m_ninjaFailedOnLastTurn = true;
+    StrikeFlag::m_ninjaFailedOnLastTurn = true;
     std::set<std::string> dealt;
     for (int i = 0; i < 300; ++i) {
         HideAll();
@@ -130,7 +130,7 @@ TEST_F(Dealer, OrdinaryDrawsNeverDealTheCrazyTap) {
     EXPECT_EQ(dealt.size(), 10u);
     EXPECT_EQ(dealt.count("CrazyTap"), 0u);
     EXPECT_EQ(ic->currentTurn(), 300);
-    EXPECT_FALSE(Samurai::m_ninjaFailedOnLastTurn);
+    EXPECT_FALSE(StrikeFlag::m_ninjaFailedOnLastTurn);
     const auto dealtLines =
         std::count_if(log.entries().begin(), log.entries().end(), [](const engine::LogEntry& e) {
             return e.text.starts_with("Activo la acción <color=green>") &&
@@ -177,26 +177,27 @@ TEST_F(Dealer, ALastTurnDealsTheCrazyTapAndTellsTheLiveSubscribers) {
 TEST_F(Dealer, StruckOnALastTurnThatWasNotDealtAsOneDrawsNormally) {
     Build();
     TimeController::m_isLastTurn = true;
-    Samurai::m_ninjaFailedOnLastTurn = true;
+    StrikeFlag::m_ninjaFailedOnLastTurn = true;
     ic->OnPrepareForQTE();
     auto active = Active();
     ASSERT_EQ(active.size(), 1u);
     EXPECT_NE(active[0], "CrazyTap");
     EXPECT_FALSE(ic->previousWasLastTurn());
     EXPECT_EQ(ic->currentTurn(), 1);
-    EXPECT_FALSE(Samurai::m_ninjaFailedOnLastTurn);
+    EXPECT_FALSE(StrikeFlag::m_ninjaFailedOnLastTurn);
 }
 
+// The action after the rest is a new action: scored under its own name, and a finger still
+// down from the crazy tap must lift before it counts.
 TEST_F(Dealer, AFailedCrazyTapTurnRestsHalfASecondBeforeAnOrdinaryAction) {
     Build();
     ic->OnPrepareForQTE();
-    const std::string before = currentAction.value;
     HideAll();
     TimeController::m_isLastTurn = true;
     ic->OnPrepareForQTE();
     ASSERT_EQ(Active(), std::vector<std::string>{"CrazyTap"});
     // The samurai strikes, the turn controller ends the last turn.
-    Samurai::m_ninjaFailedOnLastTurn = true;
+    StrikeFlag::m_ninjaFailedOnLastTurn = true;
     TimeController::m_isLastTurn = false;
     HideAll();
     log.Clear();
@@ -208,10 +209,49 @@ TEST_F(Dealer, AFailedCrazyTapTurnRestsHalfASecondBeforeAnOrdinaryAction) {
     ASSERT_EQ(active.size(), 1u);
     EXPECT_NE(active[0], "CrazyTap");
     EXPECT_NEAR(eng->time() - dealtAt, 0.5, 1.5 / 60);
-    EXPECT_EQ(currentAction.value, before) << "the rest's action is not published";
+    EXPECT_EQ(currentAction.value, active[0]) << "the score reads the action after the rest";
+    EXPECT_EQ(ic->currentTurn(), 2);
+    EXPECT_FALSE(StrikeFlag::m_ninjaFailedOnLastTurn);
+    EXPECT_EQ(log.Count("Activo la acción <color=green>" + active[0] + "</color>"), 0)
+        << "the rest deals silently";
+}
+
+TEST_F(Dealer, AFingerHeldFromTheFailedCrazyTapMustLiftBeforeTheActionAfterTheRest) {
+    Build();
+    ic->OnPrepareForQTE();
+    HideAll();
+    TimeController::m_isLastTurn = true;
+    ic->OnPrepareForQTE();
+    PressAt({0, 0});  // tapping the crazy tap
+    ASSERT_TRUE(InputsController::AllowPressing);
+    StrikeFlag::m_ninjaFailedOnLastTurn = true;
+    TimeController::m_isLastTurn = false;
+    HideAll();
+    ic->OnPrepareForQTE();
+    eng->StepSeconds(0.6);
+    ASSERT_EQ(Active().size(), 1u);
+    EXPECT_FALSE(InputsController::AllowPressing) << "the crazy tap's finger is not this action's";
+    EXPECT_FALSE(finger->activeSelf());
+    Lift();
+    Frames(2);
+    EXPECT_TRUE(InputsController::AllowPressing);
+}
+
+// A schedule whose first turn is a last turn: the action after the rest is the first ordinary
+// one of the level, and it still has a name to be scored by.
+TEST_F(Dealer, TheRestAfterAFailedFirstTurnStillPublishesItsAction) {
+    Build();
+    TimeController::m_isLastTurn = true;
+    ic->OnPrepareForQTE();
+    StrikeFlag::m_ninjaFailedOnLastTurn = true;
+    TimeController::m_isLastTurn = false;
+    HideAll();
+    ic->OnPrepareForQTE();
+    eng->StepSeconds(0.6);
+    auto active = Active();
+    ASSERT_EQ(active.size(), 1u);
+    EXPECT_EQ(currentAction.value, active[0]);
     EXPECT_EQ(ic->currentTurn(), 1);
-    EXPECT_FALSE(Samurai::m_ninjaFailedOnLastTurn);
-    EXPECT_EQ(log.Count("Activo la acción <color=green>" + active[0] + "</color>"), 0);
 }
 
 TEST_F(Dealer, DisablingInputUnderAFingerHidesTheFingerPointOnce) {

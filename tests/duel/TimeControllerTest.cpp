@@ -111,15 +111,16 @@ TEST_F(TurnWorld, StartTakesTheScheduleLimitAndResetsTheLevelButNotTheRestarts) 
     TimeController::m_isLastTurn = true;
     TimeController::m_timeScale = 1.4f;
     TimeController::m_timesTurnsRestarted = 3;
-    Run(Schedule(7, {{1, 0, {1.2f}}}));
+    blockProbability.value = 40;  // what the last stage of the previous run left
+    Run(Schedule(7, {{1, 3, {1.2f}}, {5, 40, {1.4f}}}));
     EXPECT_EQ(tc->m_turnsLimit, 7);
     EXPECT_EQ(TimeController::m_turn, 1);
     EXPECT_EQ(TimeController::m_rounds, 1);
     EXPECT_FALSE(TimeController::m_isLastTurn);
     EXPECT_EQ(TimeController::m_timeScale, 1);
     EXPECT_EQ(TimeController::m_timesTurnsRestarted, 3);
-    EXPECT_EQ(blockProbability.value, -7) << "no evaluation at start";
-    EXPECT_EQ(Raised("timeScaleChanged"), 0);
+    EXPECT_EQ(blockProbability.value, 3) << "the first samurai blocks as the first stage says";
+    EXPECT_EQ(Raised("timeScaleChanged"), 0) << "no turn is evaluated at start";
 }
 
 TEST_F(TurnWorld, OneEntryOfOneScaleWrapsEveryTurn) {

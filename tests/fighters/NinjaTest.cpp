@@ -4,9 +4,12 @@
 #include "duel/CrazyTapAction.h"
 #include "duel/TimeController.h"
 #include "engine/render/SpriteMask.h"
+#include "engine/ui/Image.h"
 #include "fighters/HeartbeatMask.h"
 #include "fighters/Ninja.h"
 #include "fighters/NinjaHit.h"
+#include "fighters/UIFlash.h"
+#include "fighters/effects/TVScreenBehaviour.h"
 
 using namespace fightertest;
 using Velmora::Tsubaro::CrazyTapAction;
@@ -311,4 +314,62 @@ TEST_F(NinjaTest, HeartbeatMaskTakesTheNinjasFrame) {
         Frames(1);
         EXPECT_EQ(mask->sprite, s);
     }
+}
+
+// Each effect started again while its previous run is still going ends where it rests: the
+// ninja opaque in its own colour, the shaken fighter back in place and moving at the game's
+// speed, the white flash clear, the television white.
+TEST_F(NinjaTest, AnEffectStartedAgainWhileRunningEndsInItsRestState) {
+    Start();
+    engine::Image* flash = nullptr;
+    engine::Image* tv = nullptr;
+    Velmora::Tsubaro::UIFlash* white = nullptr;
+    Velmora::Tsubaro::TVScreenBehaviour* television = nullptr;
+    {
+        engine::Engine::BuildScope build(*eng);
+        engine::GameObject* f = Make("WhiteFlash");
+        flash = f->AddComponent<engine::Image>();
+        flash->color = engine::Color::clear();
+        white = f->AddComponent<Velmora::Tsubaro::UIFlash>();
+        engine::GameObject* t = Make("TV");
+        tv = t->AddComponent<engine::Image>();
+        tv->color = {1, 1, 1, 1};
+        television = t->AddComponent<Velmora::Tsubaro::TVScreenBehaviour>();
+    }
+    Frames(1);
+    const engine::Color colour{0.9f, 0.8f, 0.7f, 1};
+    const engine::Vec3 place{-2, 1, 0};
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        float again;  // seconds between the two starts
+    };
+    const Case cases[] = {
+        {"blink", [&] { n->OnNinjaFail(); }, 0.3f},
+        {"blink, a frame apart", [&] { n->OnNinjaFail(); }, 1 / 60.0f},
+        {"endure shake", [&] { n->OnSamuraiEndure(); }, 0.2f},
+        {"blow shake", [&] { n->Shake(0.3f, 0.3f, 60); }, 0.1f},
+        {"white flash", [&] { white->Flash(); }, 0.05f},
+        {"television", [&] { television->GoToRed(); }, 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeController::m_timeScale = 1.6f;
+        TimeController::m_isLastTurn = true;  // the white flash only fires on a last turn
+        renderer->color = colour;
+        n->transform().localPosition = place;
+        c.start();
+        eng->StepSeconds(c.again);
+        c.start();
+        eng->StepSeconds(3);
+        EXPECT_EQ(renderer->color, colour);
+        EXPECT_EQ(n->transform().localPosition, place);
+        EXPECT_FLOAT_EQ(n->animator()->speed(), 1.6f);
+        EXPECT_EQ(flash->color, engine::Color::clear());
+        EXPECT_EQ(tv->color, (engine::Color{1, 1, 1, 1}));
+    }
+    // and a later blink still comes back to the ninja's own colour
+    n->OnNinjaFail();
+    eng->StepSeconds(3);
+    EXPECT_EQ(renderer->color, colour);
 }

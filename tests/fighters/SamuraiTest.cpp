@@ -339,6 +339,18 @@ TEST_F(SamuraiTest, ColourVariantFollowsTheRestartCount) {
     }
 }
 
+// Drawing the colour variants takes longer than a frame: they are ready once the level is
+// built, before the duel's first frame runs.
+TEST_F(SamuraiTest, TheColourVariantsAreReadyBeforeTheFirstFrame) {
+    for (const char* sheet : {"sheet_samurai_green", "sheet_samurai_steady_green",
+                              "sheet_samurai_blue", "sheet_samurai_steady_blue"})
+        ASSERT_FALSE(engine::SpriteSheets::IsLoaded(sheet)) << sheet;
+    Build();
+    for (const char* sheet : {"sheet_samurai_green", "sheet_samurai_steady_green",
+                              "sheet_samurai_blue", "sheet_samurai_steady_blue"})
+        EXPECT_TRUE(engine::SpriteSheets::IsLoaded(sheet)) << sheet;
+}
+
 TEST_F(SamuraiTest, ResetAfterADeathRestoresTheStartExactly) {
     Start();
     Frames(130);  // past the walk-in

@@ -149,3 +149,77 @@ TEST_F(GameMix, TheMixerNeverHoldsMoreVoicesThanItsPool) {
     EXPECT_EQ(rec().mixer()->activeVoices(), engine::Mixer::MaxVoices);
     for (float s : out) ASSERT_LE(std::fabs(s), 1.0f);
 }
+
+namespace {
+
+// The master bus of a bare mixer over the test project.
+class MasterBus : public ::testing::Test {
+protected:
+    static constexpr int Rate = engine::Mixer::DefaultSampleRate;
+    void Start(engine::Mixer& m, const char* path) {
+        engine::AudioCommand c;
+        c.type = engine::AudioCommandType::Start;
+        c.instance = m_next++;
+        c.index = static_cast<std::uint16_t>(m.project().FindEvent(path));
+        m.Apply(c);
+    }
+    void StopAll(engine::Mixer& m) {
+        engine::AudioCommand c;
+        c.type = engine::AudioCommandType::StopAll;
+        c.index = 0;
+        m.Apply(c);
+    }
+    static std::vector<float> Render(engine::Mixer& m, float seconds) {
+        std::vector<float> s(2 * static_cast<std::size_t>(seconds * Rate));
+        m.Render(s.data(), static_cast<int>(s.size() / 2));
+        return s;
+    }
+    static float Peak(const std::vector<float>& s) {
+        float p = 0;
+        for (float x : s) p = std::max(p, std::fabs(x));
+        return p;
+    }
+    std::uint32_t m_next = 1;
+};
+
+}  // namespace
+
+// Twenty saw loops sum far past full scale: every sample stays under the ceiling, none is cut
+// flat at full scale, and the mix is held down, not silenced.
+TEST_F(MasterBus, ALoudSumStaysUnderFullScale) {
+    engine::Mixer m(audiotest::Project());
+    for (int i = 0; i < 20; ++i) Start(m, "event:/t/loop");
+    const std::vector<float> s = Render(m, 1);
+    EXPECT_LE(Peak(s), engine::Mixer::MasterCeiling);
+    EXPECT_LT(Peak(s) * 32767, 32767 - 1000) << "a 16-bit render never reaches full scale";
+    EXPECT_GT(Peak(s), 0.9f * engine::Mixer::MasterCeiling);
+    EXPECT_LT(m.LimiterGain(), 0.5f);
+}
+
+// A mix under the ceiling is the sum times the headroom and nothing else: halving the master
+// volume halves every sample, and after a loud passage the gain comes back to 1.
+TEST_F(MasterBus, AQuietMixPassesUnchangedAndTheGainComesBack) {
+    engine::Mixer full(audiotest::Project()), half(audiotest::Project());
+    engine::AudioCommand v;
+    v.type = engine::AudioCommandType::SetBusVolume;
+    v.index = 0;
+    v.value = 0.5f;
+    half.Apply(v);
+    Start(full, "event:/t/shot");
+    Start(half, "event:/t/shot");
+    const std::vector<float> a = Render(full, 0.2f), b = Render(half, 0.2f);
+    ASSERT_GT(Peak(a), 0.1f);
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(b[i], 0.5f * a[i], 1e-6f) << i;
+    EXPECT_EQ(full.LimiterGain(), 1.0f);
+
+    engine::Mixer after(audiotest::Project());
+    for (int i = 0; i < 20; ++i) Start(after, "event:/t/loop");
+    Render(after, 0.5f);
+    ASSERT_LT(after.LimiterGain(), 0.5f);
+    StopAll(after);
+    Render(after, 1.5f);  // ten release times of silence
+    EXPECT_NEAR(after.LimiterGain(), 1.0f, 1e-3f);
+    Start(after, "event:/t/shot");
+    const std::vector<float> c = Render(after, 0.2f);
+    EXPECT_NEAR(Peak(c), Peak(a), 1e-3f * Peak(a));
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 #include "TestWorld.h"
@@ -10,6 +12,17 @@ using namespace engine;
 
 namespace {
 struct Host : Component {};
+
+// Starts one routine from inside its first update, in the middle of a frame.
+struct StartsInUpdate : Component {
+    std::function<Routine()> make;
+    std::int64_t startedAt = -1;
+    void Update() override {
+        if (startedAt >= 0 || !make) return;
+        startedAt = static_cast<std::int64_t>(Time::frameCount());
+        StartRoutine(make());
+    }
+};
 }  // namespace
 
 class Routines : public TestWorld {
@@ -201,4 +214,30 @@ TEST_F(Routines, AThrowEndsTheWholeRoutineAndIsLogged) {
     host->StartRoutine(later());
     Frames(2);
     EXPECT_EQ(ticks, 1);
+}
+
+// Routines resume after the frame's updates: one started by an update must not resume in that
+// same frame's pass, however short its wait.
+TEST_F(Routines, ARoutineStartedInsideAFrameResumesNoEarlierThanTheNext) {
+    struct Case {
+        const char* name;
+        int wait;  // 0 next frame, 1 no seconds, 2 one frame's seconds
+    };
+    for (Case c :
+         {Case{"next frame", 0}, Case{"WaitSeconds{0}", 1}, Case{"WaitSeconds{1/60}", 2}}) {
+        SCOPED_TRACE(c.name);
+        std::int64_t resumedAt = -1;
+        auto body = [&resumedAt](int wait) -> Routine {
+            if (wait == 0)
+                co_await NextFrame{};
+            else
+                co_await WaitSeconds{wait == 1 ? 0.0f : 1.0f / 60};
+            resumedAt = static_cast<std::int64_t>(Time::frameCount());
+        };
+        auto* starter = Make(c.name)->AddComponent<StartsInUpdate>();
+        starter->make = [&body, &c] { return body(c.wait); };
+        Frames(3);
+        ASSERT_GE(starter->startedAt, 0);
+        EXPECT_EQ(resumedAt, starter->startedAt + 1);
+    }
 }
