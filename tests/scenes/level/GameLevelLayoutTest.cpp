@@ -1,0 +1,143 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestWorld.h"
+#include "duel/RegisterController.h"
+#include "engine/platform/WindowInput.h"
+#include "engine/render/NullRenderBackend.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SdlRenderBackend.h"
+#include "engine/ui/Text.h"
+#include "fighters/ScoreIncrementDisplayer.h"
+#include "scenes/GameScenes.h"
+
+using namespace Velmora::Tsubaro;
+using engine::NullRenderBackend;
+using engine::Rect;
+
+namespace {
+
+// Records the draws like the headless backend, but measures text with the window's fonts, so
+// the boxes are those a player sees.
+struct FontMeasured : NullRenderBackend {
+    engine::SdlRenderBackend* fonts = nullptr;
+    engine::Vec2 MeasureText(std::string_view utf8, float size, bool bold, bool italic) override {
+        return fonts->MeasureText(utf8, size, bold, italic);
+    }
+};
+
+struct Item {
+    std::string name;
+    Rect box;
+};
+
+bool Overlap(const Rect& a, const Rect& b) {
+    const float e = 0.5f;  // touching boxes do not overlap
+    return a.x + e < b.x + b.width && b.x + e < a.x + a.width && a.y + e < b.y + b.height &&
+           b.y + e < a.y + a.height;
+}
+
+bool Inside(const Rect& r, const Rect& in) {
+    return r.x >= in.x && r.y >= in.y && r.x + r.width <= in.x + in.width &&
+           r.y + r.height <= in.y + in.height;
+}
+
+class GameLevelLayout : public TestWorld {
+protected:
+    void SetUp() override {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+        sdl = SDL_CreateSoftwareRenderer(surface);
+        fonts = std::make_unique<engine::SdlRenderBackend>(sdl);
+        if (!fonts->hasFonts()) GTEST_SKIP() << "DejaVu Sans is not installed";
+        tsubaro::RegisterGameScenes(*eng);
+        eng->LoadSceneImmediate(tsubaro::kBootScene);
+        Frames(2);
+        eng->Find("Samurai")->SetActive(false);  // no duel: every heart stays
+        // One canvas unit per pixel: the picture is the canvas.
+        engine::FitScreen(*eng, {1080, 1920});
+        backend = &engine::Renderer::Of(*eng).UseBackend<FontMeasured>();
+        backend->fonts = fonts.get();
+        backend->recording = true;
+    }
+    void TearDown() override {
+        if (eng) engine::Renderer::Of(*eng).SetBackend(nullptr);
+        fonts.reset();
+        if (sdl) SDL_DestroyRenderer(sdl);
+        if (surface) SDL_FreeSurface(surface);
+    }
+    engine::Text* TextNamed(const char* name) {
+        return eng->Find(name)->GetComponent<engine::Text>();
+    }
+    // The boxes of the last frame's draws made for objects of one name.
+    std::vector<Item> Drawn(const std::string& name, NullRenderBackend::Kind kind) const {
+        std::vector<Item> out;
+        for (const NullRenderBackend::Call* c : backend->CallsOf(kind))
+            if (c->source && c->source->name == name) out.push_back({name, c->quad.Bounds()});
+        return out;
+    }
+
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<engine::SdlRenderBackend> fonts;
+    FontMeasured* backend = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GameLevelLayout, TheTopBarAndTheMarksOfThirtyTurnsStayApartInsideThePicture) {
+    auto* reg = eng->Find("RegisterBar")->GetComponent<RegisterController>();
+    for (int turn = 1; turn <= 30; ++turn) {
+        reg->Register(turn % 3 != 0);  // a failure every third turn
+        Frames(25);                    // each drop settles
+    }
+    // The widest texts the top bar shows, the increment at the peak of its pulse with its badge.
+    auto* displayer = eng->Find("ScoreIncrement", true)->GetComponent<ScoreIncrementDisplayer>();
+    displayer->Appear(75, true);
+    Frames(12);  // the pulse is over; the label stays for half a second
+    engine::GameObject* inc = &displayer->gameObject();
+    ASSERT_TRUE(inc->activeInHierarchy());
+    inc->transform().localScale = {1.4f, 1.4f, 1};
+    TextNamed("RoundText")->SetText("Round 999");
+    TextNamed("TurnText")->SetText("Turn: 999");
+    TextNamed("SpeedText")->SetText("Time Scale: 2.75");
+    TextNamed("ScoreText")->SetText("9999999 points");
+    Frames(1);
+
+    const Rect picture{0, 0, 1080, 1920};
+    using K = NullRenderBackend::Kind;
+    std::vector<Item> hud;
+    for (const char* name : {"RoundText", "TurnText", "SpeedText", "ScoreText", "ScoreIncrement"}) {
+        std::vector<Item> runs = Drawn(name, K::Text);
+        ASSERT_FALSE(runs.empty()) << name << " is not drawn";
+        hud.insert(hud.end(), runs.begin(), runs.end());
+    }
+    for (const char* name : {"FullHealthBonus", "Heart1", "Heart2", "Heart3", "TVScreen"}) {
+        std::vector<Item> images = Drawn(name, K::Image);
+        ASSERT_EQ(images.size(), 1u) << name;
+        hud.push_back(images[0]);
+    }
+    for (std::size_t i = 0; i < hud.size(); ++i) {
+        EXPECT_TRUE(Inside(hud[i].box, picture)) << hud[i].name << " leaves the canvas";
+        for (std::size_t j = i + 1; j < hud.size(); ++j)
+            EXPECT_FALSE(Overlap(hud[i].box, hud[j].box))
+                << hud[i].name << " overlaps " << hud[j].name;
+    }
+
+    std::vector<Item> marks = Drawn("Mark", K::Sprite), crosses = Drawn("Failed", K::Sprite);
+    EXPECT_GE(marks.size(), 15u) << "the last turns are all in view";
+    EXPECT_GE(crosses.size(), 5u);
+    std::vector<Item> world = marks;
+    world.insert(world.end(), crosses.begin(), crosses.end());
+    for (const Item& m : world) {
+        EXPECT_TRUE(Inside(m.box, picture))
+            << m.name << " at x " << m.box.x << " leaves the picture";
+        for (const Item& h : hud)
+            EXPECT_FALSE(Overlap(m.box, h.box)) << m.name << " under " << h.name;
+    }
+    for (std::size_t i = 0; i < crosses.size(); ++i)
+        for (std::size_t j = i + 1; j < crosses.size(); ++j)
+            EXPECT_FALSE(Overlap(crosses[i].box, crosses[j].box)) << "crosses run together";
+}
