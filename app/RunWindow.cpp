@@ -33,7 +33,7 @@ int RunWindow(const AppOptions& options) {
         std::fprintf(stderr, "tsubaro: --audio-wav is for headless runs; ignored\n");
     engine::Debug::Log("Window: " + window->rendererName() + " renderer (" +
                        window->rendererReason() + ")" +
-                       (window->vsync() ? " with vsync" : ", paced without vsync"));
+                       (window->vsync() ? " with vsync" : " without vsync"));
     // The console shows what needs a look; the whole debug log goes to --log-file.
     engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
 

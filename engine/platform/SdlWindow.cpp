@@ -101,6 +101,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
         error = SDL_GetError();
         return nullptr;
     }
+    SDL_RenderSetVSync(w->m_renderer, options.vsync ? 1 : 0);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(w->m_renderer, &info) == 0) {
         w->m_rendererName = info.name;

@@ -590,12 +590,11 @@ void BuildHud(LevelParts& p, LevelAssets& a) {
 void BuildScreens(LevelParts& p, LevelAssets& a) {
     GameObject* canvas = Obj("ScreenCanvas");
     canvas->AddComponent<engine::Canvas>()->sortingOrder = 10;
-    // The dark vignette of the last life shades the duel, not the hearts and the score.
+    // The vignettes shade the duel, not the hearts and the score.
     GameObject* shade = Obj("VignetteCanvas");
     shade->AddComponent<engine::Canvas>()->sortingOrder = -1;
-
     GameObject* red =
-        FullScreen(canvas, "RedVignette", {1, 0, 0, 0}, Sp(kSheetScreens, "vignette_red"));
+        FullScreen(shade, "RedVignette", {1, 0, 0, 0}, Sp(kSheetScreens, "vignette_red"));
     p.redVignette = red->AddComponent<RedVignetteBehaviour>();
     p.redVignette->m_baseDuration = 1.0f;
     p.redVignette->m_mustBlink = true;

@@ -10,6 +10,7 @@
 #include "engine/render/NullRenderBackend.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SdlRenderBackend.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "fighters/ScoreIncrementDisplayer.h"
 #include "scenes/GameScenes.h"
@@ -86,6 +87,24 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(GameLevelLayout, TheVignettesShadeTheDuelUnderTheHearts) {
+    Frames(1);
+    auto order = [&](const std::string& name) {
+        const auto& calls = backend->calls();
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].source && calls[i].source->name == name) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_GE(order("Vignette"), 0);
+    ASSERT_GE(order("Heart1"), 0);
+    EXPECT_LT(order("Vignette"), order("Heart1"));
+    EXPECT_LT(order("Vignette"), order("ScoreText"));
+    eng->Find("RedVignette")->GetComponent<engine::Image>()->color = {1, 0, 0, 0.85f};
+    Frames(1);
+    ASSERT_GE(order("RedVignette"), 0);
+    EXPECT_LT(order("RedVignette"), order("Heart1"));
+}
 
 TEST_F(GameLevelLayout, TheTopBarAndTheMarksOfThirtyTurnsStayApartInsideThePicture) {
     auto* reg = eng->Find("RegisterBar")->GetComponent<RegisterController>();
