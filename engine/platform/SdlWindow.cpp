@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace engine {
@@ -24,6 +25,21 @@ bool SoftwareRasteriser(const std::string& glRenderer) {
 }
 
 namespace {
+
+// False when the kernel knows of no graphics device: OpenGL could only be a software
+// rasteriser, and trying it would load its libraries and threads for nothing.
+bool GpuDevicePresent() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("renderD") || name.starts_with("card")) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
 
 // The GL_RENDERER string of the current OpenGL context (empty when there is none).
 std::string GlRendererName() {
@@ -76,8 +92,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     }
     Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
     if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
-    if (choice != "software") w->m_renderer = SDL_CreateRenderer(w->m_window, -1, flags);
-    if (w->m_renderer && choice == "auto") {
+    const bool noGpu = choice == "auto" && !GpuDevicePresent();
+    if (choice != "software" && !noGpu) w->m_renderer = SDL_CreateRenderer(w->m_window, -1, flags);
+    if (noGpu) {
+        w->m_rendererReason += "no graphics device under /dev/dri";
+    } else if (w->m_renderer && choice == "auto") {
         SDL_RendererInfo info;
         const bool gl = SDL_GetRendererInfo(w->m_renderer, &info) == 0 &&
                         std::string(info.name).starts_with("opengl");
