@@ -368,15 +368,9 @@ void SdlRenderBackend::BeginFrame(const FrameInfo& frame) {
     ++m_frameNumber;
     if (m_frameNumber % 60 == 0) Evict();
     SDL_GetRendererOutputSize(m_renderer, &m_outW, &m_outH);
-    SDL_RenderSetClipRect(m_renderer, nullptr);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
+    // The picture is cleared with the first draw: a backdrop copied whole leaves only the bars.
     const SDL_Color c = ToSdl(frame.clearColor);
-    SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
     const SDL_Rect vp = ViewportBox(frame.viewport, m_outW, m_outH);
-    SDL_RenderFillRect(m_renderer, &vp);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     ApplyClip({});
     m_maskCount = 0;
     m_maskShapes.clear();
@@ -429,11 +423,36 @@ bool SdlRenderBackend::Leading(const SpriteDraw& d) {
     return false;
 }
 
+void SdlRenderBackend::Clear(bool picture) {
+    const SDL_Rect view = ViewportBox(m_frame.viewport, m_outW, m_outH);
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    if (picture) {
+        SDL_RenderClear(m_renderer);
+        const SDL_Color c = ToSdl(m_frame.clearColor);
+        SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRect(m_renderer, &view);
+    } else {  // the bars around the picture
+        const SDL_Rect bars[4] = {{0, 0, m_outW, view.y},
+                                  {0, view.y + view.h, m_outW, m_outH - view.y - view.h},
+                                  {0, view.y, view.x, view.h},
+                                  {view.x + view.w, view.y, m_outW - view.x - view.w, view.h}};
+        for (const SDL_Rect& r : bars)
+            if (r.w > 0 && r.h > 0) SDL_RenderFillRect(m_renderer, &r);
+    }
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    ApplyClip({});
+}
+
 void SdlRenderBackend::FlushLeading() {
     if (!m_leading) return;
     m_leading = false;
     const std::size_t n = m_pending.size();
-    if (n == 0) return;
+    if (n == 0) {
+        Clear(true);
+        return;
+    }
     const SDL_Rect view = ViewportBox(m_frame.viewport, m_outW, m_outH);
     const bool cached = n == m_cacheKeys.size() && m_cacheMatched == n && m_backdrop;
     if (!cached) {
@@ -447,17 +466,12 @@ void SdlRenderBackend::FlushLeading() {
                                   std::max(1, m_outW), std::max(1, m_outH));
         }
         if (!m_backdrop || SDL_SetRenderTarget(m_renderer, m_backdrop) != 0) {
+            Clear(true);
             for (const SpriteDraw& d : m_pending) DrawSpriteNow(d);  // drawn one by one
             m_cacheKeys.clear();
             return;
         }
-        const SDL_Color c = ToSdl(m_frame.clearColor);
-        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-        SDL_RenderClear(m_renderer);
-        SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
-        SDL_RenderFillRect(m_renderer, &view);
-        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+        Clear(true);
         for (const SpriteDraw& d : m_pending) DrawSpriteNow(d);
         SDL_SetRenderTarget(m_renderer, nullptr);
         m_cacheKeys.assign(m_keys.begin(), m_keys.begin() + static_cast<std::ptrdiff_t>(n));
@@ -465,7 +479,7 @@ void SdlRenderBackend::FlushLeading() {
         m_cacheW = m_outW;
         m_cacheH = m_outH;
     }
-    ApplyClip({});
+    Clear(false);
     SDL_SetTextureBlendMode(m_backdrop, SDL_BLENDMODE_NONE);
     SDL_RenderCopy(m_renderer, m_backdrop, &view, &view);
     m_backdropUsed = static_cast<int>(n);

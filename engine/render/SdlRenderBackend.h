@@ -95,6 +95,7 @@ private:
     };
     bool Leading(const SpriteDraw& d);
     void FlushLeading();
+    void Clear(bool picture);  // the whole target, or only the bars around the picture
     bool Transparent(const Texture& texture, const Rect& area);
     bool EnsureTarget(SDL_Texture*& target, bool& ready);
     void DrawMasked(const SpriteDraw& d);
