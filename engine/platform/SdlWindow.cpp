@@ -18,8 +18,8 @@ bool DisplayNamed() {
 }
 
 bool SoftwareRasteriser(const std::string& glRenderer) {
-    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader",
-                             "Microsoft Basic Render"})
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer",
+                             "Software Renderer", "SwiftShader", "Microsoft Basic Render"})
         if (glRenderer.find(name) != std::string::npos) return true;
     return false;
 }

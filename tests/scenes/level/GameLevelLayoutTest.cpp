@@ -56,7 +56,6 @@ protected:
         tsubaro::RegisterGameScenes(*eng);
         eng->LoadSceneImmediate(tsubaro::kBootScene);
         Frames(2);
-        eng->Find("Samurai")->SetActive(false);  // no duel: every heart stays
         // One canvas unit per pixel: the picture is the canvas.
         engine::FitScreen(*eng, {1080, 1920});
         backend = &engine::Renderer::Of(*eng).UseBackend<FontMeasured>();
@@ -106,7 +105,26 @@ TEST_F(GameLevelLayout, TheVignettesShadeTheDuelUnderTheHearts) {
     EXPECT_LT(order("RedVignette"), order("Heart1"));
 }
 
+TEST_F(GameLevelLayout, TheTimeBarComesFullAndGreenFromItsFirstFrame) {
+    engine::GameObject* bar = eng->Find("TimeBar", true);
+    for (int shown = 0; shown < 2;) {
+        int f = 0;
+        while (!bar->activeInHierarchy() && f++ < 600) Frames(1);
+        ASSERT_TRUE(bar->activeInHierarchy()) << "no action dealt";
+        std::vector<const NullRenderBackend::Call*> drawn;
+        for (const NullRenderBackend::Call* c : backend->CallsOf(NullRenderBackend::Kind::Sprite))
+            if (c->source == bar) drawn.push_back(c);
+        ASSERT_EQ(drawn.size(), 1u);
+        const engine::Color c = drawn[0]->color;
+        EXPECT_TRUE(c.r < 0.1f && c.g > 0.9f && c.b < 0.1f)
+            << "action " << shown << ": " << c.r << ", " << c.g << ", " << c.b;
+        ++shown;
+        while (bar->activeInHierarchy()) Frames(1);  // this action ends, the next one comes
+    }
+}
+
 TEST_F(GameLevelLayout, TheTopBarAndTheMarksOfThirtyTurnsStayApartInsideThePicture) {
+    eng->Find("Samurai")->SetActive(false);  // no duel: every heart stays
     auto* reg = eng->Find("RegisterBar")->GetComponent<RegisterController>();
     for (int turn = 1; turn <= 30; ++turn) {
         reg->Register(turn % 3 != 0);  // a failure every third turn
