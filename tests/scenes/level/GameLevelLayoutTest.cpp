@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,26 @@ TEST_F(GameLevelLayout, TheVignettesShadeTheDuelUnderTheHearts) {
     Frames(1);
     ASSERT_GE(order("RedVignette"), 0);
     EXPECT_LT(order("RedVignette"), order("Heart1"));
+}
+
+TEST_F(GameLevelLayout, TheTremblingSceneryStillCoversThePicture) {
+    // The crazy tap shakes the scenery by up to 0.1 units each way: at every corner of that
+    // the sky still covers the picture and the ground its bottom edge.
+    eng->Find("Samurai")->SetActive(false);
+    engine::Transform& scenery = eng->Find("Scenery")->transform();
+    const Rect picture{0, 0, 1080, 1920};
+    for (float dx : {-0.1f, 0.1f})
+        for (float dy : {-0.1f, 0.1f}) {
+            scenery.localPosition = {dx, dy, 0};
+            Frames(1);
+            std::vector<Item> sky = Drawn("Sky", NullRenderBackend::Kind::Sprite);
+            ASSERT_EQ(sky.size(), 1u);
+            EXPECT_TRUE(Inside(picture, sky[0].box)) << "shaken by " << dx << ", " << dy;
+            float groundBottom = 0;
+            for (const Item& g : Drawn("Ground", NullRenderBackend::Kind::Sprite))
+                groundBottom = std::max(groundBottom, g.box.y + g.box.height);
+            EXPECT_GE(groundBottom, picture.height) << "shaken by " << dx << ", " << dy;
+        }
 }
 
 TEST_F(GameLevelLayout, TheTimeBarComesFullAndGreenFromItsFirstFrame) {
