@@ -18,6 +18,8 @@ int RunWindow(const AppOptions& options) {
     engine::WindowOptions windowOptions;
     windowOptions.width = options.windowWidth;
     windowOptions.height = options.windowHeight;
+    // Unpaced frames are drawn as fast as they can be: the display's refresh must not hold them.
+    windowOptions.vsync = !options.unpaced;
     std::string why;
     std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::Open(windowOptions, why);
     if (!window) {
@@ -29,8 +31,11 @@ int RunWindow(const AppOptions& options) {
     }
     if (!options.audioWav.empty())
         std::fprintf(stderr, "tsubaro: --audio-wav is for headless runs; ignored\n");
-    engine::Debug::Log("Window: " + window->rendererName() + " renderer" +
-                       (window->vsync() ? " with vsync" : ", paced without vsync"));
+    engine::Debug::Log("Window: " + window->rendererName() + " renderer (" +
+                       window->rendererReason() + ")" +
+                       (window->vsync() ? " with vsync" : " without vsync"));
+    // The console shows what needs a look; the whole debug log goes to --log-file.
+    engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
 
     int exitCode = 0;
     {

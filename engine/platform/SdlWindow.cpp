@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace engine {
@@ -15,6 +16,40 @@ bool DisplayNamed() {
     };
     return named("DISPLAY") || named("WAYLAND_DISPLAY");
 }
+
+bool SoftwareRasteriser(const std::string& glRenderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer",
+                             "Software Renderer", "SwiftShader", "Microsoft Basic Render"})
+        if (glRenderer.find(name) != std::string::npos) return true;
+    return false;
+}
+
+namespace {
+
+// False when the kernel knows of no graphics device: OpenGL could only be a software
+// rasteriser, and trying it would load its libraries and threads for nothing.
+bool GpuDevicePresent() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("renderD") || name.starts_with("card")) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+// The GL_RENDERER string of the current OpenGL context (empty when there is none).
+std::string GlRendererName() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(0x1F01) : nullptr;  // GL_RENDERER
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+}  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::string& error) {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
@@ -29,6 +64,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     // The mouse and touches are handled apart: neither should pose as the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The software renderer presents straight to the window, not through an OpenGL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = SDL_GetError();
         if (SDL_WasInit(0) == 0) SDL_Quit();
@@ -47,14 +84,43 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
         error = SDL_GetError();
         return nullptr;  // the destructor leaves the subsystem
     }
+    std::string choice = options.renderer;
+    if (const char* own = std::getenv("TSUBARO_RENDERER"); own && *own) choice = own;
+    if (choice != "auto" && choice != "gpu" && choice != "software") {
+        w->m_rendererReason = "TSUBARO_RENDERER=" + choice + " is not auto, gpu or software; ";
+        choice = "auto";
+    }
     Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
     if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
-    w->m_renderer = SDL_CreateRenderer(w->m_window, -1, flags);
+    const bool noGpu = choice == "auto" && !GpuDevicePresent();
+    if (choice != "software" && !noGpu) w->m_renderer = SDL_CreateRenderer(w->m_window, -1, flags);
+    if (noGpu) {
+        w->m_rendererReason += "no graphics device under /dev/dri";
+    } else if (w->m_renderer && choice == "auto") {
+        SDL_RendererInfo info;
+        const bool gl = SDL_GetRendererInfo(w->m_renderer, &info) == 0 &&
+                        std::string(info.name).starts_with("opengl");
+        const std::string gpu = gl ? GlRendererName() : "";
+        if (gl && SoftwareRasteriser(gpu)) {
+            SDL_DestroyRenderer(w->m_renderer);
+            w->m_renderer = nullptr;
+            w->m_rendererReason += "OpenGL here is " + gpu + ", a software rasteriser";
+        } else {
+            w->m_rendererReason += gl ? "OpenGL here is " + gpu : "an accelerated renderer";
+        }
+    } else if (w->m_renderer) {
+        w->m_rendererReason += "asked for a GPU";
+    } else if (choice == "software") {
+        w->m_rendererReason += "asked for software";
+    } else {
+        w->m_rendererReason += std::string("no accelerated renderer: ") + SDL_GetError();
+    }
     if (!w->m_renderer) w->m_renderer = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_SOFTWARE);
     if (!w->m_renderer) {
         error = SDL_GetError();
         return nullptr;
     }
+    SDL_RenderSetVSync(w->m_renderer, options.vsync ? 1 : 0);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(w->m_renderer, &info) == 0) {
         w->m_rendererName = info.name;

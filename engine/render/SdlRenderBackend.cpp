@@ -33,6 +33,22 @@ SDL_Rect PixelBox(const Rect& r, int outW, int outH) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// The viewport on whole pixels: the letterbox fill and every clip agree on it.
+SDL_Rect ViewportBox(const Rect& v, int outW, int outH) {
+    const int x0 = std::clamp(static_cast<int>(std::lround(v.x)), 0, outW);
+    const int y0 = std::clamp(static_cast<int>(std::lround(v.y)), 0, outH);
+    const int x1 = std::clamp(static_cast<int>(std::lround(v.x + v.width)), x0, outW);
+    const int y1 = std::clamp(static_cast<int>(std::lround(v.y + v.height)), y0, outH);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Same(Vec2 a, Vec2 b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+// Leading sprites kept in the backdrop at most; a frame has a few dozen.
+constexpr std::size_t kMaxLeading = 64;
+
 void DestroyAll(auto& cache) {
     for (auto& [key, entry] : cache)
         if (entry.texture) SDL_DestroyTexture(entry.texture);
@@ -116,6 +132,7 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, FontFiles fonts)
 }
 
 SdlRenderBackend::~SdlRenderBackend() {
+    if (m_backdrop) SDL_DestroyTexture(m_backdrop);
     DestroyAll(m_textures);
     DestroyAll(m_masks);
     DestroyAll(m_texts);
@@ -168,6 +185,8 @@ Vec2 SdlRenderBackend::MeasureText(std::string_view utf8, float size, bool bold,
 
 void SdlRenderBackend::DrawText(const TextDraw& d) {
     const int pixels = std::max(1, static_cast<int>(std::lround(d.pixelSize)));
+    if (pixels < kMinTextPixels) return;
+    FlushLeading();
     TTF_Font* font = Face(d.bold, d.italic, pixels);
     if (!font || d.text.empty()) return;
     m_key.clear();
@@ -297,22 +316,48 @@ void SdlRenderBackend::SpriteQuad(const Sprite* sprite, const Texture* texture, 
         Quad(nullptr, 0, 0, {}, q, tint);
         return;
     }
-    int w = 0, h = 0;
-    SDL_Texture* t = TextureOf(*source, w, h);
-    if (!t) return;
-    Rect area{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    Rect area{0, 0, static_cast<float>(source->width()), static_cast<float>(source->height())};
     if (sprite && sprite->texture && sprite->textureRect.width > 0 &&
         sprite->textureRect.height > 0)
         area = sprite->textureRect;
+    // An empty frame (a vignette at rest) would cost a full-screen blend for nothing.
+    if (Transparent(*source, area)) return;
+    int w = 0, h = 0;
+    SDL_Texture* t = TextureOf(*source, w, h);
+    if (!t) return;
     Quad(t, w, h, area, q, tint);
 }
 
+bool SdlRenderBackend::Transparent(const Texture& texture, const Rect& area) {
+    const int x0 = std::clamp(static_cast<int>(std::lround(area.x)), 0, texture.width());
+    const int y0 = std::clamp(static_cast<int>(std::lround(area.y)), 0, texture.height());
+    const int x1 =
+        std::clamp(static_cast<int>(std::lround(area.x + area.width)), x0, texture.width());
+    const int y1 =
+        std::clamp(static_cast<int>(std::lround(area.y + area.height)), y0, texture.height());
+    m_key = std::to_string(texture.id());
+    for (int v : {x0, y0, x1, y1}) m_key += ':' + std::to_string(v);
+    if (auto it = m_transparent.find(m_key); it != m_transparent.end()) return it->second;
+    bool clear = true;
+    const auto& rgba = texture.rgba();
+    for (int y = y0; y < y1 && clear; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (rgba[(static_cast<std::size_t>(y) * texture.width() + x) * 4 + 3] != 0) {
+                clear = false;
+                break;
+            }
+    m_transparent.emplace(m_key, clear);
+    return clear;
+}
+
 void SdlRenderBackend::ApplyClip(const Clip& clip) {
-    if (!clip.clipped) {
-        SDL_RenderSetClipRect(m_renderer, nullptr);
-        return;
+    // Everything stays inside the letterboxed picture, clipped or not.
+    const SDL_Rect view = ViewportBox(m_frame.viewport, m_outW, m_outH);
+    SDL_Rect r = view;
+    if (clip.clipped) {
+        const SDL_Rect box = PixelBox(clip.rect, m_outW, m_outH);
+        if (!SDL_IntersectRect(&box, &view, &r)) r = {};
     }
-    SDL_Rect r = PixelBox(clip.rect, m_outW, m_outH);
     // An empty clip rectangle turns clipping off in SDL: keep one offscreen pixel instead.
     if (r.w == 0 || r.h == 0) r = {-1, -1, 1, 1};
     SDL_RenderSetClipRect(m_renderer, &r);
@@ -323,16 +368,122 @@ void SdlRenderBackend::BeginFrame(const FrameInfo& frame) {
     ++m_frameNumber;
     if (m_frameNumber % 60 == 0) Evict();
     SDL_GetRendererOutputSize(m_renderer, &m_outW, &m_outH);
+    // The picture is cleared with the first draw: a backdrop copied whole leaves only the bars.
+    const SDL_Color c = ToSdl(frame.clearColor);
+    const SDL_Rect vp = ViewportBox(frame.viewport, m_outW, m_outH);
+    ApplyClip({});
+    m_maskCount = 0;
+    m_maskShapes.clear();
+
+    // A new size, letterbox or background makes the backdrop stale.
+    const SDL_Rect cached = ViewportBox(m_cacheFrame.viewport, m_cacheW, m_cacheH);
+    if (m_cacheW != m_outW || m_cacheH != m_outH || !SDL_RectEquals(&cached, &vp) ||
+        !(ToSdl(m_cacheFrame.clearColor).r == c.r && ToSdl(m_cacheFrame.clearColor).g == c.g &&
+          ToSdl(m_cacheFrame.clearColor).b == c.b && ToSdl(m_cacheFrame.clearColor).a == c.a))
+        m_cacheKeys.clear();
+    m_previousKeys.swap(m_keys);
+    m_keys.clear();
+    m_pending.clear();
+    m_leading = true;
+    m_recording = true;
+    m_cacheRun = !m_cacheKeys.empty();
+    m_cacheMatched = 0;
+    m_stableRun = true;
+    m_backdropUsed = 0;
+}
+
+bool SdlRenderBackend::DrawKey::operator==(const DrawKey& o) const {
+    return sprite == o.sprite && Same(quad.position, o.quad.position) &&
+           Same(quad.size, o.quad.size) && Same(quad.pivot, o.quad.pivot) &&
+           quad.rotation == o.quad.rotation && quad.flipX == o.quad.flipX &&
+           quad.flipY == o.quad.flipY && tint.r == o.tint.r && tint.g == o.tint.g &&
+           tint.b == o.tint.b && tint.a == o.tint.a;
+}
+
+bool SdlRenderBackend::Leading(const SpriteDraw& d) {
+    if (!m_recording) return false;
+    const bool plain = !d.clip.clipped && d.mask == MaskInteraction::None;
+    if (!plain || m_keys.size() >= kMaxLeading) {
+        m_recording = false;
+        FlushLeading();
+        return false;
+    }
+    const std::size_t i = m_keys.size();
+    m_keys.push_back({d.sprite, d.quad, d.tint});
+    if (!m_leading) return false;
+    const DrawKey& key = m_keys.back();
+    m_cacheRun = m_cacheRun && i < m_cacheKeys.size() && m_cacheKeys[i] == key;
+    if (m_cacheRun) ++m_cacheMatched;
+    m_stableRun = m_stableRun && i < m_previousKeys.size() && m_previousKeys[i] == key;
+    if (m_cacheRun || m_stableRun) {
+        m_pending.push_back(d);
+        return true;
+    }
+    FlushLeading();  // the run ends before this draw
+    return false;
+}
+
+void SdlRenderBackend::Clear(bool picture) {
+    const SDL_Rect view = ViewportBox(m_frame.viewport, m_outW, m_outH);
     SDL_RenderSetClipRect(m_renderer, nullptr);
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    const SDL_Color c = ToSdl(frame.clearColor);
-    SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
-    SDL_FRect vp{frame.viewport.x, frame.viewport.y, frame.viewport.width, frame.viewport.height};
-    SDL_RenderFillRectF(m_renderer, &vp);
+    if (picture) {
+        SDL_RenderClear(m_renderer);
+        const SDL_Color c = ToSdl(m_frame.clearColor);
+        SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRect(m_renderer, &view);
+    } else {  // the bars around the picture
+        const SDL_Rect bars[4] = {{0, 0, m_outW, view.y},
+                                  {0, view.y + view.h, m_outW, m_outH - view.y - view.h},
+                                  {0, view.y, view.x, view.h},
+                                  {view.x + view.w, view.y, m_outW - view.x - view.w, view.h}};
+        for (const SDL_Rect& r : bars)
+            if (r.w > 0 && r.h > 0) SDL_RenderFillRect(m_renderer, &r);
+    }
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-    m_maskCount = 0;
+    ApplyClip({});
+}
+
+void SdlRenderBackend::FlushLeading() {
+    if (!m_leading) return;
+    m_leading = false;
+    const std::size_t n = m_pending.size();
+    if (n == 0) {
+        Clear(true);
+        return;
+    }
+    const SDL_Rect view = ViewportBox(m_frame.viewport, m_outW, m_outH);
+    const bool cached = n == m_cacheKeys.size() && m_cacheMatched == n && m_backdrop;
+    if (!cached) {
+        // Redraw the backdrop from the run, which was the same in the frame before.
+        int w = 0, h = 0;
+        if (m_backdrop) SDL_QueryTexture(m_backdrop, nullptr, nullptr, &w, &h);
+        if (!m_backdrop || w != m_outW || h != m_outH) {
+            if (m_backdrop) SDL_DestroyTexture(m_backdrop);
+            m_backdrop =
+                SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  std::max(1, m_outW), std::max(1, m_outH));
+        }
+        if (!m_backdrop || SDL_SetRenderTarget(m_renderer, m_backdrop) != 0) {
+            Clear(true);
+            for (const SpriteDraw& d : m_pending) DrawSpriteNow(d);  // drawn one by one
+            m_cacheKeys.clear();
+            return;
+        }
+        Clear(true);
+        for (const SpriteDraw& d : m_pending) DrawSpriteNow(d);
+        SDL_SetRenderTarget(m_renderer, nullptr);
+        m_cacheKeys.assign(m_keys.begin(), m_keys.begin() + static_cast<std::ptrdiff_t>(n));
+        m_cacheFrame = m_frame;
+        m_cacheW = m_outW;
+        m_cacheH = m_outH;
+    }
+    Clear(false);
+    SDL_SetTextureBlendMode(m_backdrop, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(m_renderer, m_backdrop, &view, &view);
+    m_backdropUsed = static_cast<int>(n);
+    m_pending.clear();
 }
 
 bool SdlRenderBackend::EnsureTarget(SDL_Texture*& target, bool& ready) {
@@ -353,6 +504,7 @@ bool SdlRenderBackend::EnsureTarget(SDL_Texture*& target, bool& ready) {
 
 void SdlRenderBackend::SetMasks(std::span<const MaskShape> masks) {
     m_maskCount = static_cast<int>(masks.size());
+    m_maskShapes.assign(masks.begin(), masks.end());
     if (masks.empty()) return;
     Rect box = masks[0].quad.Bounds();
     for (const MaskShape& m : masks) {
@@ -412,6 +564,26 @@ void SdlRenderBackend::DrawMasked(const SpriteDraw& d) {
 }
 
 void SdlRenderBackend::DrawSprite(const SpriteDraw& d) {
+    if (!Leading(d)) DrawSpriteNow(d);
+}
+
+void SdlRenderBackend::DrawSpriteNow(const SpriteDraw& d) {
+    if (d.mask == MaskInteraction::VisibleInsideMask && m_maskCount == 1 && !d.sprite->texture &&
+        d.quad.rotation == 0) {
+        // Flat colour inside one mask: the mask's shape in that colour, within the sprite's box.
+        Rect box = d.quad.Bounds();
+        if (d.clip.clipped) box = Intersect(box, d.clip.rect);
+        ApplyClip({true, box});
+        const MaskShape& m = m_maskShapes[0];
+        int w = 0, h = 0;
+        SDL_Texture* t =
+            m.sprite->texture ? MaskTextureOf(*m.sprite, m.alphaCutoff, w, h) : nullptr;
+        Rect area = m.sprite->textureRect;
+        if (area.width <= 0 || area.height <= 0)
+            area = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+        if (t || !m.sprite->texture) Quad(t, w, h, area, m.quad, d.tint);
+        return;
+    }
     if (d.mask != MaskInteraction::None && m_maskCount > 0) {
         if (m_exactMasks && m_maskTargetReady) {
             DrawMasked(d);
@@ -431,12 +603,14 @@ void SdlRenderBackend::DrawSprite(const SpriteDraw& d) {
 }
 
 void SdlRenderBackend::DrawImage(const ImageDraw& d) {
+    FlushLeading();
     ApplyClip(d.clip);
     SpriteQuad(d.sprite, d.texture, d.quad, d.tint);
 }
 
 void SdlRenderBackend::DrawTrail(const TrailDraw& d) {
     const std::size_t n = d.points.size();
+    FlushLeading();
     if (n < 2 || d.width <= 0) return;
     m_vertices.clear();
     m_indices.clear();
@@ -463,6 +637,7 @@ void SdlRenderBackend::DrawTrail(const TrailDraw& d) {
 }
 
 void SdlRenderBackend::EndFrame() {
+    FlushLeading();
     SDL_RenderSetClipRect(m_renderer, nullptr);
 }
 

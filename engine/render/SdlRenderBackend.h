@@ -31,7 +31,15 @@ struct FontFiles {
 // drawn alone into a second one, multiplied by the mask's alpha (or its complement) and
 // composited premultiplied. The software renderer has no such blend modes: there a sprite
 // visible inside masks is clipped to the box around them, one visible outside is drawn
-// whole.
+// whole. A flat sprite inside a single mask (a glow in a fighter's shape) is exact on every
+// renderer: it is the mask's own shape drawn in the sprite's colour, cut to the sprite's box.
+//
+// Nothing is drawn outside the frame's viewport: the letterbox bars stay black.
+//
+// A software rasteriser spends most of a frame blending: the leading world sprites that are
+// drawn exactly as in the frame before (the still scenery behind the duel) are kept in one
+// backdrop texture, copied whole while they stay the same and redrawn when one of them
+// changes. Sprites whose pixels are all transparent are not drawn at all.
 class SdlRenderBackend : public RenderBackend {
 public:
     static constexpr int kEvictAfterFrames = 300;
@@ -46,6 +54,10 @@ public:
     bool exactMasks() const { return m_exactMasks; }
     int cachedTextures() const { return static_cast<int>(m_textures.size()); }
     int cachedTexts() const { return static_cast<int>(m_texts.size()); }
+    // Leading world sprites served from the backdrop in the last frame (0: drawn one by one).
+    int backdropDraws() const { return m_backdropUsed; }
+    // Text smaller than this many pixels cannot be read and is not drawn.
+    static constexpr int kMinTextPixels = 7;
 
     Vec2 MeasureText(std::string_view utf8, float size, bool bold, bool italic) override;
     void BeginFrame(const FrameInfo& frame) override;
@@ -73,6 +85,18 @@ private:
     void Quad(SDL_Texture* texture, int texW, int texH, Rect area, const ScreenQuad& q, Color tint);
     void SpriteQuad(const Sprite* sprite, const Texture* texture, const ScreenQuad& q, Color tint);
     void ApplyClip(const Clip& clip);
+    void DrawSpriteNow(const SpriteDraw& d);
+    // The backdrop: deferred leading draws, then the cached texture or the draws themselves.
+    struct DrawKey {
+        const Sprite* sprite = nullptr;
+        ScreenQuad quad;
+        Color tint;
+        bool operator==(const DrawKey& o) const;
+    };
+    bool Leading(const SpriteDraw& d);
+    void FlushLeading();
+    void Clear(bool picture);  // the whole target, or only the bars around the picture
+    bool Transparent(const Texture& texture, const Rect& area);
     bool EnsureTarget(SDL_Texture*& target, bool& ready);
     void DrawMasked(const SpriteDraw& d);
     void Evict();
@@ -100,6 +124,20 @@ private:
     SDL_Texture* m_scratch = nullptr;
     bool m_maskTargetReady = false, m_scratchReady = false;
     int m_maskIn = 0, m_maskOut = 0, m_premultiplied = 0;  // SDL_BlendMode
+    std::vector<MaskShape> m_maskShapes;
+
+    std::unordered_map<std::string, bool> m_transparent;  // texture id and area
+    SDL_Texture* m_backdrop = nullptr;
+    bool m_backdropReady = false;
+    bool m_leading = false;    // still in the frame's leading run of plain sprites
+    bool m_recording = false;  // still noting the frame's plain sprites for the next frame
+    bool m_cacheRun = false, m_stableRun = false;
+    std::size_t m_cacheMatched = 0;
+    std::vector<SpriteDraw> m_pending;
+    std::vector<DrawKey> m_keys, m_previousKeys, m_cacheKeys;
+    FrameInfo m_cacheFrame;
+    int m_cacheW = 0, m_cacheH = 0;
+    int m_backdropUsed = 0;
 };
 
 }  // namespace engine

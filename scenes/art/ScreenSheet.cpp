@@ -33,6 +33,27 @@ void Static(Canvas& c, int frame) {
     });
 }
 
+// The television's idle picture: the moon over a mountain at night, with scan lines.
+void TvIdle(Canvas& c) {
+    const int w = c.width(), h = c.height();
+    c.FillPixels([&](int, int y) {
+        float t = static_cast<float>(y) / h;
+        Color sky = Mix(Hex(0x1d2a5c), Hex(0x6a4c8c), t);
+        return y % 3 == 0 ? Mix(sky, Hex(0x000000), 0.25f) : sky;
+    });
+    c.SetFrame(0, static_cast<float>(h));
+    c.Circle({w * 0.72f, h * 0.72f}, h * 0.16f, Hex(0xf4ecc2));
+    c.Polygon({{0, 0},
+               {w * 0.38f, h * 0.62f},
+               {w * 0.52f, h * 0.44f},
+               {w * 0.7f, h * 0.3f},
+               {static_cast<float>(w), h * 0.12f},
+               {static_cast<float>(w), 0}},
+              Hex(0x151026));
+    c.Polygon({{w * 0.3f, h * 0.5f}, {w * 0.38f, h * 0.62f}, {w * 0.45f, h * 0.52f}},
+              Hex(0xe8e4f0));
+}
+
 }  // namespace
 
 void RegisterScreenSheet() {
@@ -46,6 +67,7 @@ void RegisterScreenSheet() {
         for (int f = 0; f < 4; ++f)
             a.Add("tv_static_" + std::to_string(f), kW, kH, kPpu, {0.5f, 0.5f},
                   [f](Canvas& c) { Static(c, f); });
+        a.Add("tv_idle", 126, 86, kPpu, {0.5f, 0.5f}, TvIdle);
         a.Build(s);
     });
 }

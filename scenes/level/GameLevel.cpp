@@ -21,6 +21,7 @@
 #include "engine/render/SpriteSheets.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UIRect.h"
 #include "fighters/GameOverLogics.h"
 #include "fighters/HeartbeatMask.h"
 #include "fighters/HeartbeatVisual.h"
@@ -50,6 +51,7 @@
 #include "scenes/level/LevelKit.h"
 #include "scenes/level/LevelParts.h"
 #include "scenes/level/PrepareWhenClear.h"
+#include "scenes/level/TimeBarStart.h"
 
 namespace tsubaro {
 
@@ -101,6 +103,7 @@ void RegisterFlatSheet() {
     engine::SpriteSheets::Register(kFlatSheet, [](engine::SpriteSheet& s) {
         s.AddFlat("white", {1, 1});
         s.AddFlat("screen", {6, 10.5f});
+        s.AddFlat("glow", {3.2f, 3.6f});  // wider than the ninja in any pose
     });
 }
 
@@ -118,10 +121,13 @@ void BuildCamera() {
 }
 
 void BuildScenery(LevelParts& p) {
-    // The whole scenery trembles during the crazy tap and settles back at the world origin.
+    // The whole scenery trembles during the crazy tap (up to 0.1 units each way) and settles
+    // back at the world origin: every layer reaches past the view's edges by more than that.
     GameObject* scenery = Obj("Scenery");
     scenery->AddComponent<VibrateLayer>();
-    Sprite(Obj("Sky", scenery), kSheetScenery, "bg_sky", kSky);
+    GameObject* sky = Obj("Sky", scenery);
+    Sprite(sky, kSheetScenery, "bg_sky", kSky);
+    sky->transform().localScale = {1.1f, 1.1f, 1};
     struct Layer {
         const char* name;
         const char* sprite;
@@ -137,8 +143,8 @@ void BuildScenery(LevelParts& p) {
                     Layer{"Ground", "bg_ground", kGroundY, kGround, 2.0f, true}}) {
         GameObject* o = Obj(l.name, scenery, {3, l.y, 0});
         Sprite(o, kSheetScenery, l.sprite, l.order);
-        // The ground reaches down to the bottom of the view.
-        if (l.order == kGround) o->transform().localScale = {1, 1.95f, 1};
+        // The ground reaches past the bottom of the view.
+        if (l.order == kGround) o->transform().localScale = {1, 2.05f, 1};
         auto* m = o->AddComponent<LoopMovementBehaviour>();
         m->m_targetPosition = {-3, l.y, 0};
         m->m_baseDuration = l.pass;
@@ -146,7 +152,9 @@ void BuildScenery(LevelParts& p) {
         m->m_affectedByTimeScale = l.scaled;
         p.movers.push_back(m);
     }
+    // The crown stays below the register bar's marks.
     GameObject* tree = Obj("Tree", scenery, {-2.3f, kGroundY + 0.05f, 0});
+    tree->transform().localScale = {0.8f, 0.8f, 1};
     auto* tr = Sprite(tree, kSheetScenery, "tree_idle", kTree);
     Animated(tree, "tree", tr, {kSheetScenery});
     p.tree = tree->AddComponent<Tree>();
@@ -232,9 +240,9 @@ void BuildNinja(LevelParts& p, LevelAssets& a, GameObject* gameOverShadows) {
     GameObject* maskObj = Obj("HeartbeatMask", beat);
     maskObj->AddComponent<engine::SpriteMask>();
     maskObj->AddComponent<HeartbeatMask>()->m_ninjaRenderer = r;
+    // The glow is a flat colour larger than the ninja: the mask alone gives it its shape.
     GameObject* glow = Obj("HeartbeatGlow", beat, {0, 0.9f, 0});
-    glow->transform().localScale = {2.2f, 2.4f, 1};
-    auto* gr = Sprite(glow, kFlatSheet, "white", kHeartbeat);
+    auto* gr = Sprite(glow, kFlatSheet, "glow", kHeartbeat);
     gr->color = {1, 0.1f, 0.1f, 0.45f};
     gr->maskInteraction = engine::MaskInteraction::VisibleInsideMask;
     auto* ga = Animated(glow, "heartbeat", nullptr, {});
@@ -394,6 +402,7 @@ void BuildActions(LevelParts& p, LevelAssets& a) {
 
     GameObject* barObj = Obj("TimeBar", nullptr, {-1.28f, kActionsAt.y + 1.75f, 0});
     Sprite(barObj, kSheetInterface, "bar_time", kBars);
+    barObj->AddComponent<TimeBarStart>();
     auto* bar = barObj->AddComponent<ActionTimeBar>();
     bar->m_currentBarState = &a.currentBarState;
     barObj->SetActive(false);
@@ -428,20 +437,26 @@ void BuildActions(LevelParts& p, LevelAssets& a) {
     p.inputs->m_currentAction = &a.currentAction;
     for (Action* act : p.actions) p.inputs->m_actions.push_back(&act->gameObject());
 
-    // Marks of past results fall from under the top-left corner and leave the view.
-    GameObject* reg = Obj("RegisterBar", nullptr, {-2.7f, 4.1f, 0});
+    // Marks of past results hang in a row under the top bar, the newest on the right; each
+    // pushes the older ones left until they leave the view. Turned a quarter: a mark's length
+    // runs down, the step runs left. The slots, 0.27 units apart, put the twentieth wholly
+    // inside the picture (its cross too) and the twenty-first wholly outside.
+    GameObject* reg = Obj("RegisterBar", nullptr, {2.74f, 2.9f, 0});
     reg->transform().localScale = {0.45f, 0.45f, 1};
+    reg->transform().localEulerAngles = {0, 0, -90};
     p.registerBar = reg->AddComponent<RegisterController>();
     p.registerBar->m_timeBar = barObj->GetComponent<engine::SpriteRenderer>();
     p.registerBar->m_regRootTemplate = [](GameObject* parent) {
         GameObject* rootMark = GameObject::Create("RegRoot", parent);
+        rootMark->transform().localScale = {0.5f, 1, 1};  // half the time bar's length
         GameObject* mark = GameObject::Create("Mark", rootMark);
         auto* r = mark->AddComponent<engine::SpriteRenderer>();
         r->sprite = engine::SpriteSheets::Find(kSheetInterface, "bar_register");
         r->sortingOrder = kBars;
         mark->AddComponent<RegBar>();
         GameObject* cross = GameObject::Create("Failed", rootMark);
-        cross->transform().localPosition = {-0.3f, 0, 0};
+        cross->transform().localPosition = {-0.3f, 0, 0};  // just above the mark
+        cross->transform().localScale = {2, 1, 1};
         auto* cr = cross->AddComponent<engine::SpriteRenderer>();
         cr->sprite = engine::SpriteSheets::Find(kSheetInterface, "bar_register_fail");
         cr->sortingOrder = kIndicator;
@@ -470,6 +485,15 @@ GameObject* Label(GameObject* parent, const char* name, Vec2 anchor, Vec2 at, Ve
     return o;
 }
 
+// Sets a label's pivot where it should grow from, keeping its place.
+GameObject* Pivoted(GameObject* o, Vec2 pivot) {
+    engine::UIRect* box = engine::UIRect::Of(*o);
+    const Vec2 at = box->anchoredPosition();
+    box->SetPivot(pivot);
+    box->SetAnchoredPosition(at);
+    return o;
+}
+
 GameObject* MakeButton(GameObject* parent, const char* name, Vec2 at, const std::string& text,
                        Color color) {
     GameObject* o = Obj(name, parent);
@@ -483,11 +507,15 @@ GameObject* MakeButton(GameObject* parent, const char* name, Vec2 at, const std:
 void BuildHud(LevelParts& p, LevelAssets& a) {
     GameObject* canvas = Obj("Canvas");
     canvas->AddComponent<engine::Canvas>();
-    const Vec2 top{0.5f, 1}, topLeft{0, 1}, topRight{1, 1};
+    const Vec2 topLeft{0, 1}, topRight{1, 1};
 
-    // Hearts, lost from the right.
+    // The top bar, canvas units (1080 wide): hearts and the score on the first row; the round
+    // and the increment with its badge on the second; turn and speed under the round; the
+    // television under the increment. The score is right-aligned and has room for
+    // "9999999 points"; the increment pulses about its right edge, so it never leaves the
+    // canvas, and its badge sits left of it, clear of the round.
     GameObject* lives = Obj("Lives", canvas);
-    Box(lives, topLeft, {220, -110}, {360, 120});
+    Box(lives, topLeft, {220, -100}, {360, 120});
     p.lives = lives->AddComponent<LivesController>();
     p.lives->m_lifesCount = &a.livesLeft;
     p.lives->m_onLastLife = &a.lastLife;
@@ -504,21 +532,26 @@ void BuildHud(LevelParts& p, LevelAssets& a) {
         p.lives->m_lifes.push_back(life);
     }
 
-    // Round, turn and speed.
-    Label(canvas, "RoundText", top, {0, -90}, {520, 90}, "Round 1", 64,
-          engine::TextAnchor::MiddleCenter);
-    GameObject* turn = Label(canvas, "TurnText", top, {0, -160}, {520, 50}, "", 34,
-                             engine::TextAnchor::MiddleCenter, {1, 1, 1, 0.8f});
+    const Vec2 left{0, 0.5f}, right{1, 0.5f};
+    Pivoted(Label(canvas, "RoundText", topLeft, {40, -200}, {480, 80}, "Round 1", 60,
+                  engine::TextAnchor::MiddleLeft),
+            left);
+    GameObject* turn = Pivoted(Label(canvas, "TurnText", topLeft, {40, -264}, {480, 50}, "", 40,
+                                     engine::TextAnchor::MiddleLeft, {1, 1, 1, 0.85f}),
+                               left);
     p.turn = turn->AddComponent<Turn>();
-    GameObject* speed = Label(canvas, "SpeedText", top, {0, -205}, {520, 50}, "", 34,
-                              engine::TextAnchor::MiddleCenter, {1, 1, 1, 0.8f});
+    GameObject* speed = Pivoted(Label(canvas, "SpeedText", topLeft, {40, -314}, {480, 50}, "", 40,
+                                      engine::TextAnchor::MiddleLeft, {1, 1, 1, 0.85f}),
+                                left);
     p.velocity = speed->AddComponent<Velocity>();
 
-    // Score, its increment and the full-health badge.
-    GameObject* scoreLabel = Label(canvas, "ScoreText", topRight, {-270, -100}, {500, 90}, "0", 72,
-                                   engine::TextAnchor::MiddleRight);
-    GameObject* inc = Label(canvas, "ScoreIncrement", topRight, {-270, -185}, {500, 70}, "+0", 52,
-                            engine::TextAnchor::MiddleRight, {1, 0.9f, 0.3f, 1});
+    GameObject* scoreLabel = Pivoted(Label(canvas, "ScoreText", topRight, {-36, -100}, {620, 90},
+                                           "0", 64, engine::TextAnchor::MiddleRight),
+                                     right);
+    GameObject* inc =
+        Pivoted(Label(canvas, "ScoreIncrement", topRight, {-36, -205}, {240, 80}, "+0 !", 52,
+                      engine::TextAnchor::MiddleRight, {1, 0.9f, 0.3f, 1}),
+                right);
     GameObject* badge = Obj("FullHealthBonus", inc);
     Box(badge, {0, 0.5f}, {-50, 0}, {80, 80});
     ImageOf(badge, Color::white(), Sp(kSheetInterface, "score_badge"));
@@ -538,13 +571,14 @@ void BuildHud(LevelParts& p, LevelAssets& a) {
     p.score->m_currentSeasonNumber = &a.currentSeasonNumber;
     p.score->m_incrementDisplayer = displayer;
 
-    // The television in the corner: red when a blow lands on the ninja, then white again.
+    // The television in the corner shows its idle picture; it turns red when a blow lands on
+    // the ninja, then white (the picture as it is) again.
     GameObject* tv = Obj("TVScreen", canvas);
-    Box(tv, topRight, {-110, -300}, {150, 110});
+    Box(tv, topRight, {-111, -306}, {150, 110});
     ImageOf(tv, {0.08f, 0.08f, 0.1f, 1}, nullptr);
     GameObject* tvScreen = Obj("Screen", tv);
     Box(tvScreen, {0.5f, 0.5f}, {0, 0}, {126, 86});
-    ImageOf(tvScreen, Color::white(), nullptr);
+    ImageOf(tvScreen, Color::white(), Sp(kSheetScreens, "tv_idle"));
     p.tvScreen = tvScreen->AddComponent<TVScreenBehaviour>();
 
     // The crazy tap's count, shown only while it runs.
@@ -556,9 +590,11 @@ void BuildHud(LevelParts& p, LevelAssets& a) {
 void BuildScreens(LevelParts& p, LevelAssets& a) {
     GameObject* canvas = Obj("ScreenCanvas");
     canvas->AddComponent<engine::Canvas>()->sortingOrder = 10;
-
+    // The vignettes shade the duel, not the hearts and the score.
+    GameObject* shade = Obj("VignetteCanvas");
+    shade->AddComponent<engine::Canvas>()->sortingOrder = -1;
     GameObject* red =
-        FullScreen(canvas, "RedVignette", {1, 0, 0, 0}, Sp(kSheetScreens, "vignette_red"));
+        FullScreen(shade, "RedVignette", {1, 0, 0, 0}, Sp(kSheetScreens, "vignette_red"));
     p.redVignette = red->AddComponent<RedVignetteBehaviour>();
     p.redVignette->m_baseDuration = 1.0f;
     p.redVignette->m_mustBlink = true;
@@ -567,7 +603,7 @@ void BuildScreens(LevelParts& p, LevelAssets& a) {
     p.redVignette->m_blinkColor2 = {1, 0, 0, 0.35f};
 
     GameObject* dark =
-        FullScreen(canvas, "Vignette", Color::white(), Sp(kSheetScreens, "vignette_dark_0"));
+        FullScreen(shade, "Vignette", Color::white(), Sp(kSheetScreens, "vignette_dark_0"));
     AnimatedImage(dark, "vignette", dark->GetComponent<engine::Image>(), {kSheetScreens});
     p.vignette = dark->AddComponent<VignetteBehaviour>();
 

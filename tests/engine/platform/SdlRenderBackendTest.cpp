@@ -11,6 +11,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TrailRenderer.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
 using namespace engine;
@@ -146,6 +147,118 @@ TEST_F(SdlDrawTest, MaskedSpritesShowOnlyWhereTheMasksAllow) {
         {216, 160, "red"}, {204, 150, "red"}, {190, 160, "blue"}, {216, 185, "blue"}};
     for (const PixelCase& c : cases)
         EXPECT_EQ(Name(c.x, c.y), c.colour) << "at " << c.x << ", " << c.y;
+}
+
+TEST_F(SdlDrawTest, NothingIsDrawnOverTheLetterboxBars) {
+    // World sprites far larger than the picture, flat and textured, a trail across the whole
+    // window and a UI image: the bars beside the 9:16 picture stay the bar colour.
+    MakeSprite("flat", &sheet.AddFlat("huge", {40, 40}), {0, 0, 0});
+    auto stripes =
+        Texture::Generate(8, 8, [](int x, int) { return x < 4 ? Color::red() : Color::green(); });
+    MakeSprite("textured", &sheet.Add("stripes", stripes, 0.5f), {3, 0, 0}, Color::white());
+    auto* o = Make("blade");
+    auto* trail = o->AddComponent<TrailRenderer>();
+    trail->time = 10;
+    trail->width = 2;
+    for (float x : {-8.0f, 8.0f}) {
+        o->transform().localPosition = {x, 1, 0};
+        Draw();
+    }
+    auto* canvas = Make("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto* image = Make("panel", canvas)->AddComponent<Image>();
+    image->rect().SetSizeDelta({4000, 300});
+    for (int frame = 0; frame < 3; ++frame) {  // the second and third come from the backdrop
+        Draw();
+        int outside = 0, inside = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                SDL_Color c = Pixel(x, y);
+                const bool bar = c.r == 0 && c.g == 0 && c.b == 0;
+                if (x < 110 || x >= 290)
+                    outside += bar ? 0 : 1;
+                else
+                    inside += bar ? 0 : 1;
+            }
+        EXPECT_EQ(outside, 0) << "frame " << frame << ": pixels drawn over the bars";
+        EXPECT_EQ(inside, 180 * kH) << "frame " << frame << ": the picture is covered";
+    }
+}
+
+TEST_F(SdlDrawTest, TheStillBackdropIsCopiedUntilOneOfItsSpritesChanges) {
+    SpriteRenderer* back = MakeSprite("back", square, {-1, 0, 0}, Color::green());
+    back->sortingOrder = -10;
+    SpriteRenderer* front = MakeSprite("front", square, {1, 0, 0});
+    Draw();
+    EXPECT_EQ(backend->backdropDraws(), 0) << "a first frame has nothing to compare with";
+    Draw();
+    EXPECT_EQ(backend->backdropDraws(), 2) << "both sprites are still";
+    EXPECT_EQ(Name(168, 160), "green");
+    EXPECT_EQ(Name(232, 160), "red");
+
+    front->transform().localPosition = {2, 0, 0};  // the front moves: only the back is kept
+    Draw();
+    EXPECT_EQ(backend->backdropDraws(), 1);
+    EXPECT_EQ(Name(232, 160), "blue") << "nothing stale of the old place";
+    EXPECT_EQ(Name(264, 160), "red");
+
+    back->color = Color::red();  // a change in the backdrop itself redraws it
+    Draw();
+    EXPECT_EQ(backend->backdropDraws(), 0) << "changed: drawn one by one this frame";
+    EXPECT_EQ(Name(168, 160), "red");
+    Draw();
+    EXPECT_EQ(backend->backdropDraws(), 2) << "still again: kept anew";
+    EXPECT_EQ(Name(168, 160), "red");
+
+    camera->FitScreen(kW, kH - 20, 9.0f / 16.0f);  // a new letterbox starts again
+    Draw();
+    EXPECT_EQ(Name(200, 310), "black");
+}
+
+TEST_F(SdlDrawTest, AFlatSpriteInsideOneMaskTakesTheMasksOwnShape) {
+    // A disc as the mask: the glow fills the disc, not the box around it.
+    auto disc = Texture::Generate(32, 32, [](int x, int y) {
+        float dx = x - 15.5f, dy = y - 15.5f;
+        return dx * dx + dy * dy < 15 * 15 ? Color::white() : Color::clear();
+    });
+    auto* mask = Make("mask")->AddComponent<SpriteMask>();
+    mask->sprite = &sheet.Add("disc", disc, 16);  // 2 units: x 168..232, y 128..192
+    auto* glow = MakeSprite("glow", &sheet.AddFlat("glow", {4, 1}), {0, 0.5f, 0});  // y 128..160
+    glow->maskInteraction = MaskInteraction::VisibleInsideMask;
+    Draw();
+    const PixelCase cases[] = {
+        {200, 150, "red"},   // inside the disc and the glow
+        {200, 134, "red"},   // near the disc's top
+        {171, 131, "blue"},  // inside both boxes, outside the disc
+        {200, 175, "blue"},  // inside the disc, below the glow
+        {150, 150, "blue"},  // inside the glow, beyond the disc
+    };
+    for (const PixelCase& c : cases)
+        EXPECT_EQ(Name(c.x, c.y), c.colour) << "at " << c.x << ", " << c.y;
+}
+
+TEST_F(SdlDrawTest, TextTooSmallToReadIsNotDrawn) {
+    if (!backend->hasFonts()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    auto* canvas = Make("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto* text = Make("label", canvas)->AddComponent<Text>();
+    text->rect().SetSizeDelta({1000, 400});
+    text->wrap = false;
+    text->color = Color::red();
+    text->SetText("\u2588\u2588\u2588");
+    auto redPixels = [&] {
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) n += Name(x, y) == "red";
+        return n;
+    };
+    // The canvas is 1080 units across 180 pixels: 6 units a pixel.
+    text->fontSize = 6.0f * (SdlRenderBackend::kMinTextPixels + 1);
+    Draw();
+    EXPECT_GT(redPixels(), 0);
+    text->fontSize = 6.0f * (SdlRenderBackend::kMinTextPixels - 1);
+    Draw();
+    EXPECT_EQ(redPixels(), 0);
 }
 
 TEST_F(SdlDrawTest, TrailsDrawAStripFromTailToHead) {
