@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace engine {
 class Engine;
@@ -10,6 +11,9 @@ namespace tsubaro {
 // the vibration manager, the container of the duel's data) and moves on to `next`.
 // Replays never come back here, so none of it is ever created twice.
 void BuildBoot(engine::Engine& engine, const char* next);
+// A developer's choice of where Boot moves on to instead of `next` (empty: `next`), for the
+// rest of the run.
+void OverrideBootNext(std::string scene);
 
 // A plain stand-in for the main menu: a title and one control that starts the duel.
 void BuildMainMenuStandIn(engine::Engine& engine);
