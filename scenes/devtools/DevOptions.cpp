@@ -35,7 +35,7 @@ GameObject* BuildRow(GameObject* list, const std::string& name, DevOptionsScreen
     devkit::Label(row, "Number", kTop, {-380, -45}, {260, 70}, "Row", 44, TextAnchor::MiddleLeft,
                   {1, 0.8f, 0.45f, 1})
         ->bold = true;
-    devkit::Button(row, "RemoveRow", kTop, {400, -45}, {220, 76}, "Remove", c::kAccent, 38)
+    devkit::Button(row, "RemoveRow", kTop, {410, -45}, {200, 76}, "Remove", c::kAccent, 38)
         ->onClick.Add(forward, &TimeScaleChangesRow::Remove);
     devkit::Label(row, "TurnLabel", kTop, {-300, -130}, {400, 60}, "Turn", 38,
                   TextAnchor::MiddleLeft, c::kDim);
@@ -43,11 +43,11 @@ GameObject* BuildRow(GameObject* list, const std::string& name, DevOptionsScreen
     devkit::Label(row, "BlockLabel", kTop, {-300, -300}, {400, 60}, "Block probability %", 38,
                   TextAnchor::MiddleLeft, c::kDim);
     devkit::Field(row, "BlockProbability", kTop, {-300, -370}, {400, 90}, "0");
-    devkit::Label(row, "TimesLabel", kTop, {230, -130}, {420, 60}, "Time scales", 38,
+    devkit::Label(row, "TimesLabel", kTop, {130, -45}, {300, 60}, "Time scales", 38,
                   TextAnchor::MiddleLeft, c::kDim);
 
     GameObject* times = kit::Obj("Times", row);
-    kit::Box(times, kTop, {230, -200}, {420, 90});
+    kit::Box(times, kTop, {230, -130}, {420, 90});
     devkit::Field(times, "Time", kCentre, {-60, 0}, {300, 90}, "1");
     engine::Button* add =
         devkit::Button(times, "AddTime", kCentre, {-60, -125}, {300, 90}, "+ time", c::kCalm, 40);
