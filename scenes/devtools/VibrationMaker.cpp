@@ -131,6 +131,7 @@ void BuildVibrationMaker(engine::Engine&) {
 
     // Progress of a test: the slider, its elapsed and total texts.
     GameObject* timer = kit::Obj("TestTimer", canvas);
+    kit::Box(timer, kTop, {0, -1530}, {700, 40});
     devkit::Label(timer, "Elapsed", {0, 0.5f}, {-90, 0}, {160, 60}, "0", 38,
                   TextAnchor::MiddleRight, c::kDim);
     devkit::Label(timer, "Total", {1, 0.5f}, {90, 0}, {160, 60}, "0", 38, TextAnchor::MiddleLeft,
