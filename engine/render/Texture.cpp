@@ -18,6 +18,10 @@ Texture::Texture(int width, int height)
       m_id(g_nextId++),
       m_rgba(static_cast<std::size_t>(m_width) * m_height * 4, 0) {}
 
+Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba) : Texture(width, height) {
+    if (rgba.size() == m_rgba.size()) m_rgba = std::move(rgba);
+}
+
 std::shared_ptr<Texture> Texture::Generate(int width, int height,
                                            const std::function<Color(int, int)>& pixel) {
     auto t = std::make_shared<Texture>(width, height);

@@ -13,6 +13,8 @@ namespace engine {
 class Texture {
 public:
     Texture(int width, int height);
+    // Takes pixels already in RGBA8 order; a buffer of the wrong size gives a clear texture.
+    Texture(int width, int height, std::vector<std::uint8_t> rgba);
 
     static std::shared_ptr<Texture> Generate(int width, int height,
                                              const std::function<Color(int x, int y)>& pixel);

@@ -9,7 +9,8 @@
 namespace engine {
 
 void Routine::promise_type::unhandled_exception() {
-    // A routine that throws ends; the game never throws across a wait.
+    // Only a failed decryption throws in the game: the routine that asked stops there.
+    failed = true;
     try {
         throw;
     } catch (const std::exception& e) {
@@ -22,7 +23,7 @@ void Routine::promise_type::unhandled_exception() {
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
     auto& p = h.promise();
     p.finished = true;
-    if (p.continuation) {
+    if (p.continuation && !p.failed) {
         if (p.task) p.task->current = p.continuation;
         return p.continuation;
     }
@@ -57,6 +58,11 @@ void Suspend(RoutineTask& task, std::coroutine_handle<> h, WaitKind kind) {
     task.wait = kind;
     task.suspendFrame = Engine::Current().frameCount();
 }
+void SuspendUntil(RoutineTask& task, std::coroutine_handle<> h, void* ctx, bool (*ready)(void*)) {
+    Suspend(task, h, WaitKind::Until);
+    task.untilCtx = ctx;
+    task.untilFn = ready;
+}
 }  // namespace detail
 
 void WaitSeconds::await_suspend(Routine::Handle h) {
@@ -67,10 +73,7 @@ void WaitSeconds::await_suspend(Routine::Handle h) {
 }
 
 void WaitUntil::await_suspend(Routine::Handle h) {
-    RoutineTask& t = *h.promise().task;
-    detail::Suspend(t, h, WaitKind::Until);
-    t.untilCtx = ctx;
-    t.untilFn = fn;
+    detail::SuspendUntil(*h.promise().task, h, ctx, fn);
 }
 
 RoutineScheduler::~RoutineScheduler() {

@@ -15,7 +15,9 @@ class RoutineScheduler;
 struct RoutineTask;
 
 // A timed routine: a C++20 coroutine owned by a component. It may co_await NextFrame,
-// WaitSeconds, WaitUntil, or another Routine (which then runs inside it).
+// WaitSeconds, WaitUntil, an HTTP request (engine/net), or another Routine (which then runs
+// inside it). A throw ends the whole routine where it happened, with one line in the log:
+// a routine that awaited the thrower never goes on.
 //
 // g++ 12 destroys twice a temporary lambda with non-trivial captures written inside a
 // co_await expression: name such lambdas before awaiting them.
@@ -34,6 +36,7 @@ public:
         RoutineTask* task = nullptr;
         std::coroutine_handle<> continuation;
         bool finished = false;
+        bool failed = false;  // ended by a throw: the whole task ends, no parent goes on
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         FinalAwaiter final_suspend() noexcept { return {}; }
@@ -91,6 +94,9 @@ struct WaitAwaiter {
     void await_resume() const noexcept {}
 };
 void Suspend(RoutineTask& task, std::coroutine_handle<> h, WaitKind kind);
+// Resumes from the next frame on, at the first routine step where ready(ctx) holds; ctx must
+// live in the routine's frame (an awaiter does).
+void SuspendUntil(RoutineTask& task, std::coroutine_handle<> h, void* ctx, bool (*ready)(void*));
 }  // namespace detail
 
 // Resumes at the routine step of the next frame.

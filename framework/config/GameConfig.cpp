@@ -7,14 +7,17 @@
 #include <stdexcept>
 
 #include "engine/core/ClassState.h"
+#include "engine/core/Debug.h"
 
 namespace Velmora_Utils {
 
 namespace {
 std::string s_path;
+std::string s_onlinePath;
 std::unique_ptr<GameConfig> s_game;
 engine::ClassState::Registrar s_reset{[] {
     s_path.clear();
+    s_onlinePath.clear();
     s_game.reset();
 }};
 }  // namespace
@@ -23,8 +26,10 @@ GameConfig GameConfig::Parse(const std::string& jsonText) {
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(jsonText);
-    } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(std::string("config is not JSON: ") + e.what());
+    } catch (const nlohmann::json::parse_error& e) {
+        // The parser's own message quotes the text it read, which may be a secret.
+        throw std::runtime_error("config is not JSON (error at byte " + std::to_string(e.byte) +
+                                 ")");
     }
     if (!j.is_object()) throw std::runtime_error("config is not a JSON object");
     GameConfig c;
@@ -53,9 +58,31 @@ void GameConfig::UseFile(const std::string& path) {
     s_game.reset();
 }
 
+void GameConfig::UseOnlineFile(const std::string& path) {
+    s_onlinePath = path;
+    s_game.reset();
+}
+
+const std::vector<std::string>& GameConfig::OnlineKeys() {
+    static const std::vector<std::string> keys = {"url_root", "pass_phrase", "cipher_iv",
+                                                  "ca_file"};
+    return keys;
+}
+
 const GameConfig& GameConfig::Game() {
-    if (!s_game)
-        s_game = std::make_unique<GameConfig>(Load(s_path.empty() ? DefaultPath() : s_path));
+    if (s_game) return *s_game;
+    auto game = std::make_unique<GameConfig>(Load(s_path.empty() ? DefaultPath() : s_path));
+    if (!s_onlinePath.empty()) {
+        for (const std::string& key : OnlineKeys()) game->m_values.erase(key);
+        try {
+            GameConfig online = Load(s_onlinePath);
+            for (const std::string& key : OnlineKeys())
+                if (online.Has(key)) game->m_values[key] = online.Get(key);
+        } catch (const std::exception& e) {
+            engine::Debug::LogError("Online settings " + s_onlinePath + " not used: " + e.what());
+        }
+    }
+    s_game = std::move(game);
     return *s_game;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "TestWorld.h"
 #include "engine/core/Time.h"
 #include "engine/routine/Routine.h"
@@ -156,4 +158,47 @@ TEST_F(Routines, NamedLambdaWithOwningCapturesSurvivesTheAwait) {
     Frames(5);
     EXPECT_EQ(seen, "kept");
     EXPECT_EQ(token.use_count(), 1);
+}
+
+// A failure thrown inside a routine ends the whole routine at that point, also when it is
+// thrown by a routine awaited inside another: the outer one never goes on as if the inner one
+// had finished.
+TEST_F(Routines, AThrowEndsTheWholeRoutineAndIsLogged) {
+    std::vector<std::string> trace;
+    auto inner = [&]() -> Routine {
+        trace.push_back("inner");
+        co_await NextFrame{};
+        throw std::runtime_error("reply is not a ciphertext");
+    };
+    auto outer = [&]() -> Routine {
+        co_await inner();
+        trace.push_back("outer-after-inner");
+        co_await NextFrame{};
+        trace.push_back("outer-later");
+    };
+    auto direct = [&]() -> Routine {
+        trace.push_back("direct");
+        throw std::runtime_error("thrown before any wait");
+        co_return;
+    };
+    RoutineHandle h = host->StartRoutine(outer());
+    RoutineHandle d = host->StartRoutine(direct());
+    Frames(4);
+    EXPECT_EQ(trace, (std::vector<std::string>{"inner", "direct"}));
+    EXPECT_FALSE(eng->routines().IsRunning(h));
+    EXPECT_FALSE(eng->routines().IsRunning(d));
+    EXPECT_EQ(eng->routines().count(), 0u);
+    EXPECT_TRUE(
+        log.Contains("Routine ended by an exception: reply is not a ciphertext", LogLevel::Error));
+    EXPECT_TRUE(
+        log.Contains("Routine ended by an exception: thrown before any wait", LogLevel::Error));
+    // The owner goes on: a new routine runs as usual.
+    int ticks = 0;
+    auto later = [&]() -> Routine {
+        co_await NextFrame{};
+        ++ticks;
+    };
+    host->StartRoutine(later());
+    Frames(2);
+    EXPECT_EQ(ticks, 1);
 }

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class Texture;
+
+enum class HttpMethod { Get, PostForm };
+
+// What becomes of the reply body.
+enum class HttpBody { Text, Image, Discard };
+
+// Form fields in the order the caller adds them.
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// One exchange: no retries, no time limit, no custom headers.
+struct HttpRequest {
+    HttpMethod method = HttpMethod::Get;
+    HttpBody body = HttpBody::Text;
+    std::string url;
+    FormFields form;  // PostForm only
+};
+
+struct HttpResult {
+    bool networkError = false;  // no connection, name, TLS or transfer failure, or too large
+    bool httpError = false;     // a status of 400 or more
+    long status = 0;
+    std::string text;                // the reply body as received, never trimmed
+    std::string error;               // why it failed, for the debug log
+    std::shared_ptr<Texture> image;  // HttpBody::Image, when answered
+    bool answered() const { return !networkError && !httpError; }
+};
+
+// Everything but the unreserved characters (A-Z a-z 0-9 - . _ ~) as %XX, so a Base64 '+'
+// arrives as '+' and a space as a space.
+std::string PercentEncode(std::string_view value);
+// "application/x-www-form-urlencoded": name=value pairs joined by '&', in the given order.
+std::string FormEncode(const FormFields& fields);
+
+}  // namespace engine

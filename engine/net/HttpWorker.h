@@ -1,0 +1,52 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/net/HttpRequest.h"
+
+namespace engine {
+
+struct HttpLimits {
+    std::size_t maxBodyBytes = 8u << 20;
+    int maxImageSide = 4096;
+};
+
+// The network side of the HTTP client: one libcurl multi handle on a thread of its own.
+// The main thread hands it jobs and cancellations and takes finished results; nothing else
+// is shared. Stopping never waits on the network: a thread still stuck (in a name lookup,
+// say) is left to finish alone, and the state it works on is shared with it.
+class HttpWorker {
+public:
+    struct Job {
+        std::uint64_t id;
+        HttpRequest request;
+    };
+    struct Done {
+        std::uint64_t id;
+        HttpResult result;
+    };
+
+    HttpWorker(HttpLimits limits, std::string caFile);
+    ~HttpWorker();  // stops; waits a few milliseconds at most
+    HttpWorker(const HttpWorker&) = delete;
+    HttpWorker& operator=(const HttpWorker&) = delete;
+
+    void Submit(Job job);
+    void Cancel(std::uint64_t id);
+    // Everything finished since the last call, in the order it finished.
+    std::vector<Done> TakeFinished();
+    void SetCaFile(std::string path);
+
+private:
+    struct Shared;
+    static void Run(std::shared_ptr<Shared> shared);
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
+};
+
+}  // namespace engine
