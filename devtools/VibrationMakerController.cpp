@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "devtools/RemoveOne.h"
-#include "devtools/VibrationSender.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/NumberText.h"
 #include "engine/core/Time.h"
+#include "engine/net/HttpAwait.h"
 #include "engine/storage/Settings.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -69,22 +69,6 @@ std::string VibrationMakerController::ActionLabel(int action) {
         default:
             return "";
     }
-}
-
-std::string VibrationMakerController::QueryValue(const std::string& value) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : value) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 std::string VibrationMakerController::LocalDateText() {
@@ -232,23 +216,24 @@ void VibrationMakerController::SendData(int action) {
 engine::Routine VibrationMakerController::Send(int action) {
     const std::string date = m_now ? m_now() : LocalDateText();
     const std::string user = engine::Settings::Current().GetString("USER");
+    if (m_urlRoot.empty())
+        engine::Debug::LogWarning("TBX_sendVibration.php: the online features are off; not sent");
     std::vector<engine::Weak<GameObject>> rows(m_clips.begin(), m_clips.end());
     for (const engine::Weak<GameObject>& row : rows) {
         // A row removed while earlier ones were on their way is not sent.
-        if (!row.alive() || row->destroyed() || !Listed(row.get())) continue;
+        if (m_urlRoot.empty() || !row.alive() || row->destroyed() || !Listed(row.get())) continue;
         const std::string url = m_urlRoot + "TBX_sendVibration.php?duration=" +
-                                QueryValue(engine::FloatText(DurationOf(row.get()))) +
+                                engine::PercentEncode(engine::FloatText(DurationOf(row.get()))) +
                                 "&isVibration=" + (VibratesOn(row.get()) ? "1" : "0") +
-                                "&action=" + std::to_string(action) + "&user=" + QueryValue(user) +
-                                "&date=" + QueryValue(date);
-        if (!m_sender) {
+                                "&action=" + std::to_string(action) +
+                                "&user=" + engine::PercentEncode(user) +
+                                "&date=" + engine::PercentEncode(date);
+        // The next request waits for this one to complete, well or not; the frames go on.
+        engine::HttpResult result = co_await engine::HttpGetDiscard(url);
+        if (!result.answered())
             engine::Debug::LogWarning(
-                "TBX_sendVibration.php: not sent, this build has no web service client");
-            continue;
-        }
-        // The next request waits for this one; the frames go on meanwhile.
-        engine::Routine request = m_sender->Get(url);
-        co_await request;
+                "TBX_sendVibration.php: " +
+                (result.error.empty() ? "status " + std::to_string(result.status) : result.error));
     }
     if (GameObject* text = Child(m_infoDone, 0))
         if (auto* t = text->GetComponent<engine::Text>())

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,8 +9,6 @@
 #include "engine/routine/Routine.h"
 
 namespace Velmora::Tsubaro {
-
-class VibrationSender;
 
 // The vibration maker: a list of rows (a duration slider and a vibrate-or-pause toggle each)
 // that testers feel on the device and send to the web service, row by row, for a game moment.
@@ -25,10 +22,9 @@ public:
     engine::GameObject* m_timer = nullptr;
     std::vector<engine::GameObject*> m_clips;
 
-    // The web service root, ending in "/", and what sends to it. Without a sender every
-    // request fails at once (logged), as on a device without a connection.
+    // The web service root, ending in "/"; empty while the online features are off, and then
+    // nothing is sent.
     std::string m_urlRoot;
-    std::shared_ptr<VibrationSender> m_sender;
     // The local date and time as the device writes it; taken once per send.
     std::function<std::string()> m_now;
 
@@ -42,9 +38,6 @@ public:
 
     // "SAMURAI_BLOQUEA" for 1 ... "RAYO_100_ENEMIGOS" for 4; empty for any other number.
     static std::string ActionLabel(int action);
-    // A query value as the web service reads it back: everything but letters, digits and
-    // "-_.~" percent-encoded.
-    static std::string QueryValue(const std::string& value);
     // The device's date and time text.
     static std::string LocalDateText();
 

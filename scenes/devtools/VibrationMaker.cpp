@@ -10,7 +10,7 @@
 #include "engine/ui/ScrollContent.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
-#include "framework/config/GameConfig.h"
+#include "online/StaticData.h"
 #include "scenes/art/GameArt.h"
 #include "scenes/devtools/DevKit.h"
 #include "scenes/devtools/DevScenes.h"
@@ -79,7 +79,7 @@ GameObject* Notice(GameObject* canvas, const std::string& name, const std::strin
 void BuildVibrationMaker(engine::Engine&) {
     GameObject* canvas = devkit::CameraAndCanvas(c::kBackground);
     auto* maker = canvas->AddComponent<VibrationMakerController>();
-    maker->m_urlRoot = Velmora_Utils::GameConfig::Game().Get("URL_ROOT");
+    maker->m_urlRoot = Velmora::Tsubaro::StaticData::URL_ROOT();
     maker->m_clipTemplate = BuildClip;
 
     devkit::Label(canvas, "Title", kTop, {-140, -70}, {760, 90}, "Vibration maker", 64)->bold =

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
-#include "TestWorld.h"
 #include "devtools/RemoveOne.h"
 #include "devtools/VibrationMakerController.h"
-#include "devtools/VibrationSender.h"
 #include "engine/anim/Animator.h"
 #include "engine/device/Haptics.h"
+#include "engine/net/LoopbackServer.h"
+#include "engine/net/NetFixture.h"
 #include "engine/render/Camera.h"
 #include "engine/storage/Settings.h"
 #include "engine/ui/InputField.h"
@@ -22,22 +25,31 @@ using engine::GameObject;
 using engine::RecordingHaptics;
 using Velmora::Tsubaro::RemoveOne;
 using Velmora::Tsubaro::VibrationMakerController;
-using Velmora::Tsubaro::VibrationSender;
 
 namespace {
 
-// Keeps every address asked for; answers each request after some frames, or never.
-struct RecordingSender : VibrationSender {
-    std::vector<std::string> urls;
-    int framesToAnswer = 3;
-    bool answers = true;
-    int inFlight = 0, mostInFlight = 0, answered = 0;
-    engine::Routine Get(std::string url) override {
-        urls.push_back(url);
-        mostInFlight = std::max(mostInFlight, ++inFlight);
-        for (int i = 0; i < framesToAnswer || !answers; ++i) co_await engine::NextFrame{};
+// The web service on loopback: answers every request after a moment, or never a word; keeps
+// the request targets in the order they arrived and how many were in flight at once.
+struct Service {
+    std::atomic<int> inFlight{0}, mostInFlight{0};
+    std::atomic<bool> silent{false};
+    LoopbackServer server{[this](const std::string&) -> std::optional<std::string> {
+        if (silent) return std::nullopt;
+        const int now = ++inFlight;
+        int most = mostInFlight;
+        while (now > most && !mostInFlight.compare_exchange_weak(most, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         --inFlight;
-        ++answered;
+        return LoopbackServer::Response(200, "OK", "");
+    }};
+    std::vector<std::string> Targets() const {
+        std::vector<std::string> out;
+        for (const std::string& r : server.requests()) {
+            const std::size_t from = r.find(' ') + 1;
+            out.push_back(r.substr(from, r.find(' ', from) - from));
+        }
+        return out;
     }
 };
 
@@ -74,7 +86,7 @@ std::map<std::string, std::string> Params(const std::string& url) {
     return {q.begin(), q.end()};
 }
 
-class VibrationMaker : public TestWorld {
+class VibrationMaker : public NetWorld {
 protected:
     static constexpr float Dt = 1.0f / 64;  // row lengths add up exactly
 
@@ -87,9 +99,7 @@ protected:
         Step(1);
         maker = eng->FindObjectOfType<VibrationMakerController>();
         ASSERT_NE(maker, nullptr);
-        sender = std::make_shared<RecordingSender>();
-        maker->m_sender = sender;
-        maker->m_urlRoot = "https://service.test/tsubaro/";
+        maker->m_urlRoot = service.server.Url("tsubaro/");
         maker->m_now = [this] {
             ++datesTaken;
             return "24/12/2026 13:05:" + std::to_string(datesTaken);
@@ -130,8 +140,10 @@ protected:
         return maker->m_infoDone->children()[0]->GetComponent<engine::Text>()->text();
     }
 
+    bool Confirmed() { return maker->m_infoDone->activeSelf(); }
+
+    Service service;
     VibrationMakerController* maker = nullptr;
-    std::shared_ptr<RecordingSender> sender;
     int datesTaken = 0;
 };
 
@@ -144,33 +156,31 @@ TEST_F(VibrationMaker, ThreeRowsSentAsAnActionArriveInOrderOneAtATimeWithOneDate
     AddRow(0.1f, false);
     AddRow(0.4f, true);
     ASSERT_TRUE(Click("Send2"));
-    Step(1);
-    EXPECT_EQ(sender->urls.size(), 1u) << "the next request waits for this one";
-    Step(2 * sender->framesToAnswer + 1);
-    EXPECT_FALSE(maker->m_infoDone->activeSelf()) << "shown once the last request has gone";
-    Step(sender->framesToAnswer + 2);
+    ASSERT_TRUE(FramesUntil([&] { return service.Targets().size() == 1; }));
+    EXPECT_FALSE(Confirmed()) << "shown once the last request has completed";
+    ASSERT_TRUE(FramesUntil([&] { return Confirmed(); }));
 
-    ASSERT_EQ(sender->urls.size(), 3u);
-    EXPECT_EQ(sender->mostInFlight, 1);
+    const std::vector<std::string> targets = service.Targets();
+    ASSERT_EQ(targets.size(), 3u);
+    EXPECT_EQ(service.mostInFlight, 1) << "each request waits for the one before";
     const char* durations[] = {"0.2", "0.1", "0.4"};
     const char* vibrates[] = {"1", "0", "1"};
     for (std::size_t i = 0; i < 3; ++i) {
-        const std::string& url = sender->urls[i];
-        EXPECT_EQ(url.rfind("https://service.test/tsubaro/TBX_sendVibration.php?duration=", 0), 0u)
-            << url;
-        auto q = Query(url);
-        ASSERT_EQ(q.size(), 5u) << url;
+        const std::string& target = targets[i];
+        EXPECT_EQ(target.rfind("/tsubaro/TBX_sendVibration.php?duration=", 0), 0u) << target;
+        auto q = Query(target);
+        ASSERT_EQ(q.size(), 5u) << target;
         const std::vector<std::pair<std::string, std::string>> expected{
             {"duration", durations[i]},
             {"isVibration", vibrates[i]},
             {"action", "2"},
             {"user", "Ana"},
             {"date", "24/12/2026 13:05:1"}};
-        EXPECT_EQ(q, expected) << url;
+        EXPECT_EQ(q, expected) << target;
     }
     EXPECT_EQ(datesTaken, 1);
-    EXPECT_NE(sender->urls[0].find("date=24%2F12%2F2026%2013%3A05%3A1"), std::string::npos)
-        << sender->urls[0];
+    EXPECT_NE(targets[0].find("date=24%2F12%2F2026%2013%3A05%3A1"), std::string::npos)
+        << targets[0];
     EXPECT_TRUE(maker->m_infoDone->activeSelf());
     EXPECT_EQ(Confirmation(),
               "Has asignado la vibración configurada a:\n<color=cyan>SAMURAI_MUERE</color>");
@@ -187,8 +197,8 @@ TEST_F(VibrationMaker, EveryGameMomentHasItsLabelAndOthersSendNothing) {
     AddRow(0.2f, true);
     maker->SendData(5);
     maker->SendData(0);
-    Step(10);
-    EXPECT_TRUE(sender->urls.empty());
+    FramesFor(0.2);
+    EXPECT_TRUE(service.Targets().empty());
     EXPECT_FALSE(maker->m_infoDone->activeSelf());
     EXPECT_TRUE(log.Contains("VibrationMakerController: there is no game moment 5; nothing sent",
                              engine::LogLevel::Warning));
@@ -197,9 +207,9 @@ TEST_F(VibrationMaker, EveryGameMomentHasItsLabelAndOthersSendNothing) {
 TEST_F(VibrationMaker, AnEmptyListShowsTheNoticeAndSendsNothing) {
     OpenMaker();
     maker->SendData(1);
-    Step(5);
+    FramesFor(0.2);
     EXPECT_TRUE(maker->m_advertisement->activeSelf());
-    EXPECT_TRUE(sender->urls.empty());
+    EXPECT_TRUE(service.Targets().empty());
     EXPECT_FALSE(maker->m_infoDone->activeSelf());
     // A test of nothing stops the vibrator at once and starts no timer.
     haptics().Clear();
@@ -211,16 +221,17 @@ TEST_F(VibrationMaker, AnEmptyListShowsTheNoticeAndSendsNothing) {
 
 TEST_F(VibrationMaker, ASendThatNeverAnswersLeavesTheFramesComing) {
     OpenMaker();
-    sender->answers = false;
+    service.silent = true;
     AddRow(0.2f, true);
     AddRow(0.3f, true);
     maker->SendData(1);
+    ASSERT_TRUE(FramesUntil([&] { return service.Targets().size() == 1; }));
     const std::int64_t before = eng->frameCount();
-    Step(600);
-    EXPECT_EQ(eng->frameCount(), before + 600);
-    EXPECT_EQ(sender->urls.size(), 1u);
+    FramesFor(0.5);
+    EXPECT_GT(eng->frameCount(), before + 20);
+    EXPECT_EQ(service.Targets().size(), 1u) << "the second row waits for the first";
     EXPECT_TRUE(maker->sending());
-    EXPECT_FALSE(maker->m_infoDone->activeSelf());
+    EXPECT_FALSE(Confirmed());
     // The scene still answers: a test plays meanwhile.
     haptics().Clear();
     ASSERT_TRUE(Click("TestButton"));
@@ -230,19 +241,36 @@ TEST_F(VibrationMaker, ASendThatNeverAnswersLeavesTheFramesComing) {
     eng->LoadScene(tsubaro::kDevOptionsScene);
     Step(2);
     EXPECT_EQ(eng->activeScene().name, tsubaro::kDevOptionsScene);
+    FramesFor(0.1);
 }
 
-TEST_F(VibrationMaker, WithoutAServiceClientEachRowIsReportedAndTheConfirmationStillShows) {
+TEST_F(VibrationMaker, WithTheOnlineFeaturesOffNothingIsSentAndTheConfirmationStillShows) {
     OpenMaker();
-    maker->m_sender = nullptr;
+    maker->m_urlRoot.clear();
     AddRow(0.2f, true);
     AddRow(0.2f, false);
     maker->SendData(3);
     Step(2);
-    EXPECT_EQ(log.Count("TBX_sendVibration.php: not sent, this build has no web service client"),
-              2);
-    EXPECT_TRUE(maker->m_infoDone->activeSelf());
+    EXPECT_EQ(log.Count("TBX_sendVibration.php: the online features are off; not sent"), 1);
+    EXPECT_TRUE(Confirmed());
     EXPECT_NE(Confirmation().find("<color=cyan>NINJA_FALLA</color>"), std::string::npos);
+    EXPECT_TRUE(service.Targets().empty());
+}
+
+TEST_F(VibrationMaker, AFailedRequestIsLoggedAndTheRestAreStillSent) {
+    OpenMaker();
+    maker->m_urlRoot =
+        "http://127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort()) + "/tsubaro/";
+    AddRow(0.2f, true);
+    AddRow(0.3f, false);
+    maker->SendData(4);
+    ASSERT_TRUE(FramesUntil([&] { return Confirmed(); }));
+    int failures = 0;
+    for (const auto& e : log.entries())
+        failures +=
+            e.level == engine::LogLevel::Warning && e.text.rfind("TBX_sendVibration.php: ", 0) == 0;
+    EXPECT_EQ(failures, 2);
+    EXPECT_NE(Confirmation().find("<color=cyan>RAYO_100_ENEMIGOS</color>"), std::string::npos);
 }
 
 TEST_F(VibrationMaker, RemovingRowTwoOfFourRenumbersTheRest) {
@@ -394,16 +422,15 @@ TEST_F(SignUp, ANameWithASpaceAndAnAmpersandArrivesAsTyped) {
     ASSERT_EQ(eng->activeScene().name, tsubaro::kVibrationMakerScene);
 
     maker = eng->FindObjectOfType<VibrationMakerController>();
-    sender = std::make_shared<RecordingSender>();
-    maker->m_sender = sender;
+    maker->m_urlRoot = service.server.Url("");
     AddRow(0.2f, true);
     maker->SendData(1);
-    Step(10);
-    ASSERT_EQ(sender->urls.size(), 1u);
-    EXPECT_NE(sender->urls[0].find("&user=Ana%20%26%20Bo&date="), std::string::npos)
-        << sender->urls[0];
-    EXPECT_EQ(Params(sender->urls[0])["user"], "Ana & Bo");
-    EXPECT_EQ(Query(sender->urls[0]).size(), 5u);
+    ASSERT_TRUE(FramesUntil([&] { return Confirmed(); }));
+    const std::vector<std::string> targets = service.Targets();
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_NE(targets[0].find("&user=Ana%20%26%20Bo&date="), std::string::npos) << targets[0];
+    EXPECT_EQ(Params(targets[0])["user"], "Ana & Bo");
+    EXPECT_EQ(Query(targets[0]).size(), 5u);
 }
 
 TEST_F(SignUp, AStoredNameGoesStraightToTheMaker) {
