@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -12,10 +14,15 @@ struct SceneRun {
     std::string output;
 };
 
+// A store of its own: other runs on the machine share the temporary folder.
+std::string DataDir() {
+    return ::testing::TempDir() + "/tsubaro-scene-option-" + std::to_string(::getpid());
+}
+
 SceneRun Headless(const std::string& args) {
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" +
-                          std::string(TSUBARO_BINARY) + "' --headless --data-dir '" +
-                          ::testing::TempDir() + "' " + args + " 2>&1";
+                          std::string(TSUBARO_BINARY) + "' --headless --data-dir '" + DataDir() +
+                          "' " + args + " 2>&1";
     SceneRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -44,4 +51,5 @@ TEST(SceneOption, BootMovesOnToTheNamedSceneAndAnUnknownNameIsAUsageError) {
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args << "\n" << run.output;
         EXPECT_NE(run.output.find(c.shows), std::string::npos) << c.args << "\n" << run.output;
     }
+    std::filesystem::remove_all(DataDir());
 }
