@@ -86,7 +86,8 @@ void BuildVibrationMaker(engine::Engine&) {
         true;
     devkit::Label(canvas, "Tester", kTop, {-140, -150}, {760, 60},
                   "Tester: " + engine::Settings::Current().GetString("USER"), 40,
-                  TextAnchor::MiddleLeft, c::kDim);
+                  TextAnchor::MiddleLeft, c::kDim)
+        ->richText = false;  // the name as typed
     auto* next = canvas->AddComponent<GoToNextCharacter>();
     next->m_sceneName = kDevOptionsScene;
     devkit::Button(canvas, "EditorButton", kTop, {400, -90}, {240, 100}, "Schedule", c::kQuiet, 40)
