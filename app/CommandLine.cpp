@@ -16,6 +16,9 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     cli.add_option("--data-dir", o.dataDir, "Where the settings store lives");
     cli.add_option("--log-file", o.logFile, "Also write the debug log to this file");
     cli.add_option("--config", o.configFile, "The game's config file")->check(CLI::ExistingFile);
+    cli.add_option("--online", o.onlineFile,
+                   "Web service settings (a client.json) over the config's")
+        ->check(CLI::ExistingFile);
     cli.add_option("--audio-wav", o.audioWav, "Headless: mix the run's sound into this WAV file");
     cli.add_option("--screenshot", o.screenshot, "Window: save the window as a PNG file");
     cli.add_option("--screenshot-frame", o.screenshotFrame, "The frame the screenshot shows")

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "engine/storage/Settings.h"
 #include "framework/config/GameConfig.h"
+#include "online/OnlineStartup.h"
 #include "scenes/Scenes.h"
 
 namespace app {
@@ -13,11 +14,13 @@ std::unique_ptr<engine::Engine> MakeEngine(const AppOptions& options) {
     engine::EngineConfig config;
     config.seed = options.seed;
     if (!options.configFile.empty()) Velmora_Utils::GameConfig::UseFile(options.configFile);
+    if (!options.onlineFile.empty()) Velmora_Utils::GameConfig::UseOnlineFile(options.onlineFile);
     auto eng = std::make_unique<engine::Engine>(config);
     std::string dir = options.dataDir.empty() ? engine::DefaultDataDirectory() : options.dataDir;
     eng->SetSettings(engine::Settings::Open(dir + "/settings.db"));
     scenes::RegisterScenes(*eng);
     scenes::SetBootNextScene(options.scene);
+    Velmora::Tsubaro::StartOnline(*eng);
     return eng;
 }
 

@@ -77,10 +77,10 @@ std::optional<OnlineSettings> OnlineSettings::FromConfig(const Velmora_Utils::Ga
     if (ok)
         for (std::size_t i = 0; i < 16; ++i)
             s.iv[i] = static_cast<std::uint8_t>(HexValue(iv[2 * i]) * 16 + HexValue(iv[2 * i + 1]));
-    if (config.Has("ca_file")) {
+    if (config.Has("ca_file")) {  // empty: the system's store
         s.caFile = config.Get("ca_file");
         std::error_code ec;
-        if (s.caFile.empty() || !std::filesystem::is_regular_file(s.caFile, ec)) {
+        if (!s.caFile.empty() && !std::filesystem::is_regular_file(s.caFile, ec)) {
             Refuse("ca_file", "the path of a certificate file", false);
             ok = false;
         }

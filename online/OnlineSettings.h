@@ -11,7 +11,8 @@ class GameConfig;
 namespace Velmora::Tsubaro {
 
 // The web service settings of the client, checked: the root address, the cipher's pass phrase
-// and initialisation vector, and the CA file that HTTPS trusts (empty: the system's store).
+// and initialisation vector, and the CA file that HTTPS trusts (none or empty: the system's
+// store).
 // The pass phrase and the IV are secrets: nothing writes them anywhere.
 struct OnlineSettings {
     std::string urlRoot;

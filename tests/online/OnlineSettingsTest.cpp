@@ -67,7 +67,6 @@ TEST_F(OnlineSettingsTest, EachMissingOrMalformedKeyGivesOneLineWithoutItsValue)
          "0001020304"},
         {Config(url, kPhrase, kIv, ", \"ca_file\": \"/nonexistent/ca.pem\""),
          "\"ca_file\" is malformed", "nonexistent"},
-        {Config(url, kPhrase, kIv, ", \"ca_file\": \"\""), "\"ca_file\" is malformed", "Qp3L"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config);
@@ -90,7 +89,7 @@ TEST_F(OnlineSettingsTest, NoWebServiceInTheConfigIsOneQuietLine) {
     EXPECT_EQ(log.entries()[0].level, engine::LogLevel::Log);
 }
 
-TEST_F(OnlineSettingsTest, TheCaFileMustExist) {
+TEST_F(OnlineSettingsTest, ACaFileNamedMustExist) {
     const std::string ca = ::testing::TempDir() + "tsubaro_test_ca.pem";
     std::ofstream(ca) << "-----BEGIN CERTIFICATE-----\n";
     auto s = OnlineSettings::FromConfig(GameConfig::Parse(
@@ -98,6 +97,11 @@ TEST_F(OnlineSettingsTest, TheCaFileMustExist) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->caFile, ca);
     std::remove(ca.c_str());
+    // An empty one, as a plain-HTTP service writes it, means the system's store.
+    s = OnlineSettings::FromConfig(
+        GameConfig::Parse(Config("https://127.0.0.1:1/", kPhrase, kIv, ", \"ca_file\": \"\"")));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->caFile, "");
 }
 
 // URL_ROOT follows the run's config, read once; empty while the online features are off.

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace engine {
+class Engine;
+}
+
+namespace Velmora::Tsubaro {
+
+// At the start of a run: with good web service settings, configures the cipher and the
+// HTTPS trust and sends the service probe; without, the online features stay off (the
+// settings said why, in the log). Returns whether the online features are on.
+bool StartOnline(engine::Engine& engine);
+
+}  // namespace Velmora::Tsubaro

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "service/Storage.h"
+
+namespace tsubaro::service {
+
+class AdminError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The operator's commands, on the same storage and rules as the endpoints. Refusals throw
+// AdminError with a message for the operator.
+class Admin {
+public:
+    explicit Admin(Storage& storage) : m_storage(storage) {}
+
+    void SetSeason(const std::string& season);  // "none" closes the ranking
+    void SetCredits(const std::string& text);
+    void SetAppUrl(const std::string& platform, const std::string& url);
+    void SetSeasonImage(const std::string& jpeg);
+
+    // Current season when `season` is empty.
+    std::string ListRanking(const std::string& season);
+    std::string ExportRankingCsv(const std::string& season);
+    std::string ListVibrations();
+    std::string ExportVibrationsCsv();
+
+    void RenameTag(const std::string& oldTag, const std::string& newTag);
+    void RemoveTag(const std::string& tag);
+
+private:
+    std::string SeasonOr(const std::string& season);
+
+    Storage& m_storage;
+};
+
+}  // namespace tsubaro::service

@@ -1,0 +1,233 @@
+#include "service/Endpoints.h"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "engine/net/Cipher.h"
+#include "service/DefaultSeasonImage.h"
+#include "service/TagCheck.h"
+#include "service/TagKey.h"
+#include "service/TagSuggester.h"
+
+namespace tsubaro::service {
+
+namespace {
+
+Reply Text(std::string body, int status = 200) {
+    return Reply{status, "text/plain; charset=utf-8", std::move(body)};
+}
+
+Reply BadRequest(std::string_view reason) {
+    return Text("bad request: " + std::string(reason), 400);
+}
+
+// The value of a field that must be there exactly once.
+std::optional<std::string> Single(const Fields& fields, std::string_view name) {
+    std::optional<std::string> found;
+    for (const auto& [key, value] : fields) {
+        if (key != name) continue;
+        if (found) return std::nullopt;
+        found = value;
+    }
+    return found;
+}
+
+// A score as the game writes it: decimal digits only, at most a signed 32-bit value.
+std::optional<int32_t> ParseScore(std::string_view text) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    if (value > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+bool IsGet(const Request& r) {
+    return r.method == "GET" || r.method == "HEAD";
+}
+
+}  // namespace
+
+Endpoints::Endpoints(Storage& storage, std::string passPhrase, std::array<uint8_t, 16> iv,
+                     Limits limits)
+    : m_storage(storage),
+      m_passPhrase(std::move(passPhrase)),
+      m_iv(iv),
+      m_limits(limits),
+      m_random(std::random_device{}()) {}
+
+std::string Endpoints::Encrypt(std::string_view text) const {
+    return engine::Cipher::Encrypt(m_passPhrase, m_iv, text);
+}
+
+std::string Endpoints::Season() {
+    return m_storage.GetValue(kCurrentSeasonKey).value_or("none");
+}
+
+Reply Endpoints::Handle(const Request& request) {
+    if (request.query.size() > m_limits.fields || request.form.size() > m_limits.fields) {
+        return BadRequest("too many fields");
+    }
+    for (const Fields* fields : {&request.query, &request.form}) {
+        for (const auto& [key, value] : *fields) {
+            if (key.size() > m_limits.field || value.size() > m_limits.field) {
+                return BadRequest("field too long");
+            }
+        }
+    }
+
+    const std::string& s = request.script;
+    const bool post = s == "set_score.php" || s == "set_player_tag.php";
+    const bool known = post || s == "get_current_season.php" || s == "get_app_url.php" ||
+                       s == "season_top_image.jpg" || s == "get_ranking.php" ||
+                       s == "suggest_name.php" || s == "get_credits.php" ||
+                       s == "TBX_sendVibration.php";
+    if (!known) return Text("not found", 404);
+    if (post ? request.method != "POST" : !IsGet(request)) {
+        return Text("method not allowed", 405);
+    }
+
+    if (s == "get_current_season.php") return CurrentSeason();
+    if (s == "set_score.php") return SetScore(request);
+    if (s == "get_app_url.php") return AppUrl(request);
+    if (s == "season_top_image.jpg") return SeasonImage();
+    if (s == "get_ranking.php") return GetRanking();
+    if (s == "suggest_name.php") return SuggestName();
+    if (s == "set_player_tag.php") return SetPlayerTag(request);
+    if (s == "get_credits.php") return Credits();
+    return SendVibration(request);
+}
+
+Reply Endpoints::CurrentSeason() {
+    return Text(Season());
+}
+
+Reply Endpoints::SetScore(const Request& request) {
+    const auto scoreField = Single(request.form, "score");
+    const auto tagField = Single(request.form, "playerTag");
+    const auto phraseField = Single(request.form, "phrase");
+    if (!scoreField || !tagField || !phraseField) {
+        return BadRequest("needs score, playerTag and phrase once each");
+    }
+    const auto scoreText = engine::Cipher::Decrypt(m_passPhrase, m_iv, *scoreField);
+    const auto tag = engine::Cipher::Decrypt(m_passPhrase, m_iv, *tagField);
+    const auto phrase = engine::Cipher::Decrypt(m_passPhrase, m_iv, *phraseField);
+    if (!scoreText || !tag || !phrase) return BadRequest("cannot decrypt");
+    if (*phrase != *scoreText + "," + *tag) return BadRequest("phrase does not match");
+    const auto score = ParseScore(*scoreText);
+    if (!score) return BadRequest("score is not a non-negative 32-bit number");
+    if (tag->empty()) return BadRequest("no player tag");
+    const auto key = TagKey(*tag);
+    const auto player = key ? m_storage.FindPlayer(*key) : std::nullopt;
+    if (!player) return BadRequest("unknown player tag");
+    const std::string season = Season();
+    if (season == "none") return BadRequest("no season is open");
+    if (!m_storage.SubmitScore(player->id, season, *score)) {
+        return Text("not stored: not better than the best of this season");
+    }
+    return Text("success");
+}
+
+Reply Endpoints::AppUrl(const Request& request) {
+    std::string platform;
+    for (const auto& [key, value] : request.query) {
+        if (key == "platform") platform = value;
+    }
+    if (platform != "android" && platform != "iOS" && !platform.empty()) {
+        return BadRequest("unknown platform");
+    }
+    return Text(m_storage.GetValue(AppUrlKey(platform)).value_or(""));
+}
+
+Reply Endpoints::SeasonImage() {
+    auto image = m_storage.GetValue(kSeasonImageKey);
+    return Reply{200, "image/jpeg", image ? std::move(*image) : std::string(DefaultSeasonImage())};
+}
+
+Reply Endpoints::GetRanking() {
+    const std::string season = Season();
+    std::string rows;
+    if (season != "none") {
+        for (const auto& row : m_storage.Ranking(season, kRankingRows)) {
+            if (!rows.empty()) rows += ';';
+            const nlohmann::json object = {{"ID_RANKING", row.id},
+                                           {"SCORE", row.score},
+                                           {"PLAYER_TAG", row.tag},
+                                           {"DATE", row.date}};
+            rows += object.dump();
+        }
+    }
+    return Text(Encrypt(rows));
+}
+
+Reply Endpoints::SuggestName() {
+    std::optional<std::string> tag;
+    {
+        std::lock_guard lock(m_randomMutex);
+        tag = SuggestTag(m_random, [this](const std::string& candidate) {
+            const auto key = TagKey(candidate);
+            return key && !m_storage.FindPlayer(*key);
+        });
+    }
+    if (!tag) return Text("no free tag found", 503);
+    return Text(Encrypt(*tag));
+}
+
+Reply Endpoints::SetPlayerTag(const Request& request) {
+    const auto oldField = Single(request.form, "oldPlayerTag");
+    const auto newField = Single(request.form, "playerTag");
+    const auto phraseField = Single(request.form, "phrase");
+    if (!oldField || !newField || !phraseField) {
+        return BadRequest("needs oldPlayerTag, playerTag and phrase once each");
+    }
+    const auto oldTag = engine::Cipher::Decrypt(m_passPhrase, m_iv, *oldField);
+    const auto newTag = engine::Cipher::Decrypt(m_passPhrase, m_iv, *newField);
+    const auto phrase = engine::Cipher::Decrypt(m_passPhrase, m_iv, *phraseField);
+    if (!oldTag || !newTag || !phrase) return BadRequest("cannot decrypt");
+    if (*phrase != *oldTag + "," + *newTag) return BadRequest("phrase does not match");
+    if (auto refusal = CheckTag(*newTag)) return Text("refused: " + refusal->reason, 403);
+    const auto newKey = TagKey(*newTag);
+    if (!newKey) return BadRequest("tag is not UTF-8");
+    // Only characters that fold away, such as zero-width spaces: an invisible tag.
+    if (newKey->empty()) return Text("refused: invisible tag", 403);
+
+    std::optional<Player> player;
+    if (!oldTag->empty()) {
+        if (const auto oldKey = TagKey(*oldTag)) player = m_storage.FindPlayer(*oldKey);
+    }
+    TagWrite result = player ? m_storage.RenamePlayer(player->id, *newTag, *newKey)
+                             : m_storage.AddPlayer(*newTag, *newKey);
+    if (result == TagWrite::UnknownPlayer) {
+        // Removed between the look-up and the rename: register the tag afresh.
+        result = m_storage.AddPlayer(*newTag, *newKey);
+    }
+    if (result == TagWrite::Taken) return Text("player tag already exists");
+    return Text("success");
+}
+
+Reply Endpoints::Credits() {
+    return Text(m_storage.GetValue(kCreditsKey).value_or(""));
+}
+
+Reply Endpoints::SendVibration(const Request& request) {
+    VibrationRow row;
+    for (const auto& [key, value] : request.query) {
+        if (key == "duration")
+            row.duration = value;
+        else if (key == "isVibration")
+            row.isVibration = value;
+        else if (key == "action")
+            row.action = value;
+        else if (key == "user")
+            row.user = value;
+        else if (key == "date")
+            row.date = value;
+    }
+    m_storage.AddVibration(row);
+    return Text("success");
+}
+
+}  // namespace tsubaro::service

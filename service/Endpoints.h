@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+
+#include "service/FormCodec.h"
+#include "service/Storage.h"
+
+namespace tsubaro::service {
+
+struct Request {
+    std::string method;  // "GET", "HEAD", "POST", ...
+    std::string script;  // the path under the root, e.g. "get_ranking.php"
+    Fields query;        // decoded query values
+    Fields form;         // decoded form fields of a POST
+};
+
+struct Reply {
+    int status = 200;
+    std::string contentType = "text/plain; charset=utf-8";
+    std::string body;
+};
+
+// Size limits of what a request may carry.
+struct Limits {
+    size_t body = 16 * 1024;
+    size_t field = 4 * 1024;  // one form field or query value, decoded
+    size_t fields = 16;       // form fields or query values in one request
+};
+
+// The endpoint table: each script's rules on top of the storage. No HTTP here, so the rules
+// are the same whatever server carries them.
+class Endpoints {
+public:
+    Endpoints(Storage& storage, std::string passPhrase, std::array<uint8_t, 16> iv,
+              Limits limits = {});
+
+    Reply Handle(const Request& request);
+
+    const Limits& GetLimits() const { return m_limits; }
+
+    // Rows of the ranking reply, at most this many.
+    static constexpr int kRankingRows = 100;
+
+private:
+    Reply CurrentSeason();
+    Reply SetScore(const Request& request);
+    Reply AppUrl(const Request& request);
+    Reply SeasonImage();
+    Reply GetRanking();
+    Reply SuggestName();
+    Reply SetPlayerTag(const Request& request);
+    Reply Credits();
+    Reply SendVibration(const Request& request);
+
+    std::string Season();
+    std::string Encrypt(std::string_view text) const;
+
+    Storage& m_storage;
+    std::string m_passPhrase;
+    std::array<uint8_t, 16> m_iv;
+    Limits m_limits;
+    std::mutex m_randomMutex;
+    std::mt19937_64 m_random;
+};
+
+}  // namespace tsubaro::service

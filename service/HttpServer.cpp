@@ -1,0 +1,235 @@
+#include "service/HttpServer.h"
+
+#include <arpa/inet.h>
+#include <fmt/format.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace tsubaro::service {
+
+// One request's state between the calls of the access handler.
+struct HttpServer::Exchange {
+    std::string body;
+    std::string refusal;  // set once the request is known to be bad; its body is then dropped
+};
+
+namespace {
+
+MHD_Result Access(void* self, MHD_Connection* connection, const char* url, const char* method,
+                  const char*, const char* uploadData, size_t* uploadSize, void** state) {
+    return static_cast<HttpServer*>(self)->Serve(connection, url, method, uploadData, uploadSize,
+                                                 state) == MHD_YES
+               ? MHD_YES
+               : MHD_NO;
+}
+
+void Completed(void* self, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+    static_cast<HttpServer*>(self)->Completed(state);
+}
+
+MHD_Result Queue(MHD_Connection* connection, const Reply& reply) {
+    MHD_Response* response = MHD_create_response_from_buffer(
+        reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!response) return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    const MHD_Result result =
+        MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
+    MHD_destroy_response(response);
+    return result;
+}
+
+void Log(void*, const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    std::string_view text(line);
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    fmt::print(stderr, "tsubaro-service: {}\n", text);
+}
+
+Reply Refuse(std::string_view reason) {
+    return Reply{400, "text/plain; charset=utf-8", "bad request: " + std::string(reason)};
+}
+
+struct QueryWalk {
+    Fields* fields;
+    bool tooMany = false;
+    size_t limit;
+};
+
+MHD_Result CollectQuery(void* cls, MHD_ValueKind, const char* key, size_t keySize,
+                        const char* value, size_t valueSize) {
+    auto* walk = static_cast<QueryWalk*>(cls);
+    if (walk->fields->size() >= walk->limit) {
+        walk->tooMany = true;
+        return MHD_NO;
+    }
+    walk->fields->emplace_back(std::string(key, keySize),
+                               value ? std::string(value, valueSize) : std::string());
+    return MHD_YES;
+}
+
+bool IsFormType(const char* type) {
+    if (!type) return false;
+    constexpr std::string_view kForm = "application/x-www-form-urlencoded";
+    const std::string_view t(type);
+    if (t.size() < kForm.size() || strncasecmp(t.data(), kForm.data(), kForm.size()) != 0) {
+        return false;
+    }
+    return t.size() == kForm.size() || t[kForm.size()] == ';' || t[kForm.size()] == ' ';
+}
+
+}  // namespace
+
+HttpServer::HttpServer(ServerOptions options, Limits limits, Handler handler)
+    : m_options(std::move(options)), m_limits(limits), m_handler(std::move(handler)) {
+    if (m_options.root.empty() || m_options.root.front() != '/') m_options.root.insert(0, "/");
+    if (m_options.root.back() != '/') m_options.root += '/';
+
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+    sockaddr_storage address{};
+    std::string host = m_options.host == "localhost" ? "127.0.0.1" : m_options.host;
+    if (auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+        inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(m_options.port);
+    } else if (auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+               inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(m_options.port);
+        flags |= MHD_USE_IPv6;
+    } else {
+        throw std::runtime_error("listen address is not an IP address: " + m_options.host);
+    }
+
+    if (m_options.tls) {
+        if (MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES) {
+            throw std::runtime_error("this libmicrohttpd has no TLS");
+        }
+        flags |= MHD_USE_TLS;
+    }
+
+    std::vector<MHD_OptionItem> items = {
+        {MHD_OPTION_SOCK_ADDR, 0, &address},
+        {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&tsubaro::service::Completed),
+         this},
+        {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(m_options.threads), nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(m_options.connectionLimit), nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(m_options.idleTimeoutSeconds),
+         nullptr},
+        {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},
+    };
+    if (m_options.tls) {
+        items.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, m_options.certPem.data()});
+        items.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, m_options.keyPem.data()});
+    }
+    items.push_back({MHD_OPTION_END, 0, nullptr});
+
+    m_daemon =
+        MHD_start_daemon(flags, 0, nullptr, nullptr, &Access, this, MHD_OPTION_EXTERNAL_LOGGER,
+                         &Log, nullptr, MHD_OPTION_ARRAY, items.data(), MHD_OPTION_END);
+    if (!m_daemon) {
+        throw std::runtime_error(
+            fmt::format("cannot listen on {}:{}", m_options.host, m_options.port));
+    }
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
+    m_port = info ? info->port : m_options.port;
+}
+
+HttpServer::~HttpServer() {
+    Stop(std::chrono::milliseconds(0));
+}
+
+std::string HttpServer::UrlRoot() const {
+    const bool v6 = m_options.host.find(':') != std::string::npos;
+    return fmt::format("{}://{}{}{}:{}{}", m_options.tls ? "https" : "http", v6 ? "[" : "",
+                       m_options.host, v6 ? "]" : "", m_port, m_options.root);
+}
+
+void HttpServer::Stop(std::chrono::milliseconds grace) {
+    if (!m_daemon) return;
+    const MHD_socket listener = MHD_quiesce_daemon(m_daemon);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (m_inFlight.load() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    MHD_stop_daemon(m_daemon);
+    if (listener != MHD_INVALID_SOCKET) close(listener);
+    m_daemon = nullptr;
+}
+
+void HttpServer::Completed(void** state) {
+    auto* exchange = static_cast<Exchange*>(*state);
+    if (!exchange) return;
+    delete exchange;
+    *state = nullptr;
+    m_inFlight.fetch_sub(1);
+}
+
+int HttpServer::Serve(MHD_Connection* connection, const char* url, const char* method,
+                      const char* uploadData, size_t* uploadSize, void** state) {
+    auto* exchange = static_cast<Exchange*>(*state);
+    const bool post = std::strcmp(method, "POST") == 0;
+    if (!exchange) {
+        exchange = new Exchange;
+        *state = exchange;
+        m_inFlight.fetch_add(1);
+        if (post) {
+            const char* length =
+                MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
+            if (length && std::strtoull(length, nullptr, 10) > m_limits.body) {
+                // Answer at once; the body is never read and the connection closes.
+                return Queue(connection, Refuse("body too large"));
+            }
+            const char* type =
+                MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Type");
+            if (!IsFormType(type)) exchange->refusal = "body is not a form";
+        }
+        return MHD_YES;
+    }
+    if (*uploadSize > 0) {
+        if (exchange->refusal.empty()) {
+            if (exchange->body.size() + *uploadSize > m_limits.body) {
+                exchange->refusal = "body too large";
+                std::string().swap(exchange->body);
+            } else {
+                exchange->body.append(uploadData, *uploadSize);
+            }
+        }
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    if (!exchange->refusal.empty()) return Queue(connection, Refuse(exchange->refusal));
+
+    const std::string_view path(url);
+    if (path.size() < m_options.root.size() ||
+        path.substr(0, m_options.root.size()) != m_options.root) {
+        return Queue(connection, Reply{404, "text/plain; charset=utf-8", "not found"});
+    }
+    Request request;
+    request.method = method;
+    request.script = std::string(path.substr(m_options.root.size()));
+    QueryWalk walk{&request.query, false, m_limits.fields};
+    MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, &CollectQuery, &walk);
+    if (walk.tooMany) return Queue(connection, Refuse("too many query values"));
+    if (post) {
+        auto form = ParseForm(exchange->body);
+        if (!form) return Queue(connection, Refuse("malformed form"));
+        request.form = std::move(*form);
+    }
+    try {
+        return Queue(connection, m_handler(request));
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "tsubaro-service: {} failed: {}\n", request.script, e.what());
+        return Queue(connection, Reply{500, "text/plain; charset=utf-8", "internal error"});
+    }
+}
+
+}  // namespace tsubaro::service

@@ -1,0 +1,292 @@
+#include "service/SqliteStorage.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <array>
+
+namespace tsubaro::service {
+
+namespace {
+
+// Versioned schema: entry i brings the file from version i to i + 1. Never edit a shipped entry;
+// append a new one.
+constexpr std::array kMigrations = {
+    R"sql(
+CREATE TABLE settings (
+    key TEXT PRIMARY KEY,
+    value BLOB NOT NULL
+);
+CREATE TABLE players (
+    id INTEGER PRIMARY KEY,
+    tag TEXT NOT NULL,
+    tag_key TEXT NOT NULL,
+    created TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%S', 'now'))
+);
+CREATE UNIQUE INDEX players_tag_key ON players (tag_key);
+CREATE TABLE scores (
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players (id) ON DELETE CASCADE,
+    season TEXT NOT NULL,
+    score INTEGER NOT NULL CHECK (score >= 0 AND score <= 2147483647),
+    reached TEXT NOT NULL,
+    seq INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX scores_player_season ON scores (player_id, season);
+CREATE INDEX scores_ranking ON scores (season, score DESC, seq);
+CREATE INDEX scores_seq ON scores (seq);
+CREATE TABLE vibrations (
+    id INTEGER PRIMARY KEY,
+    received TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%S', 'now')),
+    duration TEXT NOT NULL,
+    is_vibration TEXT NOT NULL,
+    action TEXT NOT NULL,
+    user TEXT NOT NULL,
+    date TEXT NOT NULL
+);
+INSERT INTO settings (key, value) VALUES ('current_season', '1');
+INSERT INTO settings (key, value) VALUES ('credits',
+    'TSUBARO' || char(10) || char(10) || 'A reflex duel by Velmora' || char(10) || char(10) ||
+    'Game, engine and web service: the Tsubaro team' || char(10) || char(10) ||
+    'Thank you for playing!');
+)sql",
+};
+
+}  // namespace
+
+// A prepared statement bound by position; finalised when it goes out of scope.
+class SqliteStorage::Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_db(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) Fail("prepare");
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int index, const std::string& text) {
+        Check(sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
+                                SQLITE_TRANSIENT),
+              "bind");
+        return *this;
+    }
+    Statement& BindBlob(int index, const std::string& bytes) {
+        Check(sqlite3_bind_blob64(m_stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT),
+              "bind");
+        return *this;
+    }
+    Statement& Bind(int index, int64_t value) {
+        Check(sqlite3_bind_int64(m_stmt, index, value), "bind");
+        return *this;
+    }
+
+    // True while there is a row; false when done. Throws on errors other than a unique clash,
+    // which it reports through `clash`.
+    bool Step(bool* clash = nullptr) {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        if (clash && sqlite3_extended_errcode(m_db) == SQLITE_CONSTRAINT_UNIQUE) {
+            *clash = true;
+            return false;
+        }
+        Fail("step");
+        return false;
+    }
+
+    int64_t Int(int column) { return sqlite3_column_int64(m_stmt, column); }
+    std::string Text(int column) {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+        const int n = sqlite3_column_bytes(m_stmt, column);
+        return p ? std::string(p, static_cast<size_t>(n)) : std::string();
+    }
+
+private:
+    void Check(int rc, const char* what) {
+        if (rc != SQLITE_OK) Fail(what);
+    }
+    [[noreturn]] void Fail(const char* what) {
+        throw StorageError(fmt::format("sqlite {}: {}", what, sqlite3_errmsg(m_db)));
+    }
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        sqlite3_close(m_db);
+        throw StorageError(fmt::format("cannot open {}: {}", file.string(), message));
+    }
+    sqlite3_busy_timeout(m_db, 10000);
+    try {
+        Exec("PRAGMA journal_mode = WAL");
+        Exec("PRAGMA synchronous = FULL");
+        Exec("PRAGMA foreign_keys = ON");
+        Migrate();
+    } catch (...) {
+        sqlite3_close(m_db);
+        throw;
+    }
+}
+
+SqliteStorage::~SqliteStorage() {
+    sqlite3_close(m_db);
+}
+
+void SqliteStorage::Exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw StorageError("sqlite: " + message);
+    }
+}
+
+void SqliteStorage::Migrate() {
+    // Another process may migrate at the same time: the version is read inside the write lock.
+    for (;;) {
+        Exec("BEGIN IMMEDIATE");
+        try {
+            Statement version(m_db, "PRAGMA user_version");
+            version.Step();
+            const int64_t at = version.Int(0);
+            if (at >= static_cast<int64_t>(kMigrations.size())) {
+                Exec("COMMIT");
+                return;
+            }
+            Exec(kMigrations[static_cast<size_t>(at)]);
+            Exec(fmt::format("PRAGMA user_version = {}", at + 1).c_str());
+            Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+}
+
+int SqliteStorage::SchemaVersion() {
+    std::lock_guard lock(m_mutex);
+    Statement s(m_db, "PRAGMA user_version");
+    s.Step();
+    return static_cast<int>(s.Int(0));
+}
+
+std::optional<std::string> SqliteStorage::GetValue(const std::string& key) {
+    std::lock_guard lock(m_mutex);
+    Statement s(m_db, "SELECT value FROM settings WHERE key = ?1");
+    s.Bind(1, key);
+    if (!s.Step()) return std::nullopt;
+    return s.Text(0);
+}
+
+void SqliteStorage::SetValue(const std::string& key, const std::string& value) {
+    std::lock_guard lock(m_mutex);
+    Statement s(m_db,
+                "INSERT INTO settings (key, value) VALUES (?1, ?2) "
+                "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+    s.Bind(1, key).BindBlob(2, value);
+    s.Step();
+}
+
+void SqliteStorage::EraseValue(const std::string& key) {
+    std::lock_guard lock(m_mutex);
+    Statement s(m_db, "DELETE FROM settings WHERE key = ?1");
+    s.Bind(1, key);
+    s.Step();
+}
+
+std::optional<Player> SqliteStorage::FindPlayer(const std::string& tagKey) {
+    std::lock_guard lock(m_mutex);
+    Statement s(m_db, "SELECT id, tag FROM players WHERE tag_key = ?1");
+    s.Bind(1, tagKey);
+    if (!s.Step()) return std::nullopt;
+    return Player{s.Int(0), s.Text(1)};
+}
+
+TagWrite SqliteStorage::AddPlayer(const std::string& tag, const std::string& tagKey) {
+    std::lock_guard lock(m_mutex);
+    Statement s(m_db, "INSERT INTO players (tag, tag_key) VALUES (?1, ?2)");
+    s.Bind(1, tag).Bind(2, tagKey);
+    bool clash = false;
+    s.Step(&clash);
+    return clash ? TagWrite::Taken : TagWrite::Done;
+}
+
+TagWrite SqliteStorage::RenamePlayer(int64_t playerId, const std::string& tag,
+                                     const std::string& tagKey) {
+    std::lock_guard lock(m_mutex);
+    // The scores point at the player, so one statement moves them with the tag.
+    Statement s(m_db, "UPDATE players SET tag = ?2, tag_key = ?3 WHERE id = ?1");
+    s.Bind(1, playerId).Bind(2, tag).Bind(3, tagKey);
+    bool clash = false;
+    s.Step(&clash);
+    if (clash) return TagWrite::Taken;
+    return sqlite3_changes(m_db) == 1 ? TagWrite::Done : TagWrite::UnknownPlayer;
+}
+
+bool SqliteStorage::RemovePlayer(int64_t playerId) {
+    std::lock_guard lock(m_mutex);
+    Statement s(m_db, "DELETE FROM players WHERE id = ?1");
+    s.Bind(1, playerId);
+    s.Step();
+    return sqlite3_changes(m_db) == 1;
+}
+
+bool SqliteStorage::SubmitScore(int64_t playerId, const std::string& season, int32_t score) {
+    std::lock_guard lock(m_mutex);
+    // `seq` orders equal scores by when they were reached; a tie never replaces the earlier.
+    Statement s(m_db,
+                "INSERT INTO scores (player_id, season, score, reached, seq) VALUES "
+                "(?1, ?2, ?3, strftime('%Y-%m-%d %H:%M:%S', 'now'), "
+                "(SELECT COALESCE(MAX(seq), 0) + 1 FROM scores)) "
+                "ON CONFLICT (player_id, season) DO UPDATE SET score = excluded.score, "
+                "reached = excluded.reached, seq = excluded.seq "
+                "WHERE excluded.score > scores.score");
+    s.Bind(1, playerId).Bind(2, season).Bind(3, static_cast<int64_t>(score));
+    s.Step();
+    return sqlite3_changes(m_db) == 1;
+}
+
+std::vector<RankingEntry> SqliteStorage::Ranking(const std::string& season, int limit) {
+    std::lock_guard lock(m_mutex);
+    Statement s(m_db,
+                "SELECT scores.id, scores.score, players.tag, scores.reached FROM scores "
+                "JOIN players ON players.id = scores.player_id WHERE scores.season = ?1 "
+                "ORDER BY scores.score DESC, scores.seq ASC LIMIT ?2");
+    s.Bind(1, season).Bind(2, static_cast<int64_t>(limit));
+    std::vector<RankingEntry> rows;
+    while (s.Step()) {
+        rows.push_back({s.Int(0), static_cast<int32_t>(s.Int(1)), s.Text(2), s.Text(3)});
+    }
+    return rows;
+}
+
+void SqliteStorage::AddVibration(const VibrationRow& row) {
+    std::lock_guard lock(m_mutex);
+    Statement s(m_db,
+                "INSERT INTO vibrations (duration, is_vibration, action, user, date) "
+                "VALUES (?1, ?2, ?3, ?4, ?5)");
+    s.Bind(1, row.duration).Bind(2, row.isVibration).Bind(3, row.action).Bind(4, row.user);
+    s.Bind(5, row.date);
+    s.Step();
+}
+
+std::vector<VibrationRow> SqliteStorage::Vibrations() {
+    std::lock_guard lock(m_mutex);
+    Statement s(m_db,
+                "SELECT id, received, duration, is_vibration, action, user, date FROM vibrations "
+                "ORDER BY id");
+    std::vector<VibrationRow> rows;
+    while (s.Step()) {
+        rows.push_back(
+            {s.Int(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5), s.Text(6)});
+    }
+    return rows;
+}
+
+}  // namespace tsubaro::service

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tsubaro::service {
+
+struct Player {
+    int64_t id = 0;
+    std::string tag;
+};
+
+struct RankingEntry {
+    int64_t id = 0;  // the row's identifier, sent as ID_RANKING
+    int32_t score = 0;
+    std::string tag;
+    std::string date;  // UTC, "YYYY-MM-DD HH:MM:SS"
+};
+
+struct VibrationRow {
+    int64_t id = 0;
+    std::string received;  // UTC, when the service stored it
+    std::string duration, isVibration, action, user, date;
+};
+
+enum class TagWrite { Done, Taken, UnknownPlayer };
+
+// Everything the endpoints keep. Every write returns only once it is durable. One implementation
+// per database; the endpoints and the admin commands see only this.
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    // Plain values: the current season, the credits, the store addresses, the season image.
+    virtual std::optional<std::string> GetValue(const std::string& key) = 0;
+    virtual void SetValue(const std::string& key, const std::string& value) = 0;
+    virtual void EraseValue(const std::string& key) = 0;
+
+    // Tags are unique on `tagKey` (the canonical form); the database enforces it.
+    virtual std::optional<Player> FindPlayer(const std::string& tagKey) = 0;
+    virtual TagWrite AddPlayer(const std::string& tag, const std::string& tagKey) = 0;
+    // Renames in place: the player's scores follow it.
+    virtual TagWrite RenamePlayer(int64_t playerId, const std::string& tag,
+                                  const std::string& tagKey) = 0;
+    virtual bool RemovePlayer(int64_t playerId) = 0;
+
+    // Keeps the best per player and season; a tie keeps the earlier. True when stored.
+    virtual bool SubmitScore(int64_t playerId, const std::string& season, int32_t score) = 0;
+    // Best first; equal scores in the order they were reached.
+    virtual std::vector<RankingEntry> Ranking(const std::string& season, int limit) = 0;
+
+    virtual void AddVibration(const VibrationRow& row) = 0;
+    virtual std::vector<VibrationRow> Vibrations() = 0;
+};
+
+// Keys of the plain values.
+inline constexpr const char* kCurrentSeasonKey = "current_season";
+inline constexpr const char* kCreditsKey = "credits";
+inline constexpr const char* kSeasonImageKey = "season_image";
+inline std::string AppUrlKey(const std::string& platform) {
+    return "app_url:" + platform;
+}
+
+}  // namespace tsubaro::service

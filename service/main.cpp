@@ -1,0 +1,233 @@
+// tsubaro-service: the game's web service, and its admin command line.
+#include <fmt/format.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "service/Admin.h"
+#include "service/DataDir.h"
+#include "service/Endpoints.h"
+#include "service/HttpServer.h"
+#include "service/SqliteStorage.h"
+
+namespace fs = std::filesystem;
+using namespace tsubaro::service;
+
+namespace {
+
+struct Listen {
+    std::string host = "127.0.0.1";
+    uint16_t port = 0;
+};
+
+Listen ParseListen(const std::string& text) {
+    Listen listen;
+    if (text.empty()) return listen;
+    std::string port;
+    if (!text.empty() && text.front() == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string::npos) throw CLI::ValidationError("--listen", "bad address");
+        listen.host = text.substr(1, close - 1);
+        if (close + 1 < text.size()) {
+            if (text[close + 1] != ':') throw CLI::ValidationError("--listen", "bad address");
+            port = text.substr(close + 2);
+        }
+    } else if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
+        if (colon > 0) listen.host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    } else {
+        listen.host = text;
+    }
+    if (!port.empty()) {
+        unsigned value = 0;
+        const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+        if (ec != std::errc() || end != port.data() + port.size() || value > 65535) {
+            throw CLI::ValidationError("--listen", "bad port");
+        }
+        listen.port = static_cast<uint16_t>(value);
+    }
+    return listen;
+}
+
+// Thousands of keep-alive connections need as many descriptors.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+std::string ReadInput(const std::string& file) {
+    if (file == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+    return ReadFile(file);
+}
+
+struct ServeArgs {
+    std::string dataDir, listen, config, root = "/", tlsCert, tlsKey, caFile;
+    bool plainHttp = false;
+    unsigned threads = 4;
+};
+
+int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
+    DataDir dir(args.dataDir);
+    const Secrets secrets = dir.LoadOrCreateSecrets();
+
+    ServeArgs settings = args;
+    if (!args.config.empty()) {
+        // Optional keys: tls_cert, tls_key, ca_file, listen, root. The command line wins.
+        const auto json = nlohmann::json::parse(ReadFile(args.config));
+        auto take = [&](const char* key, std::string& into) {
+            if (into.empty() && json.contains(key) && json[key].is_string()) into = json[key];
+        };
+        take("tls_cert", settings.tlsCert);
+        take("tls_key", settings.tlsKey);
+        take("ca_file", settings.caFile);
+        take("listen", settings.listen);
+        if (args.root == "/" && json.contains("root") && json["root"].is_string()) {
+            settings.root = json["root"];
+        }
+    }
+
+    ServerOptions options;
+    const Listen listen = ParseListen(settings.listen);
+    options.host = listen.host;
+    options.port = listen.port;
+    options.root = settings.root;
+    options.threads = settings.threads;
+    options.tls = !settings.plainHttp;
+    std::string caFile;
+    if (options.tls) {
+        if (!settings.tlsCert.empty() || !settings.tlsKey.empty()) {
+            if (settings.tlsCert.empty() || settings.tlsKey.empty()) {
+                throw std::runtime_error(
+                    "a TLS certificate needs its key, and the key its certificate");
+            }
+            options.certPem = ReadFile(settings.tlsCert);
+            options.keyPem = ReadFile(settings.tlsKey);
+            caFile = settings.caFile;  // empty: the game trusts the system store
+        } else {
+            const TlsFiles tls = dir.LoadOrCreateCertificate();
+            options.certPem = tls.certPem;
+            options.keyPem = tls.keyPem;
+            caFile = fs::absolute(tls.cert).string();
+        }
+    }
+
+    SqliteStorage storage(dir.Database());
+    Endpoints endpoints(storage, secrets.passPhrase, secrets.iv);
+    HttpServer server(options, endpoints.GetLimits(),
+                      [&endpoints](const Request& request) { return endpoints.Handle(request); });
+    dir.WriteClientFile(server.UrlRoot(), secrets, caFile);
+    fmt::print("tsubaro-service: listening on {}\n", server.UrlRoot());
+    fmt::print("tsubaro-service: client settings in {}\n", fs::absolute(dir.ClientFile()).string());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    fmt::print("tsubaro-service: stopping ({})\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+    std::fflush(stdout);
+    server.Stop();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Block the stop signals before any thread starts, so only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    RaiseDescriptorLimit();
+
+    CLI::App app{"tsubaro-service: the web service of Tsubaro"};
+    app.require_subcommand(1);
+
+    ServeArgs serve;
+    auto* serveCmd = app.add_subcommand("serve", "serve the endpoints until SIGTERM or SIGINT");
+    serveCmd->add_option("--data-dir", serve.dataDir, "database, secrets and client.json")
+        ->required();
+    serveCmd->add_option("--listen", serve.listen, "HOST:PORT (port 0 or none: a free one)");
+    serveCmd->add_flag("--plain-http", serve.plainHttp, "no TLS");
+    serveCmd->add_option("--config", serve.config,
+                         "JSON: tls_cert, tls_key, ca_file, listen, root");
+    serveCmd->add_option("--root", serve.root, "path of the scripts (default /)");
+    serveCmd->add_option("--tls-cert", serve.tlsCert, "PEM certificate (default: self-signed)");
+    serveCmd->add_option("--tls-key", serve.tlsKey, "PEM key of --tls-cert");
+    serveCmd->add_option("--ca-file", serve.caFile, "CA file the game should trust");
+    serveCmd->add_option("--threads", serve.threads, "event loops (default 4)")
+        ->check(CLI::Range(1u, 64u));
+
+    std::string adminDir;
+    auto* admin = app.add_subcommand("admin", "change or read the service's data");
+    admin->add_option("--data-dir", adminDir, "the service's data directory")->required();
+    admin->require_subcommand(1);
+    std::string a1, a2, season;
+    auto* setSeason = admin->add_subcommand("set-season", "current season (or none)");
+    setSeason->add_option("season", a1)->required();
+    auto* setCredits = admin->add_subcommand("set-credits", "credits text from a file (- stdin)");
+    setCredits->add_option("file", a1)->required();
+    auto* setAppUrl = admin->add_subcommand("set-app-url", "store address per platform");
+    setAppUrl->add_option("platform", a1, "android, iOS or \"\" (desktop)")->required();
+    setAppUrl->add_option("url", a2)->required();
+    auto* setImage = admin->add_subcommand("set-season-image", "the season's JPEG");
+    setImage->add_option("file", a1)->required();
+    auto* listRanking = admin->add_subcommand("list-ranking", "the ranking of a season");
+    listRanking->add_option("--season", season, "default: the current one");
+    auto* exportRanking = admin->add_subcommand("export-ranking", "the ranking as CSV");
+    exportRanking->add_option("--season", season, "default: the current one");
+    auto* listVibrations = admin->add_subcommand("list-vibrations", "the collected vibrations");
+    auto* exportVibrations = admin->add_subcommand("export-vibrations", "the vibrations as CSV");
+    auto* renameTag = admin->add_subcommand("rename-tag", "rename a player");
+    renameTag->add_option("old", a1)->required();
+    renameTag->add_option("new", a2)->required();
+    auto* removeTag = admin->add_subcommand("remove-tag", "remove a player and its scores");
+    removeTag->add_option("tag", a1)->required();
+
+    CLI11_PARSE(app, argc, argv);
+
+    try {
+        if (*serveCmd) return Serve(serve, stopSignals);
+
+        DataDir dir(adminDir);
+        SqliteStorage storage(dir.Database());
+        Admin ops(storage);
+        if (*setSeason)
+            ops.SetSeason(a1);
+        else if (*setCredits)
+            ops.SetCredits(ReadInput(a1));
+        else if (*setAppUrl)
+            ops.SetAppUrl(a1, a2);
+        else if (*setImage)
+            ops.SetSeasonImage(ReadInput(a1));
+        else if (*listRanking)
+            fmt::print("{}", ops.ListRanking(season));
+        else if (*exportRanking)
+            fmt::print("{}", ops.ExportRankingCsv(season));
+        else if (*listVibrations)
+            fmt::print("{}", ops.ListVibrations());
+        else if (*exportVibrations)
+            fmt::print("{}", ops.ExportVibrationsCsv());
+        else if (*renameTag)
+            ops.RenameTag(a1, a2);
+        else if (*removeTag)
+            ops.RemoveTag(a1);
+        return 0;
+    } catch (const AdminError& e) {
+        fmt::print(stderr, "tsubaro-service admin: {}\n", e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "tsubaro-service: {}\n", e.what());
+        return 1;
+    }
+}

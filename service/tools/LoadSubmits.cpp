@@ -1,0 +1,110 @@
+// Load tool: registers one tag per connection, then submits ever better scores on keep-alive
+// connections for a while and reports the stored submits per second.
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <thread>
+
+#include "engine/net/Cipher.h"
+
+namespace {
+
+struct Settings {
+    std::string urlRoot, passPhrase, caFile;
+    engine::Cipher::Iv iv{};
+};
+
+std::string Encode(CURL* curl, const std::string& text) {
+    char* escaped = curl_easy_escape(curl, text.data(), static_cast<int>(text.size()));
+    std::string out(escaped);
+    curl_free(escaped);
+    return out;
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* into) {
+    static_cast<std::string*>(into)->append(data, size * count);
+    return size * count;
+}
+
+// One keep-alive connection; false on a transport failure.
+bool Post(CURL* curl, const std::string& url, const std::string& body, std::string& reply) {
+    reply.clear();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    return curl_easy_perform(curl) == CURLE_OK;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"tsubaro-service-load: stored submits per second"};
+    std::string clientFile;
+    int connections = 8;
+    double seconds = 5;
+    app.add_option("--client", clientFile, "the service's client.json")->required();
+    app.add_option("--connections", connections, "parallel keep-alive connections");
+    app.add_option("--seconds", seconds, "how long to submit");
+    CLI11_PARSE(app, argc, argv);
+
+    std::ifstream in(clientFile);
+    const auto json = nlohmann::json::parse(in);
+    Settings s{json["url_root"], json["pass_phrase"], json.value("ca_file", ""), {}};
+    s.iv = *engine::Cipher::IvFromHex(json["cipher_iv"].get<std::string>());
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+
+    std::atomic<long> stored{0}, other{0}, failed{0};
+    std::atomic<bool> go{false}, stop{false};
+    std::atomic<int> ready{0};
+    const std::string run = std::to_string(std::random_device{}() % 100000);
+    std::vector<std::thread> workers;
+    for (int c = 0; c < connections; ++c) {
+        workers.emplace_back([&, c] {
+            CURL* curl = curl_easy_init();
+            std::string reply;
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            if (!s.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, s.caFile.c_str());
+            auto enc = [&](const std::string& t) {
+                return Encode(curl, engine::Cipher::Encrypt(s.passPhrase, s.iv, t));
+            };
+            const std::string tag = fmt::format("Load{}x{}", run, c);
+            Post(curl, s.urlRoot + "set_player_tag.php",
+                 "oldPlayerTag=" + enc("") + "&playerTag=" + enc(tag) + "&phrase=" + enc("," + tag),
+                 reply);
+            ++ready;
+            while (!go) std::this_thread::yield();
+            for (long score = 1; !stop; ++score) {
+                const std::string text = std::to_string(score);
+                const std::string body = "score=" + enc(text) + "&playerTag=" + enc(tag) +
+                                         "&phrase=" + enc(text + "," + tag);
+                if (!Post(curl, s.urlRoot + "set_score.php", body, reply))
+                    ++failed;
+                else if (reply == "success")
+                    ++stored;
+                else
+                    ++other;
+            }
+            curl_easy_cleanup(curl);
+        });
+    }
+    while (ready < connections) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    go = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stop = true;
+    for (auto& w : workers) w.join();
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fmt::print("connections {}  seconds {:.2f}  stored {}  other {}  failed {}  stored/s {:.0f}\n",
+               connections, elapsed, stored.load(), other.load(), failed.load(),
+               stored.load() / elapsed);
+    curl_global_cleanup();
+    return failed.load() == 0 && other.load() == 0 ? 0 : 1;
+}

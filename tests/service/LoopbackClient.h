@@ -1,0 +1,84 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "service/FormCodec.h"
+
+namespace service_test {
+
+struct Answer {
+    long status = 0;  // 0: no answer at all
+    std::string body;
+    std::string contentType;
+};
+
+// A plain libcurl client for the service's tests: one easy handle per call, nothing shared.
+class LoopbackClient {
+public:
+    explicit LoopbackClient(std::string urlRoot, std::string caFile = {})
+        : m_root(std::move(urlRoot)), m_caFile(std::move(caFile)) {}
+
+    Answer Get(const std::string& scriptAndQuery) const { return Run(scriptAndQuery, nullptr, {}); }
+
+    // Fields in order, each value percent-encoded as a form value.
+    Answer Post(const std::string& script,
+                const std::vector<std::pair<std::string, std::string>>& fields) const {
+        std::string body;
+        for (const auto& [name, value] : fields) {
+            if (!body.empty()) body += '&';
+            body += tsubaro::service::PercentEncode(name) + "=" +
+                    tsubaro::service::PercentEncode(value);
+        }
+        return PostRaw(script, body);
+    }
+
+    Answer PostRaw(const std::string& script, const std::string& body,
+                   const std::string& contentType = "application/x-www-form-urlencoded") const {
+        return Run(script, &body, contentType);
+    }
+
+private:
+    static size_t Collect(char* data, size_t size, size_t count, void* into) {
+        static_cast<std::string*>(into)->append(data, size * count);
+        return size * count;
+    }
+
+    Answer Run(const std::string& path, const std::string* body,
+               const std::string& contentType) const {
+        Answer answer;
+        CURL* curl = curl_easy_init();
+        const std::string url = m_root + path;
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        if (!m_caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
+        curl_slist* headers = nullptr;
+        if (body) {
+            curl_easy_setopt(curl, CURLOPT_POST, 1L);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(body->size()));
+            headers = curl_slist_append(headers, ("Content-Type: " + contentType).c_str());
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        }
+        if (curl_easy_perform(curl) == CURLE_OK) {
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+            char* type = nullptr;
+            curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+            if (type) answer.contentType = type;
+        }
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+        return answer;
+    }
+
+    std::string m_root, m_caFile;
+};
+
+}  // namespace service_test

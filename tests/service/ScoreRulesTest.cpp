@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "ServiceFixture.h"
+
+namespace service_test {
+namespace {
+
+class ScoreRulesTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        ServiceFixture::SetUp();
+        for (const char* tag : {"Wolf", "Crane", "Tiger"})
+            ASSERT_EQ(SetTag("", tag).body, "success");
+    }
+    void SetSeason(const std::string& season) {
+        m_storage->SetValue(tsubaro::service::kCurrentSeasonKey, season);
+    }
+};
+
+TEST_F(ScoreRulesTest, BestPerTagAndSeasonWithTiesToTheEarlier) {
+    EXPECT_EQ(SetScore("100", "Wolf").body, "success");
+    EXPECT_EQ(SetScore("100", "Crane").body, "success");
+    // Lower and equal scores are answered 200 and not stored.
+    for (const char* score : {"50", "100"}) {
+        const Answer a = SetScore(score, "Wolf");
+        EXPECT_EQ(a.status, 200);
+        EXPECT_NE(a.body, "success");
+    }
+    EXPECT_EQ(SetScore("100", "Tiger").body, "success");
+    EXPECT_EQ(RankingTags(), (std::vector<std::string>{"Wolf=100", "Crane=100", "Tiger=100"}));
+    // A better score moves a tag up; reaching it later ranks behind whoever reached it first.
+    EXPECT_EQ(SetScore("150", "Crane").body, "success");
+    EXPECT_EQ(SetScore("150", "Tiger").body, "success");
+    EXPECT_EQ(RankingTags(), (std::vector<std::string>{"Crane=150", "Tiger=150", "Wolf=100"}));
+}
+
+TEST_F(ScoreRulesTest, SeasonsKeepTheirOwnBest) {
+    EXPECT_EQ(SetScore("500", "Wolf").body, "success");
+    SetSeason("2");
+    EXPECT_EQ(RankingTags(), std::vector<std::string>{});
+    EXPECT_EQ(SetScore("10", "Wolf").body, "success");
+    EXPECT_EQ(SetScore("20", "Crane").body, "success");
+    EXPECT_EQ(RankingTags(), (std::vector<std::string>{"Crane=20", "Wolf=10"}));
+    SetSeason("1");
+    EXPECT_EQ(RankingTags(), std::vector<std::string>{"Wolf=500"});
+}
+
+TEST_F(ScoreRulesTest, StoredScoreSurvivesAReopen) {
+    ASSERT_EQ(SetScore("777", "Tiger").body, "success");
+    m_server.reset();
+    m_endpoints.reset();
+    m_storage.reset();
+    tsubaro::service::SqliteStorage reopened(m_dir / "service.db");
+    EXPECT_EQ(reopened.SchemaVersion(), 1);
+    const auto rows = reopened.Ranking("1", 100);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].tag, "Tiger");
+    EXPECT_EQ(rows[0].score, 777);
+}
+
+}  // namespace
+}  // namespace service_test

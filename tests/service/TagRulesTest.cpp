@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ServiceFixture.h"
+#include "service/TagKey.h"
+
+namespace service_test {
+namespace {
+
+class TagRulesTest : public ServiceFixture {};
+
+TEST_F(TagRulesTest, FiftyRacingRegistrationsHaveOneWinner) {
+    constexpr int kRacers = 50;
+    std::vector<Answer> answers(kRacers);
+    std::vector<std::thread> racers;
+    for (int i = 0; i < kRacers; ++i) {
+        racers.emplace_back([this, &answers, i] { answers[i] = SetTag("", "ShadowWolf"); });
+    }
+    for (auto& racer : racers) racer.join();
+    int won = 0, taken = 0;
+    for (const auto& a : answers) {
+        EXPECT_EQ(a.status, 200);
+        won += a.body == "success";
+        taken += a.body == "player tag already exists";
+    }
+    EXPECT_EQ(won, 1);
+    EXPECT_EQ(taken, kRacers - 1);
+}
+
+TEST_F(TagRulesTest, CaseAndCompatibilityFormsAreOneTag) {
+    ASSERT_EQ(SetTag("", "Wolf").body, "success");
+    ASSERT_EQ(SetTag("", "Wolfa").body, "success");
+    ASSERT_EQ(SetTag("", "Crane").body, "success");
+    const struct {
+        const char* name;
+        std::string oldTag, newTag;
+    } duplicates[] = {
+        {"lower case", "", "wolf"},
+        {"upper case", "", "WOLF"},
+        {"ordinal a folds to a", "", "Wolfª"},
+        {"full-width letters", "", "Ｗｏｌｆ"},
+        {"rename onto another's tag in other case", "Crane", "wOLF"},
+    };
+    for (const auto& d : duplicates) {
+        EXPECT_EQ(SetTag(d.oldTag, d.newTag).body, "player tag already exists") << d.name;
+    }
+    EXPECT_EQ(SetTag("", "Strasse").body, "success");
+    EXPECT_EQ(SetTag("", "Straße").body, "player tag already exists");
+    // Nothing of the refused ones was stored: Crane is still Crane.
+    EXPECT_EQ(m_storage->FindPlayer("crane")->tag, "Crane");
+}
+
+TEST_F(TagRulesTest, OwnTagAndCaseOnlyChangeAreAccepted) {
+    ASSERT_EQ(SetTag("", "Wolf").body, "success");
+    EXPECT_EQ(SetTag("Wolf", "Wolf").body, "success");
+    EXPECT_EQ(SetTag("Wolf", "wOLF").body, "success");
+    EXPECT_EQ(m_storage->FindPlayer("wolf")->tag, "wOLF");
+    // A first registration of a held tag is someone else's.
+    EXPECT_EQ(SetTag("", "Wolf").body, "player tag already exists");
+}
+
+TEST_F(TagRulesTest, RenameMovesTheScores) {
+    ASSERT_EQ(SetTag("", "Wolf").body, "success");
+    ASSERT_EQ(SetTag("", "Crane").body, "success");
+    ASSERT_EQ(SetScore("300", "Wolf").body, "success");
+    ASSERT_EQ(SetScore("200", "Crane").body, "success");
+    ASSERT_EQ(SetTag("Wolf", "SilentWolf").body, "success");
+    EXPECT_EQ(RankingTags(), (std::vector<std::string>{"SilentWolf=300", "Crane=200"}));
+    // The old tag is free again, and holds nothing.
+    EXPECT_EQ(SetScore("999", "Wolf").status, 400);
+    EXPECT_EQ(SetTag("", "Wolf").body, "success");
+    EXPECT_EQ(SetScore("100", "Wolf").body, "success");
+    EXPECT_EQ(RankingTags(), (std::vector<std::string>{"SilentWolf=300", "Crane=200", "Wolf=100"}));
+    // The renamed player's best still counts: a lower score is not stored.
+    EXPECT_EQ(SetScore("250", "SilentWolf").body.rfind("not stored", 0), 0u);
+}
+
+TEST_F(TagRulesTest, CiphertextWithPlusArrivesIntact) {
+    std::string tag;
+    for (int i = 0; tag.empty(); ++i) {
+        const std::string candidate = "Plus" + std::to_string(i);
+        if (Enc(candidate).find('+') != std::string::npos &&
+            Enc(candidate + "," + candidate).find('+') == std::string::npos) {
+            tag = candidate;
+        }
+    }
+    // Sent as typed into a form, "+" would read as a space; percent-encoded it is "+".
+    const std::string raw = "oldPlayerTag=" + Enc("") + "&playerTag=" + Enc(tag) +
+                            "&phrase=" + tsubaro::service::PercentEncode(Enc("," + tag));
+    EXPECT_EQ(m_client->PostRaw("set_player_tag.php", raw).status, 400);
+    EXPECT_EQ(SetTag("", tag).body, "success");
+    const auto player = m_storage->FindPlayer(*tsubaro::service::TagKey(tag));
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->tag, tag);
+}
+
+TEST_F(TagRulesTest, SuggestionAvoidsTakenTags) {
+    // A suggestion is free when it is made: registering it never clashes.
+    for (int i = 0; i < 30; ++i) {
+        const std::string tag = Dec(m_client->Get("suggest_name.php").body);
+        ASSERT_EQ(SetTag("", tag).body, "success") << tag;
+    }
+}
+
+}  // namespace
+}  // namespace service_test
