@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "devtools/RemoveOne.h"
@@ -18,6 +21,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UI.h"
+#include "online/ServiceProcess.h"
 #include "scenes/GameScenes.h"
 #include "scenes/devtools/DevScenes.h"
 
@@ -439,4 +443,43 @@ TEST_F(SignUp, AStoredNameGoesStraightToTheMaker) {
     Step(2);
     EXPECT_EQ(eng->activeScene().name, tsubaro::kVibrationMakerScene);
     EXPECT_EQ(eng->Find("Tester")->GetComponent<engine::Text>()->text(), "Tester: Kai");
+}
+
+// The whole road: the maker's rows into the game's own web service, and out of its admin.
+TEST_F(VibrationMaker, ThreeRowsArriveAtTheServiceInOrderAndItsAdminListsThem) {
+    ServiceProcess web("maker", {"--plain-http"});
+    ASSERT_TRUE(web.ready());
+    std::ifstream clientFile(web.clientFile());
+    const std::string root = nlohmann::json::parse(clientFile).at("url_root").get<std::string>();
+    eng->settings().SetString("USER", "Ana & Bo");
+    OpenMaker();
+    maker->m_urlRoot = root;
+    maker->m_now = [] { return std::string("Thu Dec 24 13:05:07 2026"); };
+    AddRow(0.2f, true);
+    AddRow(0.1f, false);
+    AddRow(0.4f, true);
+    maker->SendData(2);
+    ASSERT_TRUE(FramesUntil([&] { return Confirmed(); }));
+    EXPECT_EQ(Confirmation(),
+              "Has asignado la vibración configurada a:\n<color=cyan>SAMURAI_MUERE</color>");
+    for (const auto& e : log.entries())
+        EXPECT_EQ(e.text.find("TBX_sendVibration.php"), std::string::npos) << e.text;
+
+    const std::string command = std::string("'") + TSUBARO_SERVICE_BINARY + "' admin --data-dir '" +
+                                web.dir().string() + "' list-vibrations 2>&1";
+    std::string listed;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::array<char, 512> buffer;
+    while (std::fgets(buffer.data(), buffer.size(), pipe)) listed += buffer.data();
+    pclose(pipe);
+    const char* rows[] = {"duration=0.2 isVibration=1", "duration=0.1 isVibration=0",
+                          "duration=0.4 isVibration=1"};
+    std::size_t at = 0;
+    for (const char* row : rows) {
+        at = listed.find(
+            std::string(row) + " action=2 user=Ana & Bo date=Thu Dec 24 13:05:07 2026\n", at);
+        ASSERT_NE(at, std::string::npos) << row << "\n" << listed;
+    }
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 3) << listed;
 }
