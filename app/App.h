@@ -17,5 +17,8 @@ int RunHeadless(const AppOptions& options);
 // caller chooses the backends, then starts the first scene.
 std::unique_ptr<engine::Engine> MakeEngine(const AppOptions& options);
 void StartFirstScene(engine::Engine& engine);
+// The exit code of a --scene that names no scene Boot can move on to (said on standard
+// error), or -1 when it is fine.
+int CheckSceneOption(engine::Engine& engine, const AppOptions& options);
 
 }  // namespace app

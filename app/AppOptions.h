@@ -23,6 +23,7 @@ struct AppOptions {
     int maxTurns = 0;
     std::string trace;     // JSON Lines of the run's game events
     bool unpaced = false;  // window: fixed steps as fast as it can draw (screenshots, demos)
+    std::string scene;     // where Boot moves on to; empty: its default
 };
 
 // Fills options from argv. Returns -1 to go on, else the exit code (help shown, or a usage

@@ -34,6 +34,7 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         ->check(CLI::NonNegativeNumber);
     cli.add_flag("--unpaced", o.unpaced,
                  "Window: step the fixed frame time as fast as frames draw (screenshots)");
+    cli.add_option("--scene", o.scene, "Scene that Boot moves on to (DevOptions, SignUp, ...)");
     cli.add_option("--trace", o.trace, "Write the run's game events to this JSON Lines file");
     cli.add_option("--window-size", windowSize, "Window size in pixels, WIDTHxHEIGHT (540x960)");
     try {

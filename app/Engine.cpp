@@ -1,5 +1,7 @@
 #include "engine/core/Engine.h"
 
+#include <cstdio>
+
 #include "app/App.h"
 #include "engine/storage/Settings.h"
 #include "framework/config/GameConfig.h"
@@ -17,8 +19,17 @@ std::unique_ptr<engine::Engine> MakeEngine(const AppOptions& options) {
     std::string dir = options.dataDir.empty() ? engine::DefaultDataDirectory() : options.dataDir;
     eng->SetSettings(engine::Settings::Open(dir + "/settings.db"));
     scenes::RegisterScenes(*eng);
+    scenes::SetBootNextScene(options.scene);
     Velmora::Tsubaro::StartOnline(*eng);
     return eng;
+}
+
+int CheckSceneOption(engine::Engine& engine, const AppOptions& options) {
+    if (options.scene.empty()) return -1;
+    if (engine.HasScene(options.scene) && options.scene != scenes::FirstScene()) return -1;
+    std::fprintf(stderr, "--scene: there is no scene %s to move on to from %s\n",
+                 options.scene.c_str(), scenes::FirstScene());
+    return 2;
 }
 
 void StartFirstScene(engine::Engine& engine) {

@@ -15,6 +15,7 @@ int RunHeadless(const AppOptions& options) {
     if (!options.screenshot.empty())
         std::fprintf(stderr, "tsubaro: a headless run has no window; --screenshot ignored\n");
     std::unique_ptr<engine::Engine> eng = MakeEngine(options);
+    if (int code = CheckSceneOption(*eng, options); code >= 0) return code;
     auto& audio = eng->GetService<engine::AudioSystem>();
     if (options.audioWav.empty())
         audio.UseRecording("headless run");

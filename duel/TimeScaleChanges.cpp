@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/Assets.h"
+#include "engine/core/NumberText.h"
 
 namespace Velmora::Tsubaro {
 
@@ -29,13 +30,20 @@ std::vector<std::string> TimeScaleChanges::Problems() const {
 }
 
 std::string TimeScaleChanges::ToJson() const {
-    nlohmann::json changes = nlohmann::json::array();
-    for (const TimeScaleChange& c : m_changes)
-        changes.push_back({{"m_turn", c.m_turn},
-                           {"m_blockProbability", c.m_blockProbability},
-                           {"m_timeScales", c.m_timeScales}});
-    nlohmann::json doc{{"m_turnsLimit", m_turnsLimit}, {"m_changes", changes}};
-    return doc.dump(2);
+    std::string out = "{\n  \"m_turnsLimit\": " + std::to_string(m_turnsLimit) + ",\n";
+    out += "  \"m_changes\": [";
+    for (std::size_t i = 0; i < m_changes.size(); ++i) {
+        const TimeScaleChange& c = m_changes[i];
+        out += i ? ",\n" : "\n";
+        out += "    { \"m_turn\": " + std::to_string(c.m_turn) +
+               ", \"m_blockProbability\": " + engine::FloatText(c.m_blockProbability) +
+               ", \"m_timeScales\": [";
+        for (std::size_t j = 0; j < c.m_timeScales.size(); ++j)
+            out += (j ? ", " : "") + engine::FloatText(c.m_timeScales[j]);
+        out += "] }";
+    }
+    out += m_changes.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
 }
 
 ScheduleLoad ParseTimeScaleChanges(const std::string& json) {
@@ -78,11 +86,18 @@ ScheduleLoad LoadTimeScaleChanges(const std::string& path) {
     return ParseTimeScaleChanges(ss.str());
 }
 
+std::string TimeScaleChanges::GamePath() {
+    return TSUBARO_ASSET_DIR "/schedule/time_scale_changes.json";
+}
+
 const ScheduleLoad& TimeScaleChanges::Game() {
+    return EditableGame();
+}
+
+ScheduleLoad& TimeScaleChanges::EditableGame() {
     const char* name = "schedule/time_scale_changes";
     if (!engine::Assets::Has<ScheduleLoad>(name))
-        return engine::Assets::Get<ScheduleLoad>(
-            name, LoadTimeScaleChanges(TSUBARO_ASSET_DIR "/schedule/time_scale_changes.json"));
+        return engine::Assets::Get<ScheduleLoad>(name, LoadTimeScaleChanges(GamePath()));
     return engine::Assets::Get<ScheduleLoad>(name);
 }
 

@@ -21,10 +21,17 @@ struct TimeScaleChanges {
     // fault, each naming its entry. Empty for a schedule the duel can run.
     std::vector<std::string> Problems() const;
 
+    // The schedule file's text: numbers in their shortest form with a dot, so that a value
+    // reads back as it was written.
     std::string ToJson() const;
 
     // The game's schedule, loaded once per run and shared.
     static const struct ScheduleLoad& Game();
+    // The same, for the schedule editor, the one writer: what it saves, duels started
+    // afterwards in the run play.
+    static struct ScheduleLoad& EditableGame();
+    // The file the game's schedule is loaded from.
+    static std::string GamePath();
 };
 
 // A schedule as read from its file, with what is wrong with it. An editor opens it either way;

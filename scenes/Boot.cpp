@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/ClassState.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "framework/PersistentDataContainer.h"
@@ -20,6 +21,8 @@ public:
     void Start() override { engine::Engine::Current().LoadScene(m_next); }
 };
 
+std::string s_nextOverride;
+engine::ClassState::Registrar s_reset{[] { s_nextOverride.clear(); }};
 }  // namespace
 
 void BuildBoot(engine::Engine& engine, const char* next) {
@@ -35,7 +38,12 @@ void BuildBoot(engine::Engine& engine, const char* next) {
     engine::GameObject* cam = engine.CreateObject("Main Camera");
     cam->transform().localPosition = {0, 0, -10};
     cam->AddComponent<engine::Camera>()->backgroundColor = engine::Color::black();
-    engine.CreateObject("Loader")->AddComponent<SceneLoader>()->m_next = next;
+    engine.CreateObject("Loader")->AddComponent<SceneLoader>()->m_next =
+        s_nextOverride.empty() ? next : s_nextOverride;
+}
+
+void OverrideBootNext(std::string scene) {
+    s_nextOverride = std::move(scene);
 }
 
 }  // namespace tsubaro

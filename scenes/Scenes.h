@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace engine {
 class Engine;
@@ -10,5 +11,7 @@ namespace scenes {
 void RegisterScenes(engine::Engine& engine);
 // The scene a run starts in.
 const char* FirstScene();
+// The scene the first one moves on to instead of its own choice (empty: its own choice).
+void SetBootNextScene(const std::string& name);
 
 }  // namespace scenes

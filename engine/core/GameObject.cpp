@@ -80,6 +80,13 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPosition) {
     if (before != after) PropagateActivation(after);
 }
 
+void GameObject::SetAsLastSibling() {
+    if (!m_parent) return;
+    auto& sib = m_parent->m_children;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    sib.push_back(this);
+}
+
 GameObject* GameObject::FindChild(const std::string& childName) const {
     for (GameObject* c : m_children) {
         if (c->name == childName) return c;

@@ -31,6 +31,8 @@ public:
     GameObject* parent() const { return m_parent; }
     void SetParent(GameObject* parent, bool keepWorldPosition = false);
     const std::vector<GameObject*>& children() const { return m_children; }
+    // Moves this object to the end of its parent's children (drawn last, found last).
+    void SetAsLastSibling();
     GameObject* root();
     Transform& transform() { return m_transform; }
     const Transform& transform() const { return m_transform; }

@@ -55,7 +55,9 @@ protected:
         fonts = std::make_unique<engine::SdlRenderBackend>(sdl);
         if (!fonts->hasFonts()) GTEST_SKIP() << "DejaVu Sans is not installed";
         tsubaro::RegisterGameScenes(*eng);
+        // The run's persistent objects, then straight into the duel.
         eng->LoadSceneImmediate(tsubaro::kBootScene);
+        eng->LoadSceneImmediate("GameLevel");
         Frames(2);
         // One canvas unit per pixel: the picture is the canvas.
         engine::FitScreen(*eng, {1080, 1920});
