@@ -253,6 +253,7 @@ void HttpWorker::Run(std::shared_ptr<Shared> s) {
     }
     for (auto& [id, t] : live) curl_multi_remove_handle(multi, t->easy);
     live.clear();
+    ReleaseDecoderThreadState();
     std::lock_guard lock(s->mutex);
     if (s->multi) curl_multi_cleanup(s->multi);
     s->multi = nullptr;
