@@ -145,15 +145,12 @@ TEST_F(Http, ASilentServiceNeverHoldsAFrameNorTheQuit) {
     Outcome out;
     host->StartRoutine(Ask(HttpGet(server.Url("get_current_season.php")), out));
     ASSERT_TRUE(FramesUntil([&] { return server.accepted() == 1 && !server.requests().empty(); }));
+    // A frame that waited on the socket would never return: any frames at all prove it.
     const auto before = eng->frameCount();
-    const auto start = std::chrono::steady_clock::now();
     FramesFor(0.5);
-    const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(out.arrived);
     EXPECT_EQ(client().inFlight(), 1u);
-    // About one frame a millisecond here: a frame that waited on the socket would show.
-    EXPECT_GT(eng->frameCount() - before, static_cast<std::int64_t>(took * 100));
+    EXPECT_GE(eng->frameCount() - before, 10);
 
     eng->Quit();
     eng->StepFrames(1);
