@@ -354,3 +354,20 @@ TEST_F(Http, ImagesDecodeIntoTexturesWithinTheirCap) {
         Destroy(&host->gameObject());
     }
 }
+
+// Redirects are followed, within HTTP and HTTPS; the reply read is the last one's.
+TEST_F(Http, RedirectsAreFollowed) {
+    LoopbackServer target(
+        [](const std::string&) { return LoopbackServer::Response(200, "OK", "moved here"); });
+    LoopbackServer server([&](const std::string&) {
+        return std::optional("HTTP/1.1 302 Found\r\nLocation: " + target.Url("season") +
+                             "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    Host* host = MakeHost();
+    Outcome out;
+    host->StartRoutine(Ask(HttpGet(server.Url("get_current_season.php")), out));
+    ASSERT_TRUE(FramesUntil([&] { return out.arrived; }));
+    EXPECT_TRUE(out.result.answered()) << out.result.error;
+    EXPECT_EQ(out.result.text, "moved here");
+    EXPECT_EQ(target.requests().size(), 1u);
+}
