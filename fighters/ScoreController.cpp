@@ -1,6 +1,7 @@
 #include "fighters/ScoreController.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "duel/TimeController.h"
@@ -59,32 +60,45 @@ void ScoreController::IncreaseScore() {
 }
 
 void ScoreController::RegisterScore() {
-    engine::Settings& store = engine::Settings::Current();
-    std::vector<int> scores;
-    for (int n = 1; n <= LocalScores::kEntries; ++n) {
-        const std::string key = LocalScores::Key(n);
-        const std::string entry = store.GetString(key);
-        if (auto score = LocalScores::ScoreOf(entry)) {
-            scores.push_back(*score);
-        } else {
-            // An unreadable entry is dropped; the ones below move up, the table keeps ten.
-            engine::Debug::LogWarning("Local score " + key + " is damaged (\"" + entry +
-                                      "\"); it is dropped from the table");
-        }
-    }
-    scores.resize(LocalScores::kEntries, 0);
-
     const int run = m_currentScore ? m_currentScore->value : 0;
-    for (std::size_t i = 0; i < scores.size(); ++i) {
-        if (run > scores[i]) {
-            scores.insert(scores.begin() + static_cast<std::ptrdiff_t>(i), run);
-            break;
-        }
-    }
     const std::string season = Season(m_thisSeasonNumber);
-    for (int n = 1; n <= LocalScores::kEntries; ++n)
-        store.SetString(LocalScores::Key(n),
-                        std::to_string(scores[static_cast<std::size_t>(n - 1)]) + ":" + season);
+    auto rank = std::make_shared<int>(0);
+    // Read and rewritten in one immediate transaction: a kill leaves the whole old table or the
+    // whole new one, and another instance's run merges into what this one stored.
+    auto registerRun = [run, season, rank](engine::Settings& store) {
+        std::vector<int> scores;
+        for (int n = 1; n <= LocalScores::kEntries; ++n) {
+            const std::string key = LocalScores::Key(n);
+            const std::string entry = store.GetString(key);
+            if (auto score = LocalScores::ScoreOf(entry)) {
+                scores.push_back(*score);
+            } else {
+                // An unreadable entry is dropped; the ones below move up, the table keeps ten.
+                engine::Debug::LogWarning("Local score " + key + " is damaged (\"" + entry +
+                                          "\"); it is dropped from the table");
+            }
+        }
+        scores.resize(LocalScores::kEntries, 0);
+        *rank = 0;
+        for (std::size_t i = 0; i < scores.size(); ++i) {
+            if (run > scores[i]) {
+                scores.insert(scores.begin() + static_cast<std::ptrdiff_t>(i), run);
+                *rank = static_cast<int>(i) + 1;
+                break;
+            }
+        }
+        for (int n = 1; n <= LocalScores::kEntries; ++n)
+            store.SetString(LocalScores::Key(n),
+                            std::to_string(scores[static_cast<std::size_t>(n - 1)]) + ":" + season);
+    };
+    auto stored = [run, rank] {
+        if (*rank > 0)
+            engine::Debug::Log("Local scores: " + std::to_string(run) + " stored at rank " +
+                               std::to_string(*rank));
+    };
+    if (!engine::Settings::Current().Transact(registerRun, stored))
+        engine::Debug::LogWarning("Local scores: " + std::to_string(run) +
+                                  " waits for the settings store to be written");
 
     StartRoutine(UploadScore());
 }
