@@ -16,7 +16,9 @@ bool DisplayNamed() {
     return named("DISPLAY") || named("WAYLAND_DISPLAY");
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::string& error) {
+std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::string& error,
+                                           bool* displayFound) {
+    if (displayFound) *displayFound = false;
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     const bool driverChosen = chosen && *chosen;
     if (!DisplayNamed() && !driverChosen) {
@@ -40,6 +42,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
         error = "no display answers (SDL found only its " + driver + " driver)";
         return nullptr;
     }
+    if (displayFound) *displayFound = true;
     w->m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, options.width, options.height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

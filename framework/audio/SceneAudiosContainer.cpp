@@ -1,9 +1,9 @@
 #include "framework/audio/SceneAudiosContainer.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
+
+#include "engine/core/DataFile.h"
 
 namespace Velmora_Utils::AudioManagement {
 
@@ -25,11 +25,7 @@ std::vector<SceneAudiosContainer> ParseSceneAudiosContainers(const std::string& 
 }
 
 std::vector<SceneAudiosContainer> LoadSceneAudiosContainers(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("scene audios: cannot open " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ParseSceneAudiosContainers(ss.str());
+    return engine::ParseDataFile(path, ParseSceneAudiosContainers);
 }
 
 std::vector<SceneAudiosContainer> GameSceneAudiosContainers() {

@@ -1,12 +1,11 @@
 #include "framework/config/GameConfig.h"
 
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/core/ClassState.h"
+#include "engine/core/DataFile.h"
 
 namespace Velmora_Utils {
 
@@ -24,24 +23,20 @@ GameConfig GameConfig::Parse(const std::string& jsonText) {
     try {
         j = nlohmann::json::parse(jsonText);
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(std::string("config is not JSON: ") + e.what());
+        throw std::runtime_error("not JSON: " + engine::DescribeDataError(e));
     }
-    if (!j.is_object()) throw std::runtime_error("config is not a JSON object");
+    if (!j.is_object()) throw std::runtime_error("not a JSON object");
     GameConfig c;
     for (auto& [key, value] : j.items()) {
         if (!value.is_string())
-            throw std::runtime_error("config key \"" + key + "\" does not hold a string");
+            throw std::runtime_error("key \"" + key + "\" does not hold a string");
         c.m_values[key] = value.get<std::string>();
     }
     return c;
 }
 
 GameConfig GameConfig::Load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("config file not found: " + path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return Parse(text.str());
+    return engine::ParseDataFile(path, Parse);
 }
 
 std::string GameConfig::DefaultPath() {

@@ -9,7 +9,8 @@ namespace Velmora_Utils {
 // be secrets: nothing here logs them.
 class GameConfig {
 public:
-    // Throws std::runtime_error when the text is not a JSON object of strings.
+    // Throws std::runtime_error when the text is not a JSON object of strings; Load throws
+    // engine::DataFileError, one line naming the file and what is wrong with it.
     static GameConfig Parse(const std::string& jsonText);
     static GameConfig Load(const std::string& path);
     // The config of this run: the file given with UseFile, else the default under assets/config.
