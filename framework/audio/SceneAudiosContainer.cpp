@@ -1,5 +1,7 @@
 #include "framework/audio/SceneAudiosContainer.h"
 
+#include <cfloat>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -16,9 +18,15 @@ std::vector<SceneAudiosContainer> ParseSceneAudiosContainers(const std::string& 
         c.m_sceneName = r.at("m_sceneName").get<std::string>();
         for (auto& e : r.value("m_events", nlohmann::json::array()))
             c.m_events.push_back(e.get<std::string>());
-        for (auto& p : r.value("m_params", nlohmann::json::array()))
-            c.m_params.push_back(
-                {p.at("m_paramName").get<std::string>(), p.at("m_paramValue").get<float>()});
+        for (auto& p : r.value("m_params", nlohmann::json::array())) {
+            const std::string name = p.at("m_paramName").get<std::string>();
+            const nlohmann::json& value = p.at("m_paramValue");
+            // A value past single precision would reach the mixer as an infinity.
+            if (!value.is_number() || !(std::fabs(value.get<double>()) <= FLT_MAX))
+                throw std::invalid_argument("scene \"" + c.m_sceneName + "\": parameter \"" + name +
+                                            "\" is not a finite number");
+            c.m_params.push_back({name, value.get<float>()});
+        }
         out.push_back(std::move(c));
     }
     return out;
