@@ -23,11 +23,15 @@ void ScoreController::Start() {
     m_scoreBasePerAction = {{"Tap", 1},     {"TapDouble", 1}, {"Up", 2},     {"Down", 2},
                             {"Left", 2},    {"Right", 2},     {"UpLeft", 3}, {"DownLeft", 3},
                             {"UpRight", 3}, {"DownRight", 3}};
-    engine::Settings& store = engine::Settings::Current();
-    for (int n = 1; n <= LocalScores::kEntries; ++n) {
-        const std::string key = LocalScores::Key(n);
-        if (!store.HasKey(key)) store.SetString(key, "0:" + Season(m_currentSeasonNumber));
-    }
+    // In one transaction, so that a store another program holds is filled in once it is free,
+    // from what it holds then, rather than on keys that only looked missing.
+    const std::string season = Season(m_currentSeasonNumber);
+    engine::Settings::Current().Transact([season](engine::Settings& store) {
+        for (int n = 1; n <= LocalScores::kEntries; ++n) {
+            const std::string key = LocalScores::Key(n);
+            if (!store.HasKey(key)) store.SetString(key, "0:" + season);
+        }
+    });
 }
 
 void ScoreController::IncreaseScore() {

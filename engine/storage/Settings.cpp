@@ -152,6 +152,7 @@ std::string DefaultDataDirectory() {
 Settings::Settings(sqlite3* db, std::string path, State state)
     : m_db(db), m_path(std::move(path)), m_state(state), m_ready(state != State::Busy) {
     SetWait(kFrameWait);
+    if (state == State::Busy) m_busyAt = std::chrono::steady_clock::now();
 }
 
 std::unique_ptr<Settings> Settings::Open(const std::string& path) {
@@ -234,9 +235,23 @@ void Settings::SetWait(milliseconds wait) const {
     sqlite3_busy_timeout(m_db, static_cast<int>(wait.count()));
 }
 
+// A store found busy is not waited for again for a while: a frame that reads or writes it
+// many times waits a few milliseconds once, not once per key.
+milliseconds Settings::FrameWait() const {
+    const bool recentlyBusy = std::chrono::steady_clock::now() - m_busyAt < milliseconds(250);
+    return recentlyBusy ? milliseconds(0) : kFrameWait;
+}
+
+void Settings::NoteBusy(int code) const {
+    if (IsBusy(code)) m_busyAt = std::chrono::steady_clock::now();
+}
+
 bool Settings::EnsureReady() const {
     if (m_ready) return true;
-    if (Prepare(m_db) != SQLITE_OK) return false;
+    if (int code = Prepare(m_db); code != SQLITE_OK) {
+        NoteBusy(code);
+        return false;
+    }
     m_ready = true;
     Debug::Log("Settings store " + m_path + " is free again");
     return true;
@@ -248,13 +263,16 @@ std::optional<Settings::Row> Settings::Read(const std::string& key) const {
         if (m_overlayCleared) return std::nullopt;
     }
     std::optional<Row> out;
+    if (!m_inTransaction) SetWait(FrameWait());
     if (!EnsureReady()) return out;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(m_db, "SELECT kind, value FROM settings WHERE key = ?1", -1, &st,
                            nullptr) != SQLITE_OK)
         return out;
     sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) == SQLITE_ROW) {
+    const int step = sqlite3_step(st) & 0xff;
+    NoteBusy(step);
+    if (step == SQLITE_ROW) {
         Row r{static_cast<Kind>(sqlite3_column_int(st, 0)), {}, 0, 0};
         if (r.kind == Kind::String) {
             const unsigned char* t = sqlite3_column_text(st, 1);
@@ -306,7 +324,10 @@ bool Settings::Write(const std::string& key, const std::optional<Row>& row) {
 
 Settings::Outcome Settings::Run(const Op& op) {
     if (!EnsureReady()) return Outcome::Busy;
-    if (int c = Exec(m_db, "BEGIN IMMEDIATE")) return IsBusy(c) ? Outcome::Busy : Outcome::Failed;
+    if (int c = Exec(m_db, "BEGIN IMMEDIATE")) {
+        NoteBusy(c);
+        return IsBusy(c) ? Outcome::Busy : Outcome::Failed;
+    }
     m_inTransaction = true;
     m_lastError = SQLITE_OK;
     try {
@@ -322,6 +343,7 @@ Settings::Outcome Settings::Run(const Op& op) {
     if (code == SQLITE_OK) code = Exec(m_db, "COMMIT");
     if (code != SQLITE_OK) {
         Exec(m_db, "ROLLBACK");
+        NoteBusy(code);
         return IsBusy(code) ? Outcome::Busy : Outcome::Failed;
     }
     if (op.committed) op.committed();
@@ -337,9 +359,12 @@ void Settings::ReportWaiting(const std::string& why) {
 }
 
 bool Settings::Submit(Op op) {
-    if (!m_pending.empty()) RetryPending(kFrameWait);
+    if (!m_pending.empty()) RetryPending(FrameWait());
     Outcome outcome = Outcome::Busy;
-    if (m_pending.empty()) outcome = Run(op);
+    if (m_pending.empty()) {
+        SetWait(FrameWait());
+        outcome = Run(op);
+    }
     if (outcome == Outcome::Done) return true;
     if (op.plain) m_overlay[op.plain->first] = op.plain->second;
     if (op.clearsAll) {
@@ -379,7 +404,7 @@ bool Settings::RetryPending(milliseconds wait) {
 void Settings::Tick() {
     if (m_pending.empty()) return;
     if (std::chrono::steady_clock::now() - m_lastRetry < milliseconds(250)) return;
-    RetryPending(kFrameWait);
+    RetryPending(FrameWait());
 }
 
 bool Settings::Transact(const std::function<void(Settings&)>& body,

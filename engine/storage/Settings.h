@@ -92,6 +92,8 @@ private:
     bool Submit(Op op);
     Outcome Run(const Op& op);
     bool EnsureReady() const;
+    std::chrono::milliseconds FrameWait() const;
+    void NoteBusy(int code) const;
     void SetWait(std::chrono::milliseconds wait) const;
     void ReportWaiting(const std::string& why);
 
@@ -108,6 +110,7 @@ private:
     int m_lastError = 0;  // of the statement that failed in the running transaction
     bool m_reportedWaiting = false;
     std::chrono::steady_clock::time_point m_lastRetry{};
+    mutable std::chrono::steady_clock::time_point m_busyAt{};
 };
 
 // The user's data directory: $XDG_DATA_HOME/tsubaro, else ~/.local/share/tsubaro.
