@@ -150,9 +150,8 @@ std::string DefaultDataDirectory() {
 }
 
 Settings::Settings(sqlite3* db, std::string path, State state)
-    : m_db(db), m_path(std::move(path)), m_state(state), m_ready(state != State::Busy) {
+    : m_db(db), m_path(std::move(path)), m_state(state) {
     SetWait(kFrameWait);
-    if (state == State::Busy) m_busyAt = std::chrono::steady_clock::now();
 }
 
 std::unique_ptr<Settings> Settings::Open(const std::string& path) {
@@ -176,10 +175,12 @@ std::unique_ptr<Settings> Settings::Open(const std::string& path) {
     if (o.db && o.code == SQLITE_OK)
         return std::unique_ptr<Settings>(new Settings(o.db, path, State::Ready));
     if (o.db && IsBusy(o.code)) {
-        // Another program holds it: its contents are not ours to judge, nor to move.
+        // Another program holds it: its contents are not ours to judge, nor to move, nor to
+        // write from values this run could not read. The run keeps its settings in memory.
+        sqlite3_close(o.db);
         Debug::LogWarning("Settings store " + path + " is in use by another program (" + o.why +
-                          "); the game runs on and reads and writes it once it is free");
-        return std::unique_ptr<Settings>(new Settings(o.db, path, State::Busy));
+                          "); this run leaves it as it is and keeps its settings in memory");
+        return std::unique_ptr<Settings>(new Settings(TryOpen(":memory:").db, path, State::Busy));
     }
     sqlite3_close(o.db);
     if (!IsDamage(o.code)) {
@@ -218,6 +219,10 @@ std::unique_ptr<Settings> Settings::InMemory() {
 }
 
 Settings::~Settings() {
+    if (m_state == State::Busy && m_changesKept > 0)
+        Debug::LogError("Settings store " + m_path + " was in use by another program for the " +
+                        "whole run: " + std::to_string(m_changesKept) +
+                        " change(s) made in it were not written to it");
     if (!m_pending.empty() && !RetryPending(kCloseWait)) {
         std::string keys;
         for (const Op& op : m_pending) keys += (keys.empty() ? "" : ", ") + op.what;
@@ -246,17 +251,6 @@ void Settings::NoteBusy(int code) const {
     if (IsBusy(code)) m_busyAt = std::chrono::steady_clock::now();
 }
 
-bool Settings::EnsureReady() const {
-    if (m_ready) return true;
-    if (int code = Prepare(m_db); code != SQLITE_OK) {
-        NoteBusy(code);
-        return false;
-    }
-    m_ready = true;
-    Debug::Log("Settings store " + m_path + " is free again");
-    return true;
-}
-
 std::optional<Settings::Row> Settings::Read(const std::string& key) const {
     if (!m_inTransaction) {
         if (auto it = m_overlay.find(key); it != m_overlay.end()) return it->second;
@@ -264,7 +258,6 @@ std::optional<Settings::Row> Settings::Read(const std::string& key) const {
     }
     std::optional<Row> out;
     if (!m_inTransaction) SetWait(FrameWait());
-    if (!EnsureReady()) return out;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(m_db, "SELECT kind, value FROM settings WHERE key = ?1", -1, &st,
                            nullptr) != SQLITE_OK)
@@ -323,7 +316,6 @@ bool Settings::Write(const std::string& key, const std::optional<Row>& row) {
 }
 
 Settings::Outcome Settings::Run(const Op& op) {
-    if (!EnsureReady()) return Outcome::Busy;
     if (int c = Exec(m_db, "BEGIN IMMEDIATE")) {
         NoteBusy(c);
         return IsBusy(c) ? Outcome::Busy : Outcome::Failed;
@@ -347,6 +339,7 @@ Settings::Outcome Settings::Run(const Op& op) {
         return IsBusy(code) ? Outcome::Busy : Outcome::Failed;
     }
     if (op.committed) op.committed();
+    if (m_state == State::Busy) ++m_changesKept;
     return Outcome::Done;
 }
 

@@ -23,9 +23,10 @@ namespace engine {
 class Settings {
 public:
     // Opens (or creates) the store file. Only a file that SQLite finds damaged or not a database
-    // is moved aside, under a name no other move reuses, and replaced by a fresh one. A store in
-    // use by another program is waited for briefly and then used as soon as it is free; a
-    // read-only file or folder is reported as such. Each case is logged once.
+    // is moved aside, under a name no other move reuses, and replaced by a fresh one. A store
+    // another program holds is waited for briefly; if it stays held, the run leaves it as it is
+    // and keeps its settings in memory (state Busy), and says at the end what it did not write.
+    // A read-only file or folder is reported as such. Each case is logged once.
     static std::unique_ptr<Settings> Open(const std::string& path);
     static std::unique_ptr<Settings> InMemory();
     ~Settings();
@@ -91,7 +92,6 @@ private:
     bool Write(const std::string& key, const std::optional<Row>& row);
     bool Submit(Op op);
     Outcome Run(const Op& op);
-    bool EnsureReady() const;
     std::chrono::milliseconds FrameWait() const;
     void NoteBusy(int code) const;
     void SetWait(std::chrono::milliseconds wait) const;
@@ -100,7 +100,7 @@ private:
     sqlite3* m_db;
     std::string m_path;
     State m_state;
-    mutable bool m_ready = false;  // schema in place
+    int m_changesKept = 0;  // in memory, while another program holds the store
     std::deque<Op> m_pending;
     // The values of waiting plain writes, so that getters return what the game last set.
     std::map<std::string, std::optional<Row>> m_overlay;

@@ -23,13 +23,18 @@ import time
 
 ACK = re.compile(r"Local scores: (\d+) stored at rank (\d+)")
 RUN = re.compile(r"^run \d+: score (\d+)", re.M)
-GAME = ["--headless", "--autoplay", "human", "--runs", "3", "--max-turns", "4"]
+GAME = ["--headless", "--autoplay", "human", "--max-turns", "4"]
 
 
-def start(binary, data_dir, log, seed):
+# Runs per killed instance: up to ten scores, so that every one of them enters the table.
+KILL_RUNS = 8
+
+
+def start(binary, data_dir, log, seed, runs=3):
     env = dict(os.environ, SDL_AUDIODRIVER="dummy")
     env.pop("DISPLAY", None)
-    return subprocess.Popen([binary, *GAME, "--seed", str(seed), "--data-dir", data_dir,
+    return subprocess.Popen([binary, *GAME, "--runs", str(runs), "--seed", str(seed),
+                             "--data-dir", data_dir,
                              "--log-file", log], stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, env=env, text=True)
 
@@ -89,18 +94,19 @@ def kill_loop(binary, count, rng):
     # One whole run sets the table up and measures how long an instance lives.
     log = os.path.join(work, "first.log")
     began = time.monotonic()
-    p = start(binary, data, log, 1)
+    p = start(binary, data, log, 1, KILL_RUNS)
     p.communicate()
     lifetime = time.monotonic() - began
-    lost = integrity_failures = broken_tables = acked_total = kills_after_ack = 0
+    lost = integrity_failures = broken_tables = acked_total = kills_after_ack = alive = 0
     for i in range(count):
         reset(db)
         log = os.path.join(work, f"run{i}.log")
-        p = start(binary, data, log, 1000 + i)
-        time.sleep(rng.uniform(0.05, lifetime * 1.1))
+        p = start(binary, data, log, 1000 + i, KILL_RUNS)
+        time.sleep(rng.uniform(0, lifetime))
         killed = p.poll() is None
         if killed:
             p.send_signal(signal.SIGKILL)
+            alive += 1
         p.communicate()
         acked = acknowledged(log)
         acked_total += len(acked)
@@ -115,10 +121,12 @@ def kill_loop(binary, count, rng):
         lost += len(gone)
         if gone:
             print(f"kill {i}: lost {gone}; table {scores}", flush=True)
-        os.remove(log)
+        if os.path.exists(log):
+            os.remove(log)
     asides = [f for f in os.listdir(data) if ".damaged-" in f]
     print(f"kill loop: {count} kills (instance lifetime {lifetime:.2f} s), "
-          f"{acked_total} acknowledged scores, kills after at least one acknowledgement "
+          f"{alive} killed while running, {acked_total} acknowledged scores, "
+          f"kills after at least one acknowledgement "
           f"{kills_after_ack}: lost {lost}, integrity failures {integrity_failures}, "
           f"broken tables {broken_tables}, stores moved aside {len(asides)}")
     return lost == 0 and integrity_failures == 0 and broken_tables == 0 and not asides

@@ -127,7 +127,7 @@ int AsideCount(const fs::path& dir) {
 }
 }  // namespace
 
-TEST(SettingsStore, ALockedStoreIsNeverMovedAsideAndIsUsedOnceFree) {
+TEST(SettingsStore, ALockedStoreIsNeverMovedAsideNorWrittenAndKeepsItsScores) {
     struct Case {
         const char* name;
         const char* lock;
@@ -145,24 +145,53 @@ TEST(SettingsStore, ALockedStoreIsNeverMovedAsideAndIsUsedOnceFree) {
         Locker other(file, c.lock);
         Debug::SetConsole(false);
         Debug::Capture log;
-        auto s = Settings::Open(file);
+        {
+            auto s = Settings::Open(file);
+            EXPECT_EQ(s->state(), Settings::State::Busy);
+            EXPECT_EQ(AsideCount(dir.path), 0);
+            // The run goes on in memory, and never writes over what it could not read.
+            EXPECT_TRUE(s->SetString("LocalScore_2", "80:3"));
+            EXPECT_EQ(s->GetString("LocalScore_2"), "80:3");
+            other.Release();
+        }
         Debug::SetConsole(true);
-        EXPECT_EQ(AsideCount(dir.path), 0);
         for (const LogEntry& e : log.entries())
             EXPECT_EQ(e.text.find("damaged"), std::string::npos) << e.text;
-        // A write while it is held waits; the game reads back what it set.
-        EXPECT_FALSE(s->SetString("LocalScore_2", "80:3"));
-        EXPECT_EQ(s->pendingWrites(), 1u);
-        EXPECT_EQ(s->GetString("LocalScore_2"), "80:3");
-
-        other.Release();
-        EXPECT_TRUE(s->RetryPending());
-        EXPECT_EQ(s->GetString("LocalScore_1"), "120:3");
+        EXPECT_NE(log.entries().front().text.find("is in use by another program"),
+                  std::string::npos);
+        EXPECT_NE(log.entries().back().text.find("1 change(s) made in it were not written"),
+                  std::string::npos)
+            << log.entries().back().text;
         auto fresh = Settings::Open(file);
+        EXPECT_EQ(fresh->state(), Settings::State::Ready);
         EXPECT_EQ(fresh->GetString("LocalScore_1"), "120:3");
-        EXPECT_EQ(fresh->GetString("LocalScore_2"), "80:3");
+        EXPECT_FALSE(fresh->HasKey("LocalScore_2"));
         EXPECT_EQ(AsideCount(dir.path), 0);
     }
+}
+
+// Another instance writing while this one runs: the write waits, is read back, and lands once
+// the other is done; one that never can is named when the store closes.
+TEST(SettingsStore, AWriteThatFindsTheStoreBusyWaitsAndLandsLater) {
+    TempDir dir;
+    std::string file = (dir.path / "settings.db").string();
+    auto s = Settings::Open(file);
+    s->SetString("LocalScore_1", "120:3");
+    {
+        Locker other(file, "BEGIN IMMEDIATE; UPDATE settings SET value = value;");
+        Debug::SetConsole(false);
+        EXPECT_FALSE(s->SetString("LocalScore_2", "80:3"));
+        EXPECT_FALSE(s->SetInt("Audio", 0));
+        Debug::SetConsole(true);
+        EXPECT_EQ(s->pendingWrites(), 2u);
+        EXPECT_EQ(s->GetString("LocalScore_2"), "80:3");
+        EXPECT_EQ(s->GetInt("Audio", 1), 0);
+    }
+    EXPECT_TRUE(s->RetryPending());
+    auto fresh = Settings::Open(file);
+    EXPECT_EQ(fresh->GetString("LocalScore_1"), "120:3");
+    EXPECT_EQ(fresh->GetString("LocalScore_2"), "80:3");
+    EXPECT_EQ(fresh->GetInt("Audio", 1), 0);
 }
 
 TEST(SettingsStore, AWriteThatNeverLandsIsReportedByKeyWhenTheStoreCloses) {
