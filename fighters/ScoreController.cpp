@@ -102,7 +102,7 @@ void ScoreController::RegisterScore() {
     };
     if (!engine::Settings::Current().Transact(registerRun, stored))
         engine::Debug::LogWarning("Local scores: " + std::to_string(run) +
-                                  " waits for the settings store to be written");
+                                  " is not in the settings store yet");
 
     StartRoutine(UploadScore());
 }

@@ -159,9 +159,15 @@ std::unique_ptr<Settings> Settings::Open(const std::string& path) {
     std::error_code ec;
     if (!folder.empty()) {
         fs::create_directories(folder, ec);
-        if (!fs::is_directory(folder, ec)) {
+        std::error_code isDir;
+        if (!fs::is_directory(folder, isDir)) {
+            const bool readOnly =
+                ec == std::errc::read_only_file_system || ec == std::errc::permission_denied;
             Debug::LogError("Settings store " + path + " cannot be created: " + folder.string() +
-                            " is not a folder; settings are kept in memory for this run");
+                            (readOnly                    ? " cannot be made in a read-only folder ("
+                             : fs::exists(folder, isDir) ? " is not a folder ("
+                                                         : " cannot be made (") +
+                            ec.message() + "); settings are kept in memory for this run");
             return InMemory();
         }
     }
@@ -223,6 +229,10 @@ Settings::~Settings() {
         Debug::LogError("Settings store " + m_path + " was in use by another program for the " +
                         "whole run: " + std::to_string(m_changesKept) +
                         " change(s) made in it were not written to it");
+    if (m_state == State::ReadOnly && m_changesKept > 0)
+        Debug::LogError("Settings store " + m_path +
+                        " is read-only: " + std::to_string(m_changesKept) +
+                        " change(s) made in this run were not kept");
     if (!m_pending.empty() && !RetryPending(kCloseWait)) {
         std::string keys;
         for (const Op& op : m_pending) keys += (keys.empty() ? "" : ", ") + op.what;
@@ -352,6 +362,20 @@ void Settings::ReportWaiting(const std::string& why) {
 }
 
 bool Settings::Submit(Op op) {
+    if (m_state == State::ReadOnly) {
+        // Kept for the run and read back; a group runs on that, its writes coming back here.
+        if (op.plain || op.clearsAll) {
+            ++m_changesKept;
+            if (op.clearsAll) {
+                m_overlay.clear();
+                m_overlayCleared = true;
+            }
+            if (op.plain) m_overlay[op.plain->first] = op.plain->second;
+        } else {
+            op.body(*this);
+        }
+        return false;
+    }
     if (!m_pending.empty()) RetryPending(FrameWait());
     Outcome outcome = Outcome::Busy;
     if (m_pending.empty()) {

@@ -9,7 +9,10 @@ three : N trials, three instances started together on one fresh data directory; 
         ended, every acknowledged score is in the table and every run that scored was
         acknowledged.
 
-usage: store_probe.py BINARY kill|three [COUNT] [--seed S]
+--ack summary counts a run's summary line as its acknowledgement instead (the summary comes
+after the game-over screen has registered the run), for builds that write no such log line.
+
+usage: store_probe.py BINARY kill|three [COUNT] [--seed S] [--ack log|summary]
 """
 import os
 import random
@@ -39,7 +42,12 @@ def start(binary, data_dir, log, seed, runs=3):
                             stderr=subprocess.STDOUT, env=env, text=True)
 
 
-def acknowledged(log):
+ACK_BY = "log"
+
+
+def acknowledged(log, output=""):
+    if ACK_BY == "summary":
+        return [int(x) for x in RUN.findall(output) if int(x) > 0]
     try:
         with open(log, errors="replace") as f:
             return [int(m.group(1)) for m in ACK.finditer(f.read())]
@@ -107,8 +115,8 @@ def kill_loop(binary, count, rng):
         if killed:
             p.send_signal(signal.SIGKILL)
             alive += 1
-        p.communicate()
-        acked = acknowledged(log)
+        output = p.communicate()[0]
+        acked = acknowledged(log, output)
         acked_total += len(acked)
         kills_after_ack += killed and bool(acked)
         scores, integrity = table(db)
@@ -143,7 +151,9 @@ def three(binary, trials, rng):
         procs = [start(binary, data, logs[k], seeds[k]) for k in range(3)]
         outputs = [p.communicate()[0] for p in procs]
         codes = [p.returncode for p in procs]
-        acked = [s for log in logs for s in acknowledged(log)]
+        acked = [s for k in range(3) for s in acknowledged(logs[k], outputs[k])]
+        waited = sum(open(log, errors="replace").read().count("is busy") for log in logs
+                     if os.path.exists(log))
         scored = [int(s) for out in outputs for s in RUN.findall(out) if int(s) > 0]
         scores, integrity = table(os.path.join(data, "settings.db"))
         gone = missing(acked, scores or [])
@@ -155,7 +165,8 @@ def three(binary, trials, rng):
         ok = ok and good
         print(f"trial {t + 1}: exit codes {codes}, runs that scored {sorted(scored)}, "
               f"acknowledged {len(acked)}, table {scores}, integrity {integrity}, "
-              f"lost {gone}, never acknowledged {unacked}, moved aside {len(asides)}",
+              f"lost {gone}, never acknowledged {unacked}, moved aside {len(asides)}, "
+              f"writes that found the store busy {waited}",
               flush=True)
     print(f"three instances: {trials} trials, scores lost {total_lost}")
     return ok
@@ -163,7 +174,12 @@ def three(binary, trials, rng):
 
 def main():
     args = sys.argv[1:]
+    global ACK_BY
     seed = 1
+    if "--ack" in args:
+        at = args.index("--ack")
+        ACK_BY = args[at + 1]
+        del args[at:at + 2]
     if "--seed" in args:
         at = args.index("--seed")
         seed = int(args[at + 1])
