@@ -328,6 +328,7 @@ bool Settings::Write(const std::string& key, const std::optional<Row>& row) {
 Settings::Outcome Settings::Run(const Op& op) {
     if (int c = Exec(m_db, "BEGIN IMMEDIATE")) {
         NoteBusy(c);
+        m_failure = c;
         return IsBusy(c) ? Outcome::Busy : Outcome::Failed;
     }
     m_inTransaction = true;
@@ -346,6 +347,7 @@ Settings::Outcome Settings::Run(const Op& op) {
     if (code != SQLITE_OK) {
         Exec(m_db, "ROLLBACK");
         NoteBusy(code);
+        m_failure = code;
         return IsBusy(code) ? Outcome::Busy : Outcome::Failed;
     }
     if (op.committed) op.committed();
@@ -388,10 +390,16 @@ bool Settings::Submit(Op op) {
         m_overlay.clear();
         m_overlayCleared = true;
     }
-    m_pending.push_back(std::move(op));
+    // A key set again while it waits (a slider dragged) needs only its last value.
+    const bool sameKey = op.plain && !m_pending.empty() && m_pending.back().plain &&
+                         m_pending.back().plain->first == op.plain->first;
+    if (sameKey)
+        m_pending.back() = std::move(op);
+    else
+        m_pending.push_back(std::move(op));
     m_lastRetry = std::chrono::steady_clock::now();
     ReportWaiting(outcome == Outcome::Failed
-                      ? "could not be written (" + std::string(sqlite3_errmsg(m_db)) + ")"
+                      ? "could not be written (" + std::string(sqlite3_errstr(m_failure)) + ")"
                       : "is busy");
     return false;
 }

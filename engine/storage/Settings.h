@@ -108,6 +108,7 @@ private:
     bool m_inTransaction = false;
     int m_failWriteIn = 0;
     int m_lastError = 0;  // of the statement that failed in the running transaction
+    int m_failure = 0;    // of the last transaction that did not land
     bool m_reportedWaiting = false;
     std::chrono::steady_clock::time_point m_lastRetry{};
     mutable std::chrono::steady_clock::time_point m_busyAt{};
