@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
@@ -19,7 +20,10 @@ using std::chrono::milliseconds;
 // How long a frame may wait for another program's write to finish.
 constexpr milliseconds kFrameWait{4};
 // Opening happens before the first frame: three instances starting at once take turns here.
+// Some of SQLite's busy answers (a journal mode being changed, a log being recovered) come
+// without waiting, so the open is tried again until the whole wait has passed.
 constexpr milliseconds kOpenWait{1500};
+constexpr milliseconds kOpenAttemptWait{100};
 // Closing happens after the last frame: the waiting writes get a last, longer chance.
 constexpr milliseconds kCloseWait{2000};
 
@@ -90,7 +94,7 @@ Opened TryOpen(const std::string& path) {
         o.db = nullptr;
         return o;
     }
-    sqlite3_busy_timeout(o.db, static_cast<int>(kOpenWait.count()));
+    sqlite3_busy_timeout(o.db, static_cast<int>(kOpenAttemptWait.count()));
     o.readOnly = sqlite3_db_readonly(o.db, "main") == 1;
     if (o.readOnly) return o;
     o.code = Prepare(o.db);
@@ -171,7 +175,13 @@ std::unique_ptr<Settings> Settings::Open(const std::string& path) {
             return InMemory();
         }
     }
+    const auto giveUp = std::chrono::steady_clock::now() + kOpenWait;
     Opened o = TryOpen(path);
+    while (o.db && !o.readOnly && IsBusy(o.code) && std::chrono::steady_clock::now() < giveUp) {
+        sqlite3_close(o.db);
+        std::this_thread::sleep_for(milliseconds(10));
+        o = TryOpen(path);
+    }
     if (o.db && o.readOnly) {
         Debug::LogWarning("Settings store " + path +
                           " is read-only: settings are read from it, and what changes in this "
@@ -350,8 +360,13 @@ Settings::Outcome Settings::Run(const Op& op) {
         m_failure = code;
         return IsBusy(code) ? Outcome::Busy : Outcome::Failed;
     }
+    // Kept in memory while another program holds the store: done for this run, but not
+    // durable, so it is never acknowledged as stored.
+    if (m_state == State::Busy) {
+        ++m_changesKept;
+        return Outcome::Kept;
+    }
     if (op.committed) op.committed();
-    if (m_state == State::Busy) ++m_changesKept;
     return Outcome::Done;
 }
 
@@ -385,6 +400,7 @@ bool Settings::Submit(Op op) {
         outcome = Run(op);
     }
     if (outcome == Outcome::Done) return true;
+    if (outcome == Outcome::Kept) return false;
     if (op.plain) m_overlay[op.plain->first] = op.plain->second;
     if (op.clearsAll) {
         m_overlay.clear();

@@ -85,7 +85,7 @@ private:
         std::optional<std::pair<std::string, std::optional<Row>>> plain;
         bool clearsAll = false;
     };
-    enum class Outcome { Done, Busy, Failed };
+    enum class Outcome { Done, Kept, Busy, Failed };
 
     std::optional<Row> Read(const std::string& key) const;
     bool Set(const std::string& key, std::optional<Row> row);

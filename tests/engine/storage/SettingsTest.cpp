@@ -149,8 +149,13 @@ TEST(SettingsStore, ALockedStoreIsNeverMovedAsideNorWrittenAndKeepsItsScores) {
             auto s = Settings::Open(file);
             EXPECT_EQ(s->state(), Settings::State::Busy);
             EXPECT_EQ(AsideCount(dir.path), 0);
-            // The run goes on in memory, and never writes over what it could not read.
-            EXPECT_TRUE(s->SetString("LocalScore_2", "80:3"));
+            // The run goes on in memory, and never writes over what it could not read: what it
+            // sets is read back but never said to be stored.
+            EXPECT_FALSE(s->SetString("LocalScore_2", "80:3"));
+            int committed = 0;
+            EXPECT_FALSE(s->Transact([](Settings& st) { st.SetInt("Vibe", 0); },
+                                     [&committed] { ++committed; }));
+            EXPECT_EQ(committed, 0);
             EXPECT_EQ(s->GetString("LocalScore_2"), "80:3");
             other.Release();
         }
@@ -159,7 +164,7 @@ TEST(SettingsStore, ALockedStoreIsNeverMovedAsideNorWrittenAndKeepsItsScores) {
             EXPECT_EQ(e.text.find("damaged"), std::string::npos) << e.text;
         EXPECT_NE(log.entries().front().text.find("is in use by another program"),
                   std::string::npos);
-        EXPECT_NE(log.entries().back().text.find("1 change(s) made in it were not written"),
+        EXPECT_NE(log.entries().back().text.find("2 change(s) made in it were not written"),
                   std::string::npos)
             << log.entries().back().text;
         auto fresh = Settings::Open(file);
