@@ -9,6 +9,10 @@ class Engine;
 
 namespace app {
 
+// Loads every data asset once; false, with one line per fault on standard error, when any
+// is missing or damaged.
+bool CheckDataAssets(const AppOptions& options);
+
 // Both return the process exit code.
 int RunWindow(const AppOptions& options);
 int RunHeadless(const AppOptions& options);

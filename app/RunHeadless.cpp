@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <limits>
 
 #include "app/App.h"
 #include "engine/audio/AudioSystem.h"
@@ -11,6 +12,34 @@
 
 namespace app {
 
+namespace {
+// What the run wrote besides its summaries: 1 when a file is not what the run produced.
+int FinishFiles(const AppOptions& options, engine::AudioSystem& audio) {
+    int code = 0;
+    std::string why;
+    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Close(&why)) {
+        std::fprintf(stderr, "tsubaro: error: the trace file %s could not be written: %s\n",
+                     options.trace.c_str(), why.c_str());
+        code = 1;
+    }
+    if (!options.audioWav.empty()) {
+        const bool written = audio.FinishWav();
+        if (!written) {
+            std::fprintf(stderr, "tsubaro: error: the sound file %s could not be written: %s\n",
+                         options.audioWav.c_str(), audio.wav().error().c_str());
+            code = 1;
+        } else if (audio.wav().limitReached()) {
+            std::fprintf(stderr,
+                         "tsubaro: error: the sound file %s stops at the WAV format's limit of "
+                         "4 GiB; the rest of the run's sound is not in it\n",
+                         options.audioWav.c_str());
+            code = 1;
+        }
+    }
+    return code;
+}
+}  // namespace
+
 int RunHeadless(const AppOptions& options) {
     if (!options.screenshot.empty())
         std::fprintf(stderr, "tsubaro: a headless run has no window; --screenshot ignored\n");
@@ -20,7 +49,7 @@ int RunHeadless(const AppOptions& options) {
     if (options.audioWav.empty())
         audio.UseRecording("headless run");
     else if (!audio.RenderToWav(options.audioWav))
-        return 1;
+        return 1;  // the audio system has said why
     // A long run keeps only the live state of what it would have played.
     if (engine::RecordingAudioBackend* r = audio.recording()) r->SetKeepHistory(false);
     if (engine::RecordingHaptics* h = eng->GetService<engine::Haptics>().recording())
@@ -38,12 +67,20 @@ int RunHeadless(const AppOptions& options) {
         play.seed = options.seed;
         play.runs = options.runs;
         play.maxTurns = options.maxTurns;
-        tsubaro::RunAutoplay(*eng, play, [](const tsubaro::RunSummary& s) {
+        // A run that never ends (a perfect player) stops at the cap; one that stops answering
+        // at a turn ends by itself, however far that turn is.
+        if (options.maxTurns > 0) play.maxFramesPerRun = std::numeric_limits<int>::max();
+        const int cap = play.maxFramesPerRun;
+        tsubaro::RunAutoplay(*eng, play, [cap](const tsubaro::RunSummary& s) {
             std::printf("%s\n", tsubaro::FormatSummary(s).c_str());
+            if (!s.gameOver && s.frames >= cap)
+                std::printf(
+                    "tsubaro: run %d reached the cap of %d frames (an hour of play) "
+                    "before game over; --max-turns lifts it\n",
+                    s.run, cap);
             std::fflush(stdout);
         });
-        Velmora_Utils::RunTrace::Close();
-        return 0;
+        return FinishFiles(options, audio);
     }
     // No player for the duel, but the menu is passed as a player would, so a plain run still
     // reaches a duel.
@@ -54,8 +91,7 @@ int RunHeadless(const AppOptions& options) {
     }
     std::printf("tsubaro: ran %lld headless frames (seed %u)\n",
                 static_cast<long long>(eng->frameCount()), options.seed);
-    Velmora_Utils::RunTrace::Close();
-    return 0;
+    return FinishFiles(options, audio);
 }
 
 }  // namespace app

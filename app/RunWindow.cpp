@@ -21,7 +21,13 @@ int RunWindow(const AppOptions& options) {
     // Unpaced frames are drawn as fast as they can be: the display's refresh must not hold them.
     windowOptions.vsync = !options.unpaced;
     std::string why;
-    std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::Open(windowOptions, why);
+    bool displayFound = false;
+    std::unique_ptr<engine::SdlWindow> window =
+        engine::SdlWindow::Open(windowOptions, why, &displayFound);
+    if (!window && displayFound) {
+        std::fprintf(stderr, "tsubaro: the display refused the window: %s\n", why.c_str());
+        return 1;
+    }
     if (!window) {
         AppOptions headless = options;
         if (headless.autoplay.empty()) headless.autoplay = "human";

@@ -1,16 +1,62 @@
+#include <unistd.h>
+
 #include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
 
 #include "app/App.h"
 #include "engine/core/Debug.h"
-#include "engine/platform/SdlWindow.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// A --data-dir that cannot hold the store is the player's typo: saying so beats a run whose
+// scores vanish with it.
+std::string DataDirProblem(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) return "is not a folder";
+    fs::create_directories(dir, ec);
+    if (ec) return "cannot be created: " + ec.message();
+    if (access(dir.c_str(), W_OK | X_OK) != 0) return "is read-only";
+    return {};
+}
+
+int Run(int argc, char** argv) {
     app::AppOptions options;
     if (int code = app::ParseCommandLine(argc, argv, options); code >= 0) return code;
+    if (!options.dataDir.empty())
+        if (std::string problem = DataDirProblem(options.dataDir); !problem.empty()) {
+            std::fprintf(stderr, "tsubaro: --data-dir %s %s\n", options.dataDir.c_str(),
+                         problem.c_str());
+            return 2;
+        }
     if (!options.logFile.empty() && !engine::Debug::OpenFile(options.logFile)) {
         std::fprintf(stderr, "error: cannot open log file %s\n", options.logFile.c_str());
         return 2;
     }
-    if (options.headless) return app::RunHeadless(options);
-    return app::RunWindow(options);
+    int code = 1;
+    if (app::CheckDataAssets(options))
+        code = options.headless ? app::RunHeadless(options) : app::RunWindow(options);
+    std::string why;
+    if (!options.logFile.empty() && !engine::Debug::CloseFile(&why)) {
+        std::fprintf(stderr, "tsubaro: error: the log file %s could not be written: %s\n",
+                     options.logFile.c_str(), why.c_str());
+        if (code == 0) code = 1;
+    }
+    return code;
+}
+
+}  // namespace
+
+// Nothing thrown gets past here: a failure ends the run with its own line and exit code 1.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tsubaro: error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "tsubaro: error: an unknown failure\n");
+    }
+    return 1;
 }

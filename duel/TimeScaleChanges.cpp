@@ -1,10 +1,14 @@
 #include "duel/TimeScaleChanges.h"
 
-#include <fstream>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/core/Assets.h"
+#include "engine/core/DataFile.h"
 #include "engine/core/NumberText.h"
 
 namespace Velmora::Tsubaro {
@@ -12,6 +16,33 @@ namespace Velmora::Tsubaro {
 namespace {
 std::string EntryName(std::size_t index, const TimeScaleChange& c) {
     return "entry " + std::to_string(index) + " (turn " + std::to_string(c.m_turn) + ")";
+}
+
+std::string Number(float v) {
+    std::ostringstream text;
+    text << v;
+    return text.str();
+}
+
+// A 32-bit whole number, or an error naming the field: a float or a huge number is refused
+// rather than cut down.
+std::int32_t Int32(const nlohmann::json& j, const char* field) {
+    if (!j.is_number_integer())
+        throw std::invalid_argument(std::string(field) + " is not a whole number");
+    const bool fits = j.is_number_unsigned() ? j.get<std::uint64_t>() <= INT32_MAX
+                                             : j.get<std::int64_t>() >= INT32_MIN &&
+                                                   j.get<std::int64_t>() <= INT32_MAX;
+    if (!fits) throw std::invalid_argument(std::string(field) + " is out of range");
+    return static_cast<std::int32_t>(j.get<std::int64_t>());
+}
+
+// Floats that overflow single precision become infinities, which the checks refuse.
+float Float(const nlohmann::json& j, const char* field) {
+    if (!j.is_number()) throw std::invalid_argument(std::string(field) + " is not a number");
+    const double v = j.get<double>();
+    if (v > FLT_MAX) return HUGE_VALF;
+    if (v < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(v);
 }
 }  // namespace
 
@@ -22,6 +53,16 @@ std::vector<std::string> TimeScaleChanges::Problems() const {
         const TimeScaleChange& c = m_changes[i];
         if (c.m_timeScales.empty())
             out.push_back("Difficulty schedule " + EntryName(i, c) + " has no time scales");
+        for (std::size_t k = 0; k < c.m_timeScales.size(); ++k) {
+            const float v = c.m_timeScales[k];
+            if (!(v >= kLeastTimeScale && v <= kMostTimeScale))  // false for NaN too
+                out.push_back("Difficulty schedule " + EntryName(i, c) + " time scale " +
+                              std::to_string(k) + " is " + Number(v) + ": time scales run from " +
+                              Number(kLeastTimeScale) + " to " + Number(kMostTimeScale));
+        }
+        if (!(c.m_blockProbability >= 0 && c.m_blockProbability <= 100))
+            out.push_back("Difficulty schedule " + EntryName(i, c) + " block chance is " +
+                          Number(c.m_blockProbability) + ": it is a percentage from 0 to 100");
         if (i > 0 && c.m_turn < m_changes[i - 1].m_turn)
             out.push_back("Difficulty schedule " + EntryName(i, c) + " comes after " +
                           EntryName(i - 1, m_changes[i - 1]) + ": entries must ascend by turn");
@@ -54,20 +95,34 @@ ScheduleLoad ParseTimeScaleChanges(const std::string& json) {
         return load;
     }
     try {
-        load.asset.m_turnsLimit = doc.value("m_turnsLimit", 25);
-        if (doc.contains("m_changes"))
+        if (doc.contains("m_turnsLimit"))
+            load.asset.m_turnsLimit = Int32(doc.at("m_turnsLimit"), "m_turnsLimit");
+    } catch (const std::exception& ex) {
+        load.problems.push_back("Difficulty schedule " + engine::DescribeDataError(ex));
+        return load;
+    }
+    try {
+        if (doc.contains("m_changes")) {
+            if (!doc.at("m_changes").is_array())
+                throw std::invalid_argument("m_changes is not a list");
             for (const auto& e : doc.at("m_changes")) {
                 TimeScaleChange c;
-                c.m_turn = e.at("m_turn").get<std::int32_t>();
-                c.m_blockProbability = e.value("m_blockProbability", 0.0f);
-                if (e.contains("m_timeScales"))
-                    c.m_timeScales = e.at("m_timeScales").get<std::vector<float>>();
+                c.m_turn = Int32(e.at("m_turn"), "m_turn");
+                if (e.contains("m_blockProbability"))
+                    c.m_blockProbability = Float(e.at("m_blockProbability"), "m_blockProbability");
+                if (e.contains("m_timeScales")) {
+                    if (!e.at("m_timeScales").is_array())
+                        throw std::invalid_argument("m_timeScales is not a list");
+                    for (const auto& v : e.at("m_timeScales"))
+                        c.m_timeScales.push_back(Float(v, "a time scale"));
+                }
                 load.asset.m_changes.push_back(std::move(c));
             }
-    } catch (const nlohmann::json::exception& ex) {
+        }
+    } catch (const std::exception& ex) {
         load.problems.push_back("Difficulty schedule entry " +
                                 std::to_string(load.asset.m_changes.size()) +
-                                " cannot be read: " + ex.what());
+                                " cannot be read: " + engine::DescribeDataError(ex));
         return load;
     }
     load.problems = load.asset.Problems();
@@ -75,15 +130,15 @@ ScheduleLoad ParseTimeScaleChanges(const std::string& json) {
 }
 
 ScheduleLoad LoadTimeScaleChanges(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        ScheduleLoad load;
-        load.problems.push_back("Difficulty schedule cannot be opened: " + path);
+    ScheduleLoad load;
+    try {
+        load = ParseTimeScaleChanges(engine::ReadDataFile(path));
+    } catch (const engine::DataFileError& e) {
+        load.problems.push_back(std::string("Difficulty schedule ") + e.what());
         return load;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ParseTimeScaleChanges(ss.str());
+    for (std::string& problem : load.problems) problem = path + ": " + problem;
+    return load;
 }
 
 std::string TimeScaleChanges::GamePath() {

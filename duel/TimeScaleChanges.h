@@ -14,11 +14,20 @@ struct TimeScaleChange {
 
 // The difficulty schedule data asset.
 struct TimeScaleChanges {
+    // The time scale divides every action's time limit (1.2 s to 1.6 s at speed 1) and
+    // multiplies the fighters' animation speed. Below the least, a tap waits more than ten
+    // seconds and a walk-in takes a minute; above the most, a tap lasts under eight frames,
+    // which no player can answer.
+    static constexpr float kLeastTimeScale = 0.1f;
+    static constexpr float kMostTimeScale = 10.0f;
+
     std::int32_t m_turnsLimit = 25;
     std::vector<TimeScaleChange> m_changes;
 
     // What keeps the turn controller from evaluating a turn on this schedule, one line per
-    // fault, each naming its entry. Empty for a schedule the duel can run.
+    // fault, each naming its entry: no entries, an entry without time scales, entries out of
+    // order, a time scale that is not a finite number within the bounds above, or a block
+    // chance that is not a percentage from 0 to 100. Empty for a schedule the duel can run.
     std::vector<std::string> Problems() const;
 
     // The schedule file's text: numbers in their shortest form with a dot, so that a value
@@ -43,6 +52,7 @@ struct ScheduleLoad {
 };
 
 ScheduleLoad ParseTimeScaleChanges(const std::string& json);
+// As ParseTimeScaleChanges, each problem beginning with the file's path.
 ScheduleLoad LoadTimeScaleChanges(const std::string& path);
 
 }  // namespace Velmora::Tsubaro

@@ -1,6 +1,7 @@
 #include "fighters/ScoreController.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "duel/TimeController.h"
@@ -22,11 +23,15 @@ void ScoreController::Start() {
     m_scoreBasePerAction = {{"Tap", 1},     {"TapDouble", 1}, {"Up", 2},     {"Down", 2},
                             {"Left", 2},    {"Right", 2},     {"UpLeft", 3}, {"DownLeft", 3},
                             {"UpRight", 3}, {"DownRight", 3}};
-    engine::Settings& store = engine::Settings::Current();
-    for (int n = 1; n <= LocalScores::kEntries; ++n) {
-        const std::string key = LocalScores::Key(n);
-        if (!store.HasKey(key)) store.SetString(key, "0:" + Season(m_currentSeasonNumber));
-    }
+    // In one transaction, so that a store another program holds is filled in once it is free,
+    // from what it holds then, rather than on keys that only looked missing.
+    const std::string season = Season(m_currentSeasonNumber);
+    engine::Settings::Current().Transact([season](engine::Settings& store) {
+        for (int n = 1; n <= LocalScores::kEntries; ++n) {
+            const std::string key = LocalScores::Key(n);
+            if (!store.HasKey(key)) store.SetString(key, "0:" + season);
+        }
+    });
 }
 
 void ScoreController::IncreaseScore() {
@@ -59,32 +64,45 @@ void ScoreController::IncreaseScore() {
 }
 
 void ScoreController::RegisterScore() {
-    engine::Settings& store = engine::Settings::Current();
-    std::vector<int> scores;
-    for (int n = 1; n <= LocalScores::kEntries; ++n) {
-        const std::string key = LocalScores::Key(n);
-        const std::string entry = store.GetString(key);
-        if (auto score = LocalScores::ScoreOf(entry)) {
-            scores.push_back(*score);
-        } else {
-            // An unreadable entry is dropped; the ones below move up, the table keeps ten.
-            engine::Debug::LogWarning("Local score " + key + " is damaged (\"" + entry +
-                                      "\"); it is dropped from the table");
-        }
-    }
-    scores.resize(LocalScores::kEntries, 0);
-
     const int run = m_currentScore ? m_currentScore->value : 0;
-    for (std::size_t i = 0; i < scores.size(); ++i) {
-        if (run > scores[i]) {
-            scores.insert(scores.begin() + static_cast<std::ptrdiff_t>(i), run);
-            break;
-        }
-    }
     const std::string season = Season(m_thisSeasonNumber);
-    for (int n = 1; n <= LocalScores::kEntries; ++n)
-        store.SetString(LocalScores::Key(n),
-                        std::to_string(scores[static_cast<std::size_t>(n - 1)]) + ":" + season);
+    auto rank = std::make_shared<int>(0);
+    // Read and rewritten in one immediate transaction: a kill leaves the whole old table or the
+    // whole new one, and another instance's run merges into what this one stored.
+    auto registerRun = [run, season, rank](engine::Settings& store) {
+        std::vector<int> scores;
+        for (int n = 1; n <= LocalScores::kEntries; ++n) {
+            const std::string key = LocalScores::Key(n);
+            const std::string entry = store.GetString(key);
+            if (auto score = LocalScores::ScoreOf(entry)) {
+                scores.push_back(*score);
+            } else {
+                // An unreadable entry is dropped; the ones below move up, the table keeps ten.
+                engine::Debug::LogWarning("Local score " + key + " is damaged (\"" + entry +
+                                          "\"); it is dropped from the table");
+            }
+        }
+        scores.resize(LocalScores::kEntries, 0);
+        *rank = 0;
+        for (std::size_t i = 0; i < scores.size(); ++i) {
+            if (run > scores[i]) {
+                scores.insert(scores.begin() + static_cast<std::ptrdiff_t>(i), run);
+                *rank = static_cast<int>(i) + 1;
+                break;
+            }
+        }
+        for (int n = 1; n <= LocalScores::kEntries; ++n)
+            store.SetString(LocalScores::Key(n),
+                            std::to_string(scores[static_cast<std::size_t>(n - 1)]) + ":" + season);
+    };
+    auto stored = [run, rank] {
+        if (*rank > 0)
+            engine::Debug::Log("Local scores: " + std::to_string(run) + " stored at rank " +
+                               std::to_string(*rank));
+    };
+    if (!engine::Settings::Current().Transact(registerRun, stored))
+        engine::Debug::LogWarning("Local scores: " + std::to_string(run) +
+                                  " is not in the settings store yet");
 
     StartRoutine(UploadScore());
 }

@@ -1,6 +1,7 @@
 #include "engine/anim/AnimationClip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -82,7 +83,9 @@ AnimationClip AnimationClip::FromJson(const nlohmann::json& j) {
             last = std::max(last, e.at("time").get<float>());
         }
     c.length = j.value("length", last);
-    if (c.length < 0) throw std::invalid_argument("clip '" + c.name + "': negative length");
+    if (!(c.length >= 0) || !std::isfinite(c.length))
+        throw std::invalid_argument("clip '" + c.name +
+                                    "': the length is not a finite number of seconds from 0");
     return c;
 }
 

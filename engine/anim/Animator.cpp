@@ -1,6 +1,7 @@
 #include "engine/anim/Animator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/Debug.h"
@@ -10,7 +11,8 @@ namespace engine {
 
 namespace {
 const std::string kNone;
-}
+constexpr int kMostCyclesPerFrame = 8;
+}  // namespace
 
 void Animator::Awake() {
     gameObject().engine().GetService<AnimationSystem>().Add(this);
@@ -140,7 +142,10 @@ void Animator::Tick(float deltaTime) {
     Weak<Animator> self(this);
     if (m_needsEntry) EnterFromEntry();
     TakeTransition();
-    if (!Advance(static_cast<double>(deltaTime) * std::max(0.0f, m_speed))) {
+    // A speed that is not a finite number freezes the clip rather than breaking its time.
+    double amount = static_cast<double>(deltaTime) * std::max(0.0f, m_speed);
+    if (!std::isfinite(amount)) amount = 0;
+    if (!Advance(amount)) {
         if (!self.alive() || !isActiveAndEnabled()) return;
     }
     Output();
@@ -155,7 +160,14 @@ bool Animator::Advance(double amount) {
         double from = m_time;
         double to = m_time + amount;
         if (c->loop && length > 0) {
-            while (to >= length) {
+            // A frame that spans many cycles (a huge speed, a tiny clip) plays the events of a
+            // few of them and skips the rest: the loop ends on every input.
+            for (int cycle = 0; to >= length; ++cycle) {
+                if (cycle == kMostCyclesPerFrame) {
+                    to = std::fmod(to, length);
+                    from = 0;
+                    break;
+                }
                 m_time = length;
                 if (!FireEvents(from, length, true)) return false;
                 to -= length;

@@ -1,9 +1,10 @@
 #include "engine/anim/AnimatorController.h"
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "engine/core/DataFile.h"
 
 namespace engine {
 
@@ -98,9 +99,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::Load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot open animator data '" + path + "'");
-    return FromJson(nlohmann::json::parse(in));
+    return ParseDataFile(
+        path, [](const std::string& text) { return FromJson(nlohmann::json::parse(text)); });
 }
 
 }  // namespace engine

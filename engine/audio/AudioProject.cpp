@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+
+#include "engine/core/DataFile.h"
 
 namespace engine {
 
@@ -344,11 +345,7 @@ std::shared_ptr<const AudioProject> AudioProject::FromText(const std::string& te
 }
 
 std::shared_ptr<const AudioProject> AudioProject::LoadFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("audio project: cannot open " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return FromText(ss.str());
+    return ParseDataFile(path, FromText);
 }
 
 std::shared_ptr<const AudioProject> AudioProject::Game() {

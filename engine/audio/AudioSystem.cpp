@@ -87,8 +87,8 @@ bool AudioSystem::RenderToWav(const std::string& path) {
     return true;
 }
 
-void AudioSystem::FinishWav() {
-    m_wav.Close();
+bool AudioSystem::FinishWav() {
+    return m_wav.Close();
 }
 
 void AudioSystem::Send(const AudioCommand& c) {

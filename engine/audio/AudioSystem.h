@@ -68,7 +68,9 @@ public:
     // the engine ends.
     bool RenderToWav(const std::string& path);
     void RenderOffline(RecordingAudioBackend::Sink sink);
-    void FinishWav();
+    // False when the file could not be written whole; wav() says why.
+    bool FinishWav();
+    const WavWriter& wav() const { return m_wav; }
     AudioBackend& backend();
     RecordingAudioBackend* recording();  // none while a device plays
 

@@ -1,45 +1,66 @@
 #include "engine/audio/WavWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace engine {
 
 namespace {
-void U32(std::FILE* f, std::uint32_t v) {
-    unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    std::fwrite(b, 1, 4, f);
+void U32(unsigned char* b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
 }
-void U16(std::FILE* f, std::uint16_t v) {
-    unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-    std::fwrite(b, 1, 2, f);
+void U16(unsigned char* b, std::uint16_t v) {
+    b[0] = static_cast<unsigned char>(v);
+    b[1] = static_cast<unsigned char>(v >> 8);
 }
 }  // namespace
 
-bool WavWriter::Open(const std::string& path, int sampleRate) {
+void WavWriter::Put(const void* bytes, std::size_t size) {
+    if (m_failed) return;
+    if (std::fwrite(bytes, 1, size, m_file) != size) {
+        m_failed = true;
+        m_error = std::strerror(errno);
+    }
+}
+
+bool WavWriter::Open(const std::string& path, int sampleRate, std::uint64_t mostDataBytes) {
     Close();
     m_file = std::fopen(path.c_str(), "wb");
-    if (!m_file) return false;
+    if (!m_file) {
+        m_error = std::strerror(errno);
+        return false;
+    }
     m_frames = 0;
-    std::fwrite("RIFF", 1, 4, m_file);
-    U32(m_file, 36);
-    std::fwrite("WAVEfmt ", 1, 8, m_file);
-    U32(m_file, 16);
-    U16(m_file, 1);  // PCM
-    U16(m_file, 2);
-    U32(m_file, static_cast<std::uint32_t>(sampleRate));
-    U32(m_file, static_cast<std::uint32_t>(sampleRate) * 4);
-    U16(m_file, 4);
-    U16(m_file, 16);
-    std::fwrite("data", 1, 4, m_file);
-    U32(m_file, 0);
+    m_mostFrames = std::min(mostDataBytes, kMostDataBytes) / 4;
+    m_limitReached = m_failed = false;
+    m_error.clear();
+    unsigned char h[44];
+    std::memcpy(h, "RIFF", 4);
+    U32(h + 4, 36);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    U32(h + 16, 16);
+    U16(h + 20, 1);  // PCM
+    U16(h + 22, 2);
+    U32(h + 24, static_cast<std::uint32_t>(sampleRate));
+    U32(h + 28, static_cast<std::uint32_t>(sampleRate) * 4);
+    U16(h + 32, 4);
+    U16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    U32(h + 40, 0);
+    Put(h, sizeof h);
     return true;
 }
 
 void WavWriter::Write(const float* stereo, int frames) {
-    if (!m_file) return;
+    if (!m_file || frames <= 0) return;
+    const auto room = static_cast<std::int64_t>(m_mostFrames) - m_frames;
+    if (frames > room) {
+        m_limitReached = true;
+        frames = static_cast<int>(std::max<std::int64_t>(room, 0));
+    }
     std::vector<unsigned char> bytes(static_cast<std::size_t>(frames) * 4);
     for (int i = 0; i < frames * 2; ++i) {
         float s = std::clamp(stereo[i], -1.0f, 1.0f);
@@ -47,19 +68,32 @@ void WavWriter::Write(const float* stereo, int frames) {
         bytes[2 * i] = static_cast<unsigned char>(v & 0xff);
         bytes[2 * i + 1] = static_cast<unsigned char>((v >> 8) & 0xff);
     }
-    std::fwrite(bytes.data(), 1, bytes.size(), m_file);
+    Put(bytes.data(), bytes.size());
     m_frames += frames;
 }
 
-void WavWriter::Close() {
-    if (!m_file) return;
+bool WavWriter::Close() {
+    if (!m_file) return !m_failed;
     const auto data = static_cast<std::uint32_t>(m_frames * 4);
-    std::fseek(m_file, 4, SEEK_SET);
-    U32(m_file, 36 + data);
-    std::fseek(m_file, 40, SEEK_SET);
-    U32(m_file, data);
-    std::fclose(m_file);
+    unsigned char b[4];
+    if (std::fseek(m_file, 4, SEEK_SET) == 0) {
+        U32(b, 36 + data);
+        Put(b, 4);
+    }
+    if (std::fseek(m_file, 40, SEEK_SET) == 0) {
+        U32(b, data);
+        Put(b, 4);
+    }
+    if (std::fflush(m_file) != 0 && !m_failed) {
+        m_failed = true;
+        m_error = std::strerror(errno);
+    }
+    if (std::fclose(m_file) != 0 && !m_failed) {
+        m_failed = true;
+        m_error = std::strerror(errno);
+    }
     m_file = nullptr;
+    return !m_failed;
 }
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #include "engine/core/Debug.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace engine {
@@ -12,6 +14,7 @@ struct LogState {
     bool console = true;
     LogLevel consoleLeast = LogLevel::Log;
     std::FILE* file = nullptr;
+    std::string fileError;  // the first failed write to the file
     std::vector<Debug::Capture*> captures;
 };
 LogState& State() {
@@ -46,8 +49,9 @@ void Debug::Write(LogLevel level, const std::string& text) {
     if (s.console && level >= s.consoleLeast)
         std::fprintf(stderr, "%s%s\n", Prefix(level), text.c_str());
     if (s.file) {
-        std::fprintf(s.file, "%s%s\n", Prefix(level), text.c_str());
-        std::fflush(s.file);
+        const bool ok = std::fprintf(s.file, "%s%s\n", Prefix(level), text.c_str()) >= 0 &&
+                        std::fflush(s.file) == 0;
+        if (!ok && s.fileError.empty()) s.fileError = std::strerror(errno);
     }
     for (Capture* c : s.captures) c->m_entries.push_back({level, text});
 }
@@ -66,13 +70,20 @@ bool Debug::OpenFile(const std::string& path) {
     std::lock_guard lock(State().mutex);
     if (State().file) std::fclose(State().file);
     State().file = std::fopen(path.c_str(), "a");
+    State().fileError.clear();
     return State().file != nullptr;
 }
 
-void Debug::CloseFile() {
+bool Debug::CloseFile(std::string* error) {
     std::lock_guard lock(State().mutex);
-    if (State().file) std::fclose(State().file);
-    State().file = nullptr;
+    LogState& s = State();
+    if (s.file && std::fclose(s.file) != 0 && s.fileError.empty())
+        s.fileError = std::strerror(errno);
+    s.file = nullptr;
+    if (error) *error = s.fileError;
+    const bool ok = s.fileError.empty();
+    s.fileError.clear();
+    return ok;
 }
 
 Debug::Capture::Capture() {

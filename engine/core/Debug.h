@@ -24,7 +24,8 @@ public:
     // The least level the console shows (the file and captures get every entry).
     static void SetConsoleLevel(LogLevel least);
     static bool OpenFile(const std::string& path);
-    static void CloseFile();
+    // False when an entry could not be written to the file (a full disk); `error` says why.
+    static bool CloseFile(std::string* error = nullptr);
 
     // Keeps every entry written while it lives; tests read it.
     class Capture {

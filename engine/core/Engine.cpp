@@ -218,6 +218,7 @@ void Engine::Step(float raw) {
     for (std::size_t i = 0; i < m_services.size(); ++i) m_services[i]->Animate();
     RunLateUpdates();
     for (std::size_t i = 0; i < m_services.size(); ++i) m_services[i]->Render();
+    if (m_settings) m_settings->Tick();  // writes that found the store busy
     EndOfFrame();
 }
 

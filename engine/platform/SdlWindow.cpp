@@ -51,7 +51,9 @@ std::string GlRendererName() {
 
 }  // namespace
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::string& error) {
+std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::string& error,
+                                           bool* displayFound) {
+    if (displayFound) *displayFound = false;
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     const bool driverChosen = chosen && *chosen;
     if (!DisplayNamed() && !driverChosen) {
@@ -77,6 +79,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
         error = "no display answers (SDL found only its " + driver + " driver)";
         return nullptr;
     }
+    if (displayFound) *displayFound = true;
     w->m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, options.width, options.height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

@@ -32,7 +32,9 @@ bool SoftwareRasteriser(const std::string& glRenderer);
 class SdlWindow {
 public:
     // Null, with the reason, when there is no display or no window can be made.
-    static std::unique_ptr<SdlWindow> Open(const WindowOptions& options, std::string& error);
+    // `displayFound` tells a display that refused the window from no display at all.
+    static std::unique_ptr<SdlWindow> Open(const WindowOptions& options, std::string& error,
+                                           bool* displayFound = nullptr);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;

@@ -1,9 +1,11 @@
 #include "framework/audio/SceneAudiosContainer.h"
 
-#include <fstream>
+#include <cfloat>
+#include <cmath>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
+
+#include "engine/core/DataFile.h"
 
 namespace Velmora_Utils::AudioManagement {
 
@@ -16,20 +18,22 @@ std::vector<SceneAudiosContainer> ParseSceneAudiosContainers(const std::string& 
         c.m_sceneName = r.at("m_sceneName").get<std::string>();
         for (auto& e : r.value("m_events", nlohmann::json::array()))
             c.m_events.push_back(e.get<std::string>());
-        for (auto& p : r.value("m_params", nlohmann::json::array()))
-            c.m_params.push_back(
-                {p.at("m_paramName").get<std::string>(), p.at("m_paramValue").get<float>()});
+        for (auto& p : r.value("m_params", nlohmann::json::array())) {
+            const std::string name = p.at("m_paramName").get<std::string>();
+            const nlohmann::json& value = p.at("m_paramValue");
+            // A value past single precision would reach the mixer as an infinity.
+            if (!value.is_number() || !(std::fabs(value.get<double>()) <= FLT_MAX))
+                throw std::invalid_argument("scene \"" + c.m_sceneName + "\": parameter \"" + name +
+                                            "\" is not a finite number");
+            c.m_params.push_back({name, value.get<float>()});
+        }
         out.push_back(std::move(c));
     }
     return out;
 }
 
 std::vector<SceneAudiosContainer> LoadSceneAudiosContainers(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("scene audios: cannot open " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ParseSceneAudiosContainers(ss.str());
+    return engine::ParseDataFile(path, ParseSceneAudiosContainers);
 }
 
 std::vector<SceneAudiosContainer> GameSceneAudiosContainers() {

@@ -1,12 +1,11 @@
 #include "framework/config/GameConfig.h"
 
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/core/ClassState.h"
+#include "engine/core/DataFile.h"
 #include "engine/core/Debug.h"
 
 namespace Velmora_Utils {
@@ -26,27 +25,24 @@ GameConfig GameConfig::Parse(const std::string& jsonText) {
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(jsonText);
-    } catch (const nlohmann::json::parse_error& e) {
-        // The parser's own message quotes the text it read, which may be a secret.
-        throw std::runtime_error("config is not JSON (error at byte " + std::to_string(e.byte) +
-                                 ")");
+    } catch (const nlohmann::json::exception& e) {
+        // The parser quotes what it read last, which may be a secret: keep only where and why.
+        std::string what = engine::DescribeDataError(e);
+        if (auto at = what.find("; last read"); at != std::string::npos) what.erase(at);
+        throw std::runtime_error("not JSON: " + what);
     }
-    if (!j.is_object()) throw std::runtime_error("config is not a JSON object");
+    if (!j.is_object()) throw std::runtime_error("not a JSON object");
     GameConfig c;
     for (auto& [key, value] : j.items()) {
         if (!value.is_string())
-            throw std::runtime_error("config key \"" + key + "\" does not hold a string");
+            throw std::runtime_error("key \"" + key + "\" does not hold a string");
         c.m_values[key] = value.get<std::string>();
     }
     return c;
 }
 
 GameConfig GameConfig::Load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("config file not found: " + path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return Parse(text.str());
+    return engine::ParseDataFile(path, Parse);
 }
 
 std::string GameConfig::DefaultPath() {

@@ -10,7 +10,8 @@ namespace Velmora_Utils {
 // secrets: nothing here logs or reports them, not even in a parse error.
 class GameConfig {
 public:
-    // Throws std::runtime_error when the text is not a JSON object of strings.
+    // Throws std::runtime_error when the text is not a JSON object of strings; Load throws
+    // engine::DataFileError, one line naming the file and what is wrong with it.
     static GameConfig Parse(const std::string& jsonText);
     static GameConfig Load(const std::string& path);
     // The config of this run: the file given with UseFile, else the default under assets/config.

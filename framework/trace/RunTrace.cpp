@@ -1,5 +1,8 @@
 #include "framework/trace/RunTrace.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "engine/core/Engine.h"
 #include "engine/core/NumberText.h"
 
@@ -8,12 +11,19 @@ namespace Velmora_Utils {
 bool RunTrace::Open(const std::string& path) {
     Close();
     s_file = std::fopen(path.c_str(), "w");
+    s_error.clear();
     return s_file != nullptr;
 }
 
-void RunTrace::Close() {
-    if (s_file) std::fclose(s_file);
+bool RunTrace::Close(std::string* error) {
+    if (s_file && (std::fflush(s_file) != 0 || std::ferror(s_file)) && s_error.empty())
+        s_error = std::strerror(errno);
+    if (s_file && std::fclose(s_file) != 0 && s_error.empty()) s_error = std::strerror(errno);
     s_file = nullptr;
+    if (error) *error = s_error;
+    const bool ok = s_error.empty();
+    s_error.clear();
+    return ok;
 }
 
 std::int64_t RunTrace::CurrentFrame() {
@@ -31,7 +41,8 @@ RunTrace::Line::Line(std::string_view ev) {
 RunTrace::Line::~Line() {
     if (!enabled() || m_text.empty()) return;
     m_text += "}\n";
-    std::fwrite(m_text.data(), 1, m_text.size(), s_file);
+    if (std::fwrite(m_text.data(), 1, m_text.size(), s_file) != m_text.size() && s_error.empty())
+        s_error = std::strerror(errno);
 }
 
 void RunTrace::Line::Key(std::string_view key) {

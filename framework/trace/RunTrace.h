@@ -12,7 +12,8 @@ namespace Velmora_Utils {
 class RunTrace {
 public:
     static bool Open(const std::string& path);
-    static void Close();
+    // False when a line could not be written (a full disk); `error` says why.
+    static bool Close(std::string* error = nullptr);
     static bool enabled() { return s_file != nullptr; }
 
     // Builds one line; written when it goes out of scope.
@@ -37,6 +38,7 @@ public:
 
 private:
     static inline std::FILE* s_file = nullptr;
+    static inline std::string s_error;
 };
 
 }  // namespace Velmora_Utils

@@ -1,14 +1,19 @@
 #include "framework/vibration/VibrationsContainer.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/core/Assets.h"
+#include "engine/core/DataFile.h"
 #include "engine/core/Debug.h"
 
 namespace Velmora_Utils::VibrationModule {
+
+namespace {
+// A row longer than a minute is a slip of the pen, and one of NaN or infinity would hold
+// the device's motor for ever.
+constexpr double kLongestRow = 60;
+}  // namespace
 
 const VibrationPlayable* VibrationsContainer::GetPlayable(const std::string& id) const {
     for (const VibrationPlayable& p : m_vibrationPlayables)
@@ -26,7 +31,14 @@ VibrationsContainer VibrationsContainer::Parse(const std::string& text) {
         playable.m_id = p.at("m_id").get<std::string>();
         for (auto& r : p.at("m_vibrationRows")) {
             VibrationClip clip;
-            clip.m_duration = r.at("m_duration").get<float>();
+            const nlohmann::json& duration = r.at("m_duration");
+            if (!duration.is_number() || !(duration.get<double>() >= 0) ||
+                duration.get<double>() > kLongestRow)
+                throw std::invalid_argument("pattern \"" + playable.m_id +
+                                            "\": a row's m_duration is not a number of seconds "
+                                            "from 0 to " +
+                                            std::to_string(static_cast<int>(kLongestRow)));
+            clip.m_duration = duration.get<float>();
             clip.m_isVibrationClip = r.at("m_isVibrationClip").get<bool>();
             playable.m_vibrationRows.push_back(clip);
         }
@@ -36,11 +48,7 @@ VibrationsContainer VibrationsContainer::Parse(const std::string& text) {
 }
 
 VibrationsContainer VibrationsContainer::Load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("vibrations: cannot open " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str());
+    return engine::ParseDataFile(path, [](const std::string& text) { return Parse(text); });
 }
 
 VibrationsContainer& VibrationsContainer::Game() {

@@ -65,24 +65,107 @@ TEST(App, WithoutADisplayTheGameSaysSoOnceAndPlaysHeadless) {
 }
 
 TEST(App, CommandLinesAndTheirOutcomes) {
+    const std::string tooLong(300, '9');
     struct Case {
-        const char* args;
+        std::string args;
         int exitCode;
-        const char* shows;
+        std::string shows;
     } cases[] = {
         {"--headless --frames 3 --seed 7", 0, "ran 3 headless frames (seed 7)"},
-        {"--headless --frames -1", 105, "--frames"},
-        {"--headless --config /no/such/file", 105, "--config"},
-        {"--window-size big", 2, "--window-size"},
-        {"--headless --frames 2 --audio-wav /no/such/dir/x.wav", 1, "cannot write"},
         {"--help", 0, "--screenshot-frame"},
+        // Usage errors: exit 2 and one line naming the option and what it takes.
+        {"--headless --frames -1", 2,
+         "tsubaro: --frames: expected a whole number from 0 to 2147483647, got \"-1\""},
+        {"--headless --frames " + tooLong, 2,
+         "--frames: expected a whole number from 0 to 2147483647, got \"999999999999999999999999"
+         "...\""},
+        {"--headless --runs 0", 2, "--runs: expected a whole number from 1 to 2147483647"},
+        {"--headless --seed ''", 2, "--seed: expected a whole number from 0 to 4294967295"},
+        {"--headless --seed 1.5", 2, "--seed: expected a whole number"},
+        {"--headless --screenshot-frame 0", 2, "--screenshot-frame: expected a whole number"},
+        {"--headless --config /no/such/file", 2, "--config: File does not exist: /no/such/file"},
+        {"--headless --log-file ''", 2, "--log-file: must not be empty"},
+        {"--headless --autoplay fast", 2, "--autoplay: fast not in {perfect,human,idle}"},
+        {"--window-size big", 2, "--window-size: expected WIDTHxHEIGHT"},
+        {"--window-size 00x00", 2, "each from 64 to 16384 pixels, got \"00x00\""},
+        {"--window-size 99999x99999", 2, "got \"99999x99999\""},
+        {"--headless --frames 2 --audio-wav /no/such/dir/x.wav", 1, "cannot write"},
     };
     for (const Case& c : cases) {
         Outcome run = Tsubaro(kNoDisplay, c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args << "\n" << run.output;
         EXPECT_NE(run.output.find(c.shows), std::string::npos) << c.args << "\n" << run.output;
         EXPECT_EQ(Count(run.output, kFallback), 0) << c.args;
+        if (c.exitCode == 2) {
+            EXPECT_EQ(Count(run.output, "\n"), 1) << "one line\n" << run.output;
+        }
     }
+}
+
+// Runs that used to report success having failed: each now names what failed and exits 1,
+// or 2 for a folder the player named that cannot hold the store.
+TEST(App, FailuresThatOnceExitedZero) {
+    const std::string file = ::testing::TempDir() + "/tsubaro-not-a-folder";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::string shows;
+    } cases[] = {
+        // /dev/full takes the file and fails every write, as a full disk does.
+        {"--headless --autoplay idle --trace /dev/full", 1,
+         "tsubaro: error: the trace file /dev/full could not be written: No space left on device"},
+        {"--headless --frames 5 --log-file /dev/full", 1,
+         "tsubaro: error: the log file /dev/full could not be written: No space left on device"},
+        {"--headless --frames 30 --audio-wav /dev/full", 1,
+         "tsubaro: error: the sound file /dev/full could not be written: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        Outcome run = Tsubaro(kNoDisplay, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.shows), std::string::npos) << c.args << "\n" << run.output;
+    }
+    // The test's own --data-dir comes first: these take its place.
+    Outcome notAFolder = Tsubaro(kNoDisplay, "--headless --frames 3", file);
+    EXPECT_EQ(notAFolder.exitCode, 2) << notAFolder.output;
+    EXPECT_NE(notAFolder.output.find("tsubaro: --data-dir " + file + " is not a folder"),
+              std::string::npos)
+        << notAFolder.output;
+    Outcome empty = Tsubaro(kNoDisplay, "--headless --frames 3", "");
+    EXPECT_EQ(empty.exitCode, 2) << empty.output;
+    EXPECT_NE(empty.output.find("--data-dir: must not be empty"), std::string::npos)
+        << empty.output;
+    std::remove(file.c_str());
+}
+
+TEST(App, ADamagedConfigStopsTheRunNamingItsFileAndFault) {
+    const std::string path = ::testing::TempDir() + "/tsubaro-bad-config.json";
+    struct Case {
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {"", "not JSON: parse error at line 1, column 1"},
+        {"{\"season\": \"3\"", "not JSON: parse error"},
+        {"[\"season\"]", "not a JSON object"},
+        {"{\"season\": 3}", "key \"season\" does not hold a string"},
+        {"{\"season\": null}", "key \"season\" does not hold a string"},
+        {"\xff\xfe{}", "not JSON"},
+    };
+    for (const Case& c : cases) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(c.text, f);
+        std::fclose(f);
+        Outcome run = Tsubaro(kNoDisplay, "--headless --frames 3 --config '" + path + "'");
+        EXPECT_EQ(run.exitCode, 1) << c.text << "\n" << run.output;
+        EXPECT_NE(run.output.find("tsubaro: error: " + path + ": " + c.fault), std::string::npos)
+            << c.text << "\n"
+            << run.output;
+        EXPECT_EQ(Count(run.output, "ran 3 headless frames"), 0) << "no run on a bad config";
+    }
+    std::remove(path.c_str());
 }
 
 TEST(App, AHeadlessRunCanRecordItsSound) {

@@ -76,6 +76,41 @@ TEST(TimeScaleChangesLoad, ReportsEveryBrokenInvariantNamingTheEntry) {
          {"Difficulty schedule entry 1 (turn 4) comes after entry 0 (turn 10): entries must ascend "
           "by turn"}},
         {"not JSON", "{turns", {"Difficulty schedule is not a JSON object"}},
+        {"time scales of zero, below zero, too small and too large",
+         R"({"m_changes": [{"m_turn": 1, "m_timeScales": [0, -1, 0.05, 1e30, 1e39, 10]}]})",
+         {"Difficulty schedule entry 0 (turn 1) time scale 0 is 0: time scales run from 0.1 to 10",
+          "Difficulty schedule entry 0 (turn 1) time scale 1 is -1: time scales run from 0.1 to "
+          "10",
+          "Difficulty schedule entry 0 (turn 1) time scale 2 is 0.05: time scales run from 0.1 to "
+          "10",
+          "Difficulty schedule entry 0 (turn 1) time scale 3 is 1e+30: time scales run from 0.1 to "
+          "10",
+          "Difficulty schedule entry 0 (turn 1) time scale 4 is inf: time scales run from 0.1 to "
+          "10"}},
+        {"block chances outside a percentage",
+         R"({"m_changes": [{"m_turn": 1, "m_blockProbability": -0.5, "m_timeScales": [1]},
+             {"m_turn": 2, "m_blockProbability": 100, "m_timeScales": [1]},
+             {"m_turn": 3, "m_blockProbability": 100.5, "m_timeScales": [1]}]})",
+         {"Difficulty schedule entry 0 (turn 1) block chance is -0.5: it is a percentage from 0 "
+          "to 100",
+          "Difficulty schedule entry 2 (turn 3) block chance is 100.5: it is a percentage from 0 "
+          "to 100"}},
+        {"a turn that is not a whole number",
+         R"({"m_changes": [{"m_turn": 1.5, "m_timeScales": [1]}]})",
+         {"Difficulty schedule entry 0 cannot be read: m_turn is not a whole number"}},
+        {"a turn past 32 bits",
+         R"({"m_changes": [{"m_turn": 1, "m_timeScales": [1]},
+             {"m_turn": 3000000000, "m_timeScales": [1]}]})",
+         {"Difficulty schedule entry 1 cannot be read: m_turn is out of range"}},
+        {"a turns limit of text",
+         R"({"m_turnsLimit": "25", "m_changes": [{"m_turn": 1, "m_timeScales": [1]}]})",
+         {"Difficulty schedule m_turnsLimit is not a whole number"}},
+        {"a time scale of text",
+         R"({"m_changes": [{"m_turn": 1, "m_timeScales": [1, "fast"]}]})",
+         {"Difficulty schedule entry 0 cannot be read: a time scale is not a number"}},
+        {"changes that are not a list",
+         R"({"m_changes": 3})",
+         {"Difficulty schedule entry 0 cannot be read: m_changes is not a list"}},
     };
     for (const Case& c : cases) {
         ScheduleLoad load = ParseTimeScaleChanges(c.json);
@@ -101,7 +136,11 @@ TEST(TimeScaleChangesLoad, TheGameScheduleIsValidAndRoundTrips) {
     ASSERT_EQ(again.asset.m_changes.size(), game.asset.m_changes.size());
     for (std::size_t i = 0; i < again.asset.m_changes.size(); ++i)
         EXPECT_EQ(again.asset.m_changes[i].m_timeScales, game.asset.m_changes[i].m_timeScales);
-    EXPECT_FALSE(LoadTimeScaleChanges("/nonexistent/schedule.json").ok());
+    const ScheduleLoad missing = LoadTimeScaleChanges("/nonexistent/schedule.json");
+    ASSERT_EQ(missing.problems.size(), 1u);
+    EXPECT_EQ(missing.problems[0],
+              "Difficulty schedule /nonexistent/schedule.json: cannot be opened: No such file or "
+              "directory");
     engine::Assets::Clear();
 }
 

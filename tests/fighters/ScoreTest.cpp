@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestWorld.h"
 #include "duel/TimeController.h"
 #include "engine/storage/Settings.h"
@@ -206,6 +208,61 @@ TEST_F(ScoreTest, UploadStartsOnceTheTableIsWritten) {
     controller->RegisterScore();
     Frames(1);
     EXPECT_EQ(seen, std::vector<std::string>{"42:4"});
+}
+
+namespace {
+// The table as another instance, or the next start after a kill, finds it on disk.
+std::vector<std::string> TableOnDisk(const std::string& file) {
+    auto other = engine::Settings::Open(file);
+    std::vector<std::string> out;
+    for (int n = 1; n <= 10; ++n) out.push_back(other->GetString(LocalScores::Key(n)));
+    return out;
+}
+std::string StoreFile(const char* name) {
+    const std::string dir = ::testing::TempDir() + "/tsubaro-score-" + name;
+    std::filesystem::remove_all(dir);
+    return dir + "/settings.db";
+}
+}  // namespace
+
+TEST_F(ScoreTest, AFailedWriteDuringRegistrationLeavesTheWholeOldTableThenTheWholeNewOne) {
+    const std::string file = StoreFile("atomic");
+    eng->SetSettings(engine::Settings::Open(file));
+    Start();
+    const auto before = Tagged({500, 400, 300, 200, 100, 50, 40, 30, 20, 10}, "2");
+    const auto after = Tagged({500, 400, 350, 300, 200, 100, 50, 40, 30, 20}, "4");
+    for (int k = 1; k <= 10; ++k) {
+        SCOPED_TRACE("write " + std::to_string(k) + " fails");
+        StoreTable(before);
+        score.value = 350;
+        store().FailNthWrite(k);
+        controller->RegisterScore();
+        EXPECT_EQ(TableOnDisk(file), before);
+        EXPECT_EQ(store().pendingWrites(), 1u);
+        EXPECT_TRUE(store().RetryPending());
+        EXPECT_EQ(TableOnDisk(file), after);
+    }
+}
+
+TEST_F(ScoreTest, ARunRegisteredWhileAnotherInstanceHoldsTheStoreMergesIntoItsTable) {
+    const std::string file = StoreFile("merge");
+    eng->SetSettings(engine::Settings::Open(file));
+    StoreTable(Tagged({90, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "4"));
+    Start();
+    // The other instance has read the table and is about to write its run of 70.
+    auto other = engine::Settings::Open(file);
+    bool registered = false;
+    other->Transact([&](engine::Settings& o) {
+        EXPECT_EQ(o.GetString(LocalScores::Key(2)), "0:4");
+        score.value = 50;
+        controller->RegisterScore();  // finds the store held: waits, writes nothing
+        o.SetString(LocalScores::Key(2), "70:4");
+        registered = true;
+    });
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(store().pendingWrites(), 1u);
+    EXPECT_TRUE(store().RetryPending());
+    EXPECT_EQ(TableOnDisk(file), Tagged({90, 70, 50, 0, 0, 0, 0, 0, 0, 0}, "4"));
 }
 
 TEST_F(ScoreTest, SummaryShowsTheSamuraiDefeatedAndTheScore) {

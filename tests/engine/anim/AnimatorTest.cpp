@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "TestWorld.h"
@@ -120,6 +121,27 @@ TEST_F(Anim, SpeedChangesMidClipContinueFromTheCurrentTime) {
     EXPECT_DOUBLE_EQ(a->stateTime(), 0.5);
     Step(1);
     EXPECT_EQ(fired, (Lines{"E@12", "F@13"}));
+}
+
+// A speed from a broken schedule once spun the loop for ever.
+TEST_F(Anim, AnySpeedEndsTheFrameAndKeepsTheClipTimeInsideTheClip) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float speeds[] = {1e30f, 3.4e38f, inf, nan, -inf, 1e9f};
+    Animator* animators[6];
+    int hits[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        animators[i] = Add(Make("a"), OneState(Clip(0.5f, true).AddEvent(0.25f, "E")));
+        animators[i]->BindEvent("E", [&hits, i] { ++hits[i]; });
+        animators[i]->SetSpeed(speeds[i]);
+    }
+    Step(3);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(speeds[i]);
+        EXPECT_GE(animators[i]->stateTime(), 0.0);
+        EXPECT_LT(animators[i]->stateTime(), 0.5);
+        EXPECT_LE(hits[i], 3 * 8) << "a few cycles' events a frame at most";
+    }
 }
 
 TEST_F(Anim, StateValueSelectsTheClipOnEntryAndOnChangeOnly) {
