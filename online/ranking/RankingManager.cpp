@@ -87,7 +87,8 @@ engine::GameObject* RankingManager::AddRow(std::size_t index, const std::string&
 }
 
 void RankingManager::FitContent(std::size_t rows) {
-    if (m_content) m_content->SetHeight(kRowStep * static_cast<float>(rows) + 50);
+    // An empty list keeps the height of the cleared board rather than shrinking to its margin.
+    if (m_content && rows > 0) m_content->SetHeight(kRowStep * static_cast<float>(rows) + 50);
 }
 
 void RankingManager::ShowLocalRanking() {

@@ -77,7 +77,9 @@ TEST_F(TagRulesTest, TagsTheGameFilterRefusesGet400AndChangeNothing) {
             EXPECT_EQ(a.body.rfind("refused: ", 0), 0u) << a.body;
         }
         const std::string key = *tsubaro::service::TagKey(r.tag);
-        if (key != "wolf") EXPECT_FALSE(m_storage->FindPlayer(key)) << r.what;
+        if (key != "wolf") {
+            EXPECT_FALSE(m_storage->FindPlayer(key)) << r.what;
+        }
     }
     EXPECT_EQ(m_storage->FindPlayer("wolf")->tag, "Wolf") << "never renamed";
     EXPECT_EQ(RankingTags(), std::vector<std::string>{"Wolf=300"});
