@@ -12,8 +12,8 @@ constexpr const char* kPlayerTagKey = "PlayerTag";
 
 engine::FormFields PlayerTagForm(const std::string& storedTag, const std::string& newTag) {
     const std::string oldField = Encryptor::EncryptString(storedTag);
-    engine::Debug::Log("Player tag stored: " + oldField + " -> " +
-                       Encryptor::DecryptString(oldField));
+    engine::Debug::Log("Player tag: the stored tag \"" + Encryptor::DecryptString(oldField) +
+                       "\" goes as " + oldField);
     return {{"oldPlayerTag", oldField},
             {"playerTag", Encryptor::EncryptString(newTag)},
             {"phrase", Encryptor::EncryptString(storedTag + "," + newTag)}};

@@ -63,7 +63,7 @@ GameObject* Tab(GameObject* screen, const char* name, const char* caption, float
 }
 
 RankingManager* BuildBoard(GameObject* canvas, Play* play) {
-    GameObject* screen = Screen(canvas, "RankingScreen", art::Hex(0x1d1b3a, 0.96f));
+    GameObject* screen = Screen(canvas, "RankingScreen", art::Hex(0x1d1b3a, 0.97f));
     screen->SetActive(false);
     Label(screen, "RankingTitle", {0.5f, 0.5f}, {0, 800}, {800, 140}, "Ranking", 110,
           art::Hex(0xf6ead2), true);
@@ -140,7 +140,7 @@ void BuildTagDialog(GameObject* canvas, Play* play, RankingManager* board) {
     kit::Stretch(blocker);
     kit::ImageOf(blocker, art::Hex(0x000000, 0.3f), nullptr, true);
     blocker->SetActive(false);
-    GameObject* error = Label(panel, "PlayerTagError", {0.5f, 0.5f}, {0, 0}, {900, 100}, "", 54,
+    GameObject* error = Label(panel, "PlayerTagError", {0.5f, 0.5f}, {0, 0}, {920, 100}, "", 46,
                               {1, 0, 0, 1}, true);
     error->SetActive(false);
 
