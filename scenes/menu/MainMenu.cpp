@@ -192,8 +192,8 @@ void BuildMainMenu(engine::Engine& engine) {
     auto* exitClick = exitButton->GetComponent<engine::Button>();
     exitClick->onClick.Add(play, &Play::PlaySoundConfirm);
     exitClick->onClick.Add(exit, &Exit::ExitApplication);
-
     BuildRankingScreens(canvas, play);
+
     GameObject* panel = BuildHowToPlayPanel(canvas, play);
     play->m_howToPlayPanel = panel;
     play->m_objectsToDeactivate = {playButton, panel};
