@@ -1,8 +1,8 @@
 // The ranking screen of the menu against the real web service on loopback.
 #include <gtest/gtest.h>
 
-#include "online/OnlineMenuWorld.h"
 #include "engine/ui/Text.h"
+#include "online/OnlineMenuWorld.h"
 
 using Velmora::Tsubaro::RankingManager;
 
