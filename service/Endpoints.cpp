@@ -188,11 +188,11 @@ Reply Endpoints::SetPlayerTag(const Request& request) {
     const auto phrase = engine::Cipher::Decrypt(m_passPhrase, m_iv, *phraseField);
     if (!oldTag || !newTag || !phrase) return BadRequest("cannot decrypt");
     if (*phrase != *oldTag + "," + *newTag) return BadRequest("phrase does not match");
-    if (auto refusal = CheckTag(*newTag)) return Text("refused: " + refusal->reason, 403);
+    if (auto refusal = CheckTag(*newTag)) return Text("refused: " + refusal->reason, 400);
     const auto newKey = TagKey(*newTag);
     if (!newKey) return BadRequest("tag is not UTF-8");
     // Only characters that fold away, such as zero-width spaces: an invisible tag.
-    if (newKey->empty()) return Text("refused: invisible tag", 403);
+    if (newKey->empty()) return Text("refused: invisible tag", 400);
 
     std::optional<Player> player;
     if (!oldTag->empty()) {

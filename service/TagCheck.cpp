@@ -1,13 +1,36 @@
 #include "service/TagCheck.h"
 
+#include "online/tags/TagFilter.h"
+
 namespace tsubaro::service {
 
 namespace {
 
-// The game's own filter (alphabet, reserved name, word lists). It refuses nothing yet; the shared
-// filter unit replaces this body.
-std::optional<TagRefusal> GameTagFilter(std::string_view) {
-    return std::nullopt;
+using Velmora::Tsubaro::TagFilter;
+using Velmora::Tsubaro::TagVerdict;
+
+std::string Reason(const Velmora::Tsubaro::TagCheck& check) {
+    switch (check.verdict) {
+        case TagVerdict::Empty:
+            return "empty tag";
+        case TagVerdict::ForbiddenCharacter:
+            return "a character outside the tag alphabet";
+        case TagVerdict::ReservedName:
+            return "reserved name";
+        case TagVerdict::OffensiveWord:
+            return "offensive word";
+        case TagVerdict::Accepted:
+            break;
+    }
+    return "";
+}
+
+// The game's own filter, character check included: the tag dialog runs it before every
+// registration, and only its alphabet keeps ";" and quotes out of the ranking reply's rows.
+std::optional<TagRefusal> GameTagFilter(std::string_view tag) {
+    const auto check = TagFilter::Standard().Check(tag, TagFilter::Characters::Checked);
+    if (check.accepted()) return std::nullopt;
+    return TagRefusal{Reason(check)};
 }
 
 }  // namespace

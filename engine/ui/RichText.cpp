@@ -1,5 +1,6 @@
 #include "engine/ui/RichText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -141,11 +142,46 @@ bool ParseColorValue(std::string_view v, Color& out) {
     return false;
 }
 
+namespace {
+constexpr std::string_view kNoParse = "<noparse>";
+constexpr std::string_view kNoParseEnd = "</noparse>";
+
+// Where a case-blind needle starts in s from `from`, or npos.
+std::size_t FindNoCase(std::string_view s, std::string_view needle, std::size_t from) {
+    for (std::size_t i = from; i + needle.size() <= s.size(); ++i)
+        if (EqualsNoCase(s.substr(i, needle.size()), needle)) return i;
+    return std::string_view::npos;
+}
+}  // namespace
+
+std::string EscapeRichText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '<') {
+            out += kNoParse;
+            out += '<';
+            out += kNoParseEnd;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void ParseRichText(std::string_view s, RichText& out) {
     out.plain.clear();
     out.runs.clear();
     Parser p{out, {}, {}, 0};
     for (std::size_t i = 0; i < s.size();) {
+        if (s[i] == '<' && EqualsNoCase(s.substr(i, kNoParse.size()), kNoParse)) {
+            const std::size_t from = i + kNoParse.size();
+            std::size_t end = FindNoCase(s, kNoParseEnd, from);
+            if (end == std::string_view::npos) end = s.size();
+            out.plain.append(s.substr(from, end - from));
+            i = std::min(s.size(), end + kNoParseEnd.size());
+            continue;
+        }
         if (s[i] == '<') {
             std::size_t close = s.find('>', i + 1);
             if (close != std::string_view::npos && p.Apply(s.substr(i + 1, close - i - 1))) {

@@ -25,8 +25,12 @@ struct RichText {
 // Tags: <b>, <i>, <size=N> (canvas units), <color=name> or <color=#rrggbb> / #rrggbbaa,
 // closed by </b>, </i>, </size>, </color>; names are not case-sensitive and tags nest. A tag
 // that is unknown, malformed, or closes anything but the innermost open tag is shown as text;
-// a tag left open lasts to the end. Reuses out's buffers.
+// a tag left open lasts to the end. Between <noparse> and the next </noparse> (or the end)
+// everything is text. Reuses out's buffers.
 void ParseRichText(std::string_view source, RichText& out);
+// Outside text (a player's name, a reply) that shows exactly as written wherever it is put
+// into a rich text: every "<" is wrapped so that it can open no tag.
+std::string EscapeRichText(std::string_view text);
 // The whole text as one plain run.
 void PlainText(std::string_view source, RichText& out);
 // A colour name (aqua, black, blue, brown, cyan, darkblue, fuchsia, green, grey, lightblue,

@@ -19,6 +19,7 @@
 #include "scenes/level/LevelKit.h"
 #include "scenes/menu/HowToPlayPanel.h"
 #include "scenes/menu/MenuKit.h"
+#include "scenes/menu/RankingScreens.h"
 
 namespace tsubaro {
 
@@ -191,6 +192,7 @@ void BuildMainMenu(engine::Engine& engine) {
     auto* exitClick = exitButton->GetComponent<engine::Button>();
     exitClick->onClick.Add(play, &Play::PlaySoundConfirm);
     exitClick->onClick.Add(exit, &Exit::ExitApplication);
+    BuildRankingScreens(canvas, play);
 
     GameObject* panel = BuildHowToPlayPanel(canvas, play);
     play->m_howToPlayPanel = panel;

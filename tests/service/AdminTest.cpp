@@ -25,7 +25,7 @@ TEST_F(AdminTest, CsvFieldsAreQuotedPerRfc4180) {
 }
 
 TEST_F(AdminTest, ExportsRankingAndVibrations) {
-    ASSERT_EQ(SetTag("", "Wolf \"W\", the first").body, "success");
+    StoreTagPastTheFilter("Wolf \"W\", the first");  // quotes: from before the filter
     ASSERT_EQ(SetScore("42", "Wolf \"W\", the first").body, "success");
     const std::string csv = Ops().ExportRankingCsv("");
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")),

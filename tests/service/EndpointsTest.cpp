@@ -55,7 +55,8 @@ TEST_F(EndpointsTest, EmptyRankingIsTheEncryptionOfTheEmptyText) {
 
 TEST_F(EndpointsTest, RankingRowsAreJsonObjectsJoinedBySemicolons) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
-    ASSERT_EQ(SetTag("", "Crane \"the quick\"").body, "success");
+    // Quotes are outside the tag alphabet, but a tag stored before the filter still has them.
+    StoreTagPastTheFilter("Crane \"the quick\"");
     ASSERT_EQ(SetScore("1200", "Wolf").body, "success");
     ASSERT_EQ(SetScore("900", "Crane \"the quick\"").body, "success");
     const std::string text = Dec(m_client->Get("get_ranking.php").body);
@@ -74,14 +75,14 @@ TEST_F(EndpointsTest, RankingRowsAreJsonObjectsJoinedBySemicolons) {
 
 TEST_F(EndpointsTest, RankingHoldsTheTopHundred) {
     for (int i = 0; i < 105; ++i) {
-        const std::string tag = "Ninja" + std::to_string(i);
+        const std::string tag = "Wolf" + std::to_string(i);
         ASSERT_EQ(SetTag("", tag).body, "success");
         ASSERT_EQ(SetScore(std::to_string(1000 + i), tag).body, "success");
     }
     const auto rows = RankingTags();
     ASSERT_EQ(rows.size(), 100u);
-    EXPECT_EQ(rows.front(), "Ninja104=1104");
-    EXPECT_EQ(rows.back(), "Ninja5=1005");
+    EXPECT_EQ(rows.front(), "Wolf104=1104");
+    EXPECT_EQ(rows.back(), "Wolf5=1005");
 }
 
 TEST_F(EndpointsTest, SuggestionIsAnEncryptedFreeTagOfTheAllowedWords) {
@@ -116,7 +117,10 @@ TEST_F(EndpointsTest, VibrationFieldsAreStoredAsReceived) {
 
 // Requests the service takes, with their reply and what they leave stored.
 TEST_F(EndpointsTest, AcceptedRequests) {
+    // Quotes are outside the tag alphabet: this one was stored before the filter, and its
+    // scores still go through the queries untouched.
     const std::string sqlTag = "Robert'), ('x', 'x') -- DROP TABLE players";
+    StoreTagPastTheFilter(sqlTag);
     const struct {
         const char* name;
         std::string oldTag, newTag;
@@ -127,9 +131,8 @@ TEST_F(EndpointsTest, AcceptedRequests) {
         {"score zero", "", "Crane", "0", "success"},
         {"largest score", "", "Tiger", "2147483647", "success"},
         {"leading zeros", "", "Lotus", "0042", "success"},
-        {"SQL-shaped tag", "", sqlTag, "7", "success"},
-        {"SQL-shaped rename", "Lotus", "x' OR '1'='1", "", ""},
-        {"accents and emoji", "", "Pingüino á 🥷", "5", "success"},
+        {"SQL-shaped rename", "Lotus", "x) OR (1=1) --", "", ""},
+        {"accents", "", "Pingüino á", "5", "success"},
         {"spaces only", "", "   ", "3", "success"},
         {"own tag again", "Wolf", "Wolf", "", ""},
         {"case-only change of one's own", "Crane", "CRANE", "", ""},
@@ -145,12 +148,15 @@ TEST_F(EndpointsTest, AcceptedRequests) {
             EXPECT_EQ(score.body, c.scoreReply) << c.name;
         }
     }
-    EXPECT_EQ(RankingTags(), (std::vector<std::string>{"Tiger=2147483647", "Wolf=1200",
-                                                       "x' OR '1'='1=42", "Raven=11", sqlTag + "=7",
-                                                       "Pingüino á 🥷=5", "   =3", "CRANE=0"}));
+    const Answer sqlScore = SetScore("7", sqlTag);
+    EXPECT_EQ(sqlScore.status, 200);
+    EXPECT_EQ(sqlScore.body, "success");
+    EXPECT_EQ(RankingTags(), (std::vector<std::string>{
+                                 "Tiger=2147483647", "Wolf=1200", "x) OR (1=1) --=42", "Raven=11",
+                                 sqlTag + "=7", "Pingüino á=5", "   =3", "CRANE=0"}));
     // The SQL-shaped tags are data: the tables are intact, the texts stored as sent, and the
     // rename took Lotus's score along.
-    EXPECT_TRUE(m_storage->FindPlayer("x' or '1'='1"));
+    EXPECT_TRUE(m_storage->FindPlayer("x) or (1=1) --"));
 }
 
 // Requests the service refuses: status 400 (or as listed), and nothing changes.
@@ -229,17 +235,17 @@ TEST_F(EndpointsTest, RefusedRequests) {
          400},
         {"empty new tag", "set_player_tag.php",
          form({{"oldPlayerTag", Enc("Wolf")}, {"playerTag", Enc("")}, {"phrase", Enc("Wolf,")}}),
-         403},
+         400},
         {"tag with the row separator", "set_player_tag.php",
          form({{"oldPlayerTag", Enc("Wolf")},
                {"playerTag", Enc("Wo;lf")},
                {"phrase", Enc("Wolf,Wo;lf")}}),
-         403},
+         400},
         {"invisible tag", "set_player_tag.php",
          form({{"oldPlayerTag", Enc("")},
                {"playerTag", Enc("\u200b\u00ad")},
                {"phrase", Enc(",\u200b\u00ad")}}),
-         403},
+         400},
         {"invalid Base64 tag", "set_player_tag.php",
          form({{"oldPlayerTag", "@@@"}, {"playerTag", Enc("Crane")}, {"phrase", Enc(",Crane")}}),
          400},

@@ -12,6 +12,7 @@
 #include "service/Endpoints.h"
 #include "service/HttpServer.h"
 #include "service/SqliteStorage.h"
+#include "service/TagKey.h"
 
 namespace service_test {
 
@@ -57,6 +58,12 @@ protected:
         return m_client->Post("set_player_tag.php", {{"oldPlayerTag", Enc(oldTag)},
                                                      {"playerTag", Enc(newTag)},
                                                      {"phrase", Enc(oldTag + "," + newTag)}});
+    }
+    // A tag written straight into the store, past the name filter, as one registered before the
+    // filter was there: the replies must carry it intact all the same.
+    void StoreTagPastTheFilter(const std::string& tag) const {
+        ASSERT_EQ(m_storage->AddPlayer(tag, *tsubaro::service::TagKey(tag)),
+                  tsubaro::service::TagWrite::Done);
     }
     Answer SetScore(const std::string& score, const std::string& tag) const {
         return m_client->Post(

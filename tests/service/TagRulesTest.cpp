@@ -39,16 +39,54 @@ TEST_F(TagRulesTest, CaseAndCompatibilityFormsAreOneTag) {
         {"lower case", "", "wolf"},
         {"upper case", "", "WOLF"},
         {"ordinal a folds to a", "", "Wolfª"},
-        {"full-width letters", "", "Ｗｏｌｆ"},
         {"rename onto another's tag in other case", "Crane", "wOLF"},
     };
     for (const auto& d : duplicates) {
         EXPECT_EQ(SetTag(d.oldTag, d.newTag).body, "player tag already exists") << d.name;
     }
-    EXPECT_EQ(SetTag("", "Strasse").body, "success");
-    EXPECT_EQ(SetTag("", "Straße").body, "player tag already exists");
+    // Forms the alphabet has no room for (full-width letters, ß) never get as far as the check.
     // Nothing of the refused ones was stored: Crane is still Crane.
     EXPECT_EQ(m_storage->FindPlayer("crane")->tag, "Crane");
+}
+
+// A tag the game's filter refuses, sent straight to the service, is refused the same way: 400,
+// and neither a registration nor a rename happens.
+TEST_F(TagRulesTest, TagsTheGameFilterRefusesGet400AndChangeNothing) {
+    ASSERT_EQ(SetTag("", "Wolf").body, "success");
+    ASSERT_EQ(SetScore("300", "Wolf").body, "success");
+    const struct {
+        const char* what;
+        std::string tag;
+    } refused[] = {
+        {"ñ", "Piñata"},
+        {"a double quote", "Sam\"urai"},
+        {"an emoji", "Ninja🥷"},
+        {"a backslash", "Sam\\urai"},
+        {"a hash", "#1"},
+        {"full-width letters", "Ｗｏｌｆ"},
+        {"a zero-width space", "Kai\u200b"},
+        {"the reserved name", "VAQ"},
+        {"the reserved name capitalised", "Vaq"},
+        {"an offensive word in capitals", "SHITHEAD"},
+        {"an offensive word in an allowed word's other casing", "REDBITCH"},
+    };
+    for (const auto& r : refused) {
+        for (const std::string& old : {std::string(), std::string("Wolf")}) {
+            const Answer a = SetTag(old, r.tag);
+            EXPECT_EQ(a.status, 400) << r.what << (old.empty() ? " (new)" : " (rename)");
+            EXPECT_EQ(a.body.rfind("refused: ", 0), 0u) << a.body;
+        }
+        const std::string key = *tsubaro::service::TagKey(r.tag);
+        if (key != "wolf") {
+            EXPECT_FALSE(m_storage->FindPlayer(key)) << r.what;
+        }
+    }
+    EXPECT_EQ(m_storage->FindPlayer("wolf")->tag, "Wolf") << "never renamed";
+    EXPECT_EQ(RankingTags(), std::vector<std::string>{"Wolf=300"});
+    // What the filter lets through, the service takes.
+    EXPECT_EQ(SetTag("", "vAQ").body, "success");
+    EXPECT_EQ(SetTag("", "Redbitch").body, "success") << "an allowed word with its own casing";
+    EXPECT_EQ(SetTag("", "   ").body, "success");
 }
 
 TEST_F(TagRulesTest, OwnTagAndCaseOnlyChangeAreAccepted) {

@@ -61,6 +61,10 @@ TEST(RichText, ParsesTagsIntoRuns) {
         // Closing tags must match the innermost open one; open tags last to the end.
         {"x</b>", "x</b>", {"x</b>"}},
         {"<b><i>x</b></i>", "x</b>", {"[b i]x</b>"}},
+        // Between <noparse> and its end everything is text.
+        {"<noparse><b>x</b></noparse>y", "<b>x</b>y", {"<b>x</b>y"}},
+        {"<b><NoParse></b></NOPARSE></b>", "</b>", {"[b]</b>"}},
+        {"<noparse><size=9>x", "<size=9>x", {"<size=9>x"}},
         {"Activo la acción <color=green>Tap",
          "Activo la acción Tap",
          {"Activo la acción ", "[#008000ff]Tap"}},
@@ -80,4 +84,21 @@ TEST(RichText, ReusedOutputStartsClean) {
     EXPECT_EQ(Describe(t), (std::vector<std::string>{"second"}));
     PlainText("<b>raw</b>", t);
     EXPECT_EQ(Describe(t), (std::vector<std::string>{"<b>raw</b>"}));
+}
+
+// A name from outside, escaped, shows as written and never changes the style around it.
+TEST(RichText, EscapedTextShowsLiterallyInsideAWrapper) {
+    const char* names[] = {
+        "<size=900>X", "</color>", "<b>Wolf</b>", "<noparse>",  "</noparse><i>",
+        "a<<b>>c",     "<",        "<color=red>", "plain Wolf", "<NOPARSE></noparse>x"};
+    for (const char* name : names) {
+        RichText t;
+        ParseRichText(EscapeRichText(name), t);
+        EXPECT_EQ(Describe(t), (std::vector<std::string>{name})) << name;
+        ParseRichText("<color=yellow>1. " + EscapeRichText(name) + "  -  5</color>", t);
+        EXPECT_EQ(Describe(t),
+                  (std::vector<std::string>{"[#ffff00ff]1. " + std::string(name) + "  -  5"}))
+            << name;
+    }
+    EXPECT_EQ(EscapeRichText("no tags"), "no tags");
 }
