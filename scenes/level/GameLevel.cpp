@@ -45,6 +45,7 @@
 #include "fighters/effects/VibrateLayer.h"
 #include "fighters/effects/VignetteBehaviour.h"
 #include "framework/audio/EventPaths.h"
+#include "online/seasons/ScoreUpload.h"
 #include "scenes/art/GameArt.h"
 #include "scenes/level/LevelAssets.h"
 #include "scenes/level/LevelKit.h"
@@ -537,6 +538,7 @@ void BuildHud(LevelParts& p, LevelAssets& a) {
     p.score->m_thisSeasonNumber = &a.thisSeasonNumber;
     p.score->m_currentSeasonNumber = &a.currentSeasonNumber;
     p.score->m_incrementDisplayer = displayer;
+    p.score->m_uploadScore = ScoreUploadToService();
 
     // The television in the corner: red when a blow lands on the ninja, then white again.
     GameObject* tv = Obj("TVScreen", canvas);

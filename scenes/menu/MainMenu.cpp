@@ -17,8 +17,10 @@
 #include "scenes/art/Canvas.h"
 #include "scenes/art/GameArt.h"
 #include "scenes/level/LevelKit.h"
+#include "scenes/menu/CreditsScreen.h"
 #include "scenes/menu/HowToPlayPanel.h"
 #include "scenes/menu/MenuKit.h"
+#include "scenes/menu/SeasonDialog.h"
 
 namespace tsubaro {
 
@@ -192,6 +194,8 @@ void BuildMainMenu(engine::Engine& engine) {
     exitClick->onClick.Add(play, &Play::PlaySoundConfirm);
     exitClick->onClick.Add(exit, &Exit::ExitApplication);
 
+    BuildSeasonDialog(canvas);
+    BuildCreditsScreen(canvas);
     GameObject* panel = BuildHowToPlayPanel(canvas, play);
     play->m_howToPlayPanel = panel;
     play->m_objectsToDeactivate = {playButton, panel};
