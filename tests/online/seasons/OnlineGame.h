@@ -27,6 +27,16 @@
 // at hand.
 class OnlineGame : public NetWorld {
 protected:
+    // A fresh run of the game: new engine, class-wide state and data assets anew.
+    void NewRun() {
+        eng.reset();
+        engine::ClassState::ResetAll();
+        engine::Assets::Clear();
+        engine::EngineConfig c;
+        c.seed = 12345;
+        eng = std::make_unique<engine::Engine>(c);
+        log.Clear();
+    }
     // The run's web service settings are the service's client.json.
     bool Connect(const ServiceProcess& service) {
         if (!service.ready()) return false;

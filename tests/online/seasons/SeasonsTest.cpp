@@ -23,16 +23,6 @@ std::string Ok(const std::string& body) {
 
 class SeasonsTest : public OnlineGame {
 protected:
-    // A fresh run of the game: new engine, class-wide state and data assets anew.
-    void NewRun() {
-        eng.reset();
-        engine::ClassState::ResetAll();
-        engine::Assets::Clear();
-        engine::EngineConfig c;
-        c.seed = 12345;
-        eng = std::make_unique<engine::Engine>(c);
-        log.Clear();
-    }
     // This build's season, as the editor sets it; the current season starts as the build's.
     void BuildSeason(const std::string& season) {
         assets().thisSeasonNumber.value = season;
