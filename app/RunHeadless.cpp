@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "app/App.h"
 #include "engine/audio/AudioSystem.h"
@@ -6,10 +8,25 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/device/Haptics.h"
+#include "engine/net/HttpClient.h"
 #include "framework/trace/RunTrace.h"
 #include "scenes/autoplay/AutoplayRun.h"
 
 namespace app {
+
+namespace {
+// The last run's score upload is still on its way when the last duel ends: the game stands at
+// its game-over screen a little longer (a few seconds at most) for what is in flight.
+void FinishRequests(engine::Engine& eng) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    engine::HttpClient& http = engine::HttpClient::Of(eng);
+    while (http.inFlight() > 0 && !eng.stopped() && Clock::now() < until) {
+        eng.Step(eng.config().fixedDeltaTime);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+}  // namespace
 
 int RunHeadless(const AppOptions& options) {
     if (!options.screenshot.empty())
@@ -41,6 +58,7 @@ int RunHeadless(const AppOptions& options) {
             std::printf("%s\n", tsubaro::FormatSummary(s).c_str());
             std::fflush(stdout);
         });
+        FinishRequests(*eng);
         Velmora_Utils::RunTrace::Close();
         return 0;
     }
