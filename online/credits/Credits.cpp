@@ -17,6 +17,12 @@ void Credits::Start() {
 }
 
 engine::Routine Credits::SetCreditsText() {
+    if (StaticData::URL_ROOT().empty()) {
+        // The online features are off: there is no service to ask (and no address to send
+        // the bare script name to).
+        if (m_creditsText) m_creditsText->SetText("Check your Internet connection!");
+        co_return;
+    }
     engine::HttpResult r = co_await engine::HttpGet(StaticData::URL_ROOT() + "get_credits.php");
     if (!r.answered()) {
         engine::Debug::Log("get_credits.php: " + r.error);

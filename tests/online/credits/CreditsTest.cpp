@@ -119,3 +119,13 @@ TEST_F(CreditsTest, WithoutTheServiceTheCreditsAskForAConnection) {
     Frames(60);
     EXPECT_NEAR(TextY(), kStartY + kRise, kRise / 30);
 }
+
+// With the online features off nothing is asked: the credits say at once what they lack.
+TEST_F(CreditsTest, OfflineTheCreditsAskNothing) {
+    ASSERT_TRUE(ToMenu());
+    Frames(2);
+    EXPECT_EQ(CreditsText()->text(), "Check your Internet connection!");
+    EXPECT_EQ(client().inFlight(), 0u);
+    TapTimes(25);
+    EXPECT_TRUE(Shown("CreditsDialog"));
+}
