@@ -63,5 +63,9 @@ void BM_QuitWithRequestsInFlight(benchmark::State& state) {
     state.counters["worst_ms"] = worst;
     engine::Debug::SetConsole(true);
 }
-BENCHMARK(BM_QuitWithRequestsInFlight)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuitWithRequestsInFlight)
+    ->Arg(1)
+    ->Arg(50)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 }  // namespace

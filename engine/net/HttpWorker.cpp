@@ -84,7 +84,9 @@ std::unique_ptr<Transfer> Start(HttpWorker::Job& job, const HttpLimits& limits,
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, job.request.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect never leaves HTTPS for plain HTTP.
+    const bool secure = job.request.url.rfind("https://", 0) == 0;
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 8L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -253,6 +255,7 @@ void HttpWorker::Run(std::shared_ptr<Shared> s) {
     }
     for (auto& [id, t] : live) curl_multi_remove_handle(multi, t->easy);
     live.clear();
+    ReleaseDecoderThreadState();
     std::lock_guard lock(s->mutex);
     if (s->multi) curl_multi_cleanup(s->multi);
     s->multi = nullptr;

@@ -118,4 +118,8 @@ std::shared_ptr<Texture> DecodeImage(std::string_view bytes, int maxSide, std::s
     return texture;
 }
 
+void ReleaseDecoderThreadState() {
+    SDL_TLSCleanup();
+}
+
 }  // namespace engine

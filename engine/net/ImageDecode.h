@@ -22,4 +22,8 @@ ImageHeader ReadImageHeader(std::string_view bytes);
 // a reason otherwise. Safe on any thread (no video device needed).
 std::shared_ptr<Texture> DecodeImage(std::string_view bytes, int maxSide, std::string& error);
 
+// What the decoders kept for this thread (SDL's error text); a decoding thread calls it
+// before it ends, as SDL frees it by itself only for threads it started.
+void ReleaseDecoderThreadState();
+
 }  // namespace engine

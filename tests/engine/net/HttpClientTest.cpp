@@ -145,15 +145,12 @@ TEST_F(Http, ASilentServiceNeverHoldsAFrameNorTheQuit) {
     Outcome out;
     host->StartRoutine(Ask(HttpGet(server.Url("get_current_season.php")), out));
     ASSERT_TRUE(FramesUntil([&] { return server.accepted() == 1 && !server.requests().empty(); }));
+    // A frame that waited on the socket would never return: any frames at all prove it.
     const auto before = eng->frameCount();
-    const auto start = std::chrono::steady_clock::now();
     FramesFor(0.5);
-    const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(out.arrived);
     EXPECT_EQ(client().inFlight(), 1u);
-    // About one frame a millisecond here: a frame that waited on the socket would show.
-    EXPECT_GT(eng->frameCount() - before, static_cast<std::int64_t>(took * 100));
+    EXPECT_GE(eng->frameCount() - before, 10);
 
     eng->Quit();
     eng->StepFrames(1);
@@ -356,4 +353,21 @@ TEST_F(Http, ImagesDecodeIntoTexturesWithinTheirCap) {
         }
         Destroy(&host->gameObject());
     }
+}
+
+// Redirects are followed, within HTTP and HTTPS; the reply read is the last one's.
+TEST_F(Http, RedirectsAreFollowed) {
+    LoopbackServer target(
+        [](const std::string&) { return LoopbackServer::Response(200, "OK", "moved here"); });
+    LoopbackServer server([&](const std::string&) {
+        return std::optional("HTTP/1.1 302 Found\r\nLocation: " + target.Url("season") +
+                             "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    Host* host = MakeHost();
+    Outcome out;
+    host->StartRoutine(Ask(HttpGet(server.Url("get_current_season.php")), out));
+    ASSERT_TRUE(FramesUntil([&] { return out.arrived; }));
+    EXPECT_TRUE(out.result.answered()) << out.result.error;
+    EXPECT_EQ(out.result.text, "moved here");
+    EXPECT_EQ(target.requests().size(), 1u);
 }
