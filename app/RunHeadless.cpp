@@ -1,5 +1,7 @@
+#include <chrono>
 #include <cstdio>
 #include <limits>
+#include <thread>
 
 #include "app/App.h"
 #include "engine/audio/AudioSystem.h"
@@ -7,6 +9,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/device/Haptics.h"
+#include "engine/net/HttpClient.h"
 #include "framework/trace/RunTrace.h"
 #include "scenes/autoplay/AutoplayRun.h"
 
@@ -37,6 +40,18 @@ int FinishFiles(const AppOptions& options, engine::AudioSystem& audio) {
         }
     }
     return code;
+}
+
+// The last run's score upload is still on its way when the last duel ends: the game stands at
+// its game-over screen a little longer (a few seconds at most) for what is in flight.
+void FinishRequests(engine::Engine& eng) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    engine::HttpClient& http = engine::HttpClient::Of(eng);
+    while (http.inFlight() > 0 && !eng.stopped() && Clock::now() < until) {
+        eng.Step(eng.config().fixedDeltaTime);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 }  // namespace
 
@@ -80,6 +95,7 @@ int RunHeadless(const AppOptions& options) {
                     s.run, cap);
             std::fflush(stdout);
         });
+        FinishRequests(*eng);
         return FinishFiles(options, audio);
     }
     // No player for the duel, but the menu is passed as a player would, so a plain run still

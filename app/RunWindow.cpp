@@ -5,6 +5,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/device/Haptics.h"
+#include "engine/device/UrlOpener.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/SdlWindow.h"
 #include "engine/platform/WindowInput.h"
@@ -49,6 +50,7 @@ int RunWindow(const AppOptions& options) {
         if (int code = CheckSceneOption(*eng, options); code >= 0) return code;
         eng->GetService<engine::AudioSystem>().OpenDevice();
         eng->GetService<engine::Haptics>().UseDesktop();
+        eng->GetService<engine::UrlOpener>().UseSystem();
         engine::Renderer::Of(*eng).UseBackend<engine::SdlRenderBackend>(window->renderer());
         engine::WindowInput input(*eng);
         input.onEscape =

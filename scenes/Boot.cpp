@@ -9,6 +9,8 @@
 #include "framework/audio/AudioManagerBuilder.h"
 #include "framework/trace/SceneTrace.h"
 #include "framework/vibration/VibrationManager.h"
+#include "online/OnlineSettings.h"
+#include "online/seasons/SeasonNumberManager.h"
 #include "scenes/level/LevelAssets.h"
 
 namespace tsubaro {
@@ -35,6 +37,13 @@ void BuildBoot(engine::Engine& engine, const char* next) {
     engine::GameObject* data = engine.CreateObject("PersistentData");
     data->AddComponent<Velmora_Utils::PersistentDataContainer>();
     data->AddComponent<Velmora_Utils::SceneTrace>();
+    // The season is asked once per run, from here, so the answer is in before the menu opens.
+    if (Velmora::Tsubaro::OnlineSettings::Current()) {
+        engine::GameObject* season = engine.CreateObject("SeasonNumberManager");
+        engine::DontDestroyOnLoad(season);
+        season->AddComponent<Velmora::Tsubaro::SeasonNumberManager>()->m_currentSeasonNumber =
+            &LevelAssets::Get().currentSeasonNumber;
+    }
     engine::GameObject* cam = engine.CreateObject("Main Camera");
     cam->transform().localPosition = {0, 0, -10};
     cam->AddComponent<engine::Camera>()->backgroundColor = engine::Color::black();

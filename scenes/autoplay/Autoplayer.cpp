@@ -164,6 +164,9 @@ bool Autoplayer::PressWhenSeen(engine::GameObject* control, int frames) {
 
 bool Autoplayer::NavigateMenu() {
     if (m_engine.activeScene().name != "MainMenu") return false;
+    // A season dialog over the menu is put away first, as a player would.
+    if (engine::GameObject* later = m_engine.Find("SeasonDialogClose"))
+        return PressWhenSeen(later, kMenuLook);
     engine::GameObject* lesson = m_engine.Find("HowToPlayNoMore");
     if (lesson)
         return PressWhenSeen(lesson, m_mode == Mode::Human ? kLessonLookHuman : kLessonLook);

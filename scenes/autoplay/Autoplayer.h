@@ -24,7 +24,8 @@ namespace tsubaro {
 // crazy-tap action is "CrazyTap", and the game-over screen's replay control is "ReplayButton".
 // In "MainMenu" it presses the control named "PlayButton", and, when the how-to-play panel is
 // up (a first play), the panel's "HowToPlayNoMore", which starts the duel and turns the panel
-// off. Every mode finds its way through the menu; the modes differ in how they duel.
+// off; a season dialog over the menu is closed first with its "SeasonDialogClose". Every mode
+// finds its way through the menu; the modes differ in how they duel.
 class Autoplayer {
 public:
     enum class Mode { Perfect, Human, Idle };

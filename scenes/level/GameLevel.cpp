@@ -46,6 +46,7 @@
 #include "fighters/effects/VibrateLayer.h"
 #include "fighters/effects/VignetteBehaviour.h"
 #include "framework/audio/EventPaths.h"
+#include "online/seasons/ScoreUpload.h"
 #include "scenes/art/GameArt.h"
 #include "scenes/level/LevelAssets.h"
 #include "scenes/level/LevelKit.h"
@@ -570,6 +571,7 @@ void BuildHud(LevelParts& p, LevelAssets& a) {
     p.score->m_thisSeasonNumber = &a.thisSeasonNumber;
     p.score->m_currentSeasonNumber = &a.currentSeasonNumber;
     p.score->m_incrementDisplayer = displayer;
+    p.score->m_uploadScore = ScoreUploadToService();
 
     // The television in the corner shows its idle picture; it turns red when a blow lands on
     // the ninja, then white (the picture as it is) again.

@@ -17,9 +17,11 @@
 #include "scenes/art/Canvas.h"
 #include "scenes/art/GameArt.h"
 #include "scenes/level/LevelKit.h"
+#include "scenes/menu/CreditsScreen.h"
 #include "scenes/menu/HowToPlayPanel.h"
 #include "scenes/menu/MenuKit.h"
 #include "scenes/menu/RankingScreens.h"
+#include "scenes/menu/SeasonDialog.h"
 
 namespace tsubaro {
 
@@ -194,6 +196,8 @@ void BuildMainMenu(engine::Engine& engine) {
     exitClick->onClick.Add(exit, &Exit::ExitApplication);
     BuildRankingScreens(canvas, play);
 
+    BuildSeasonDialog(canvas);
+    BuildCreditsScreen(canvas);
     GameObject* panel = BuildHowToPlayPanel(canvas, play);
     play->m_howToPlayPanel = panel;
     play->m_objectsToDeactivate = {playButton, panel};

@@ -5,6 +5,7 @@
 #include "engine/ui/Canvas.h"
 #include "frontend/PresentationScreenBehaviour.h"
 #include "frontend/SplashTitle.h"
+#include "online/seasons/SeasonNumberWait.h"
 #include "scenes/art/Canvas.h"
 #include "scenes/level/LevelKit.h"
 #include "scenes/menu/MenuKit.h"
@@ -38,10 +39,13 @@ void BuildSplash(engine::Engine& engine) {
     auto* animation = splash->AddComponent<SplashTitle>();
     animation->m_emblem = emblem;
     animation->m_title = title->GetComponent<engine::Text>();
-    // The menu may come in once the animation has been seen. A check that must finish first
-    // (the season reply, at most 3 s) goes between the two: it takes this response over and
-    // calls AllowSceneActivation itself when it is done.
-    animation->m_onFinished.Add(presentation, &PresentationScreenBehaviour::AllowSceneActivation);
+    // The menu may come in once the animation has been seen and the season is known (the
+    // reply of the run's season manager or its failure, at most 3 s more), so that the menu's
+    // season dialog compares against the service's answer.
+    auto* season = splash->AddComponent<SeasonNumberWait>();
+    season->m_seasonNumberManager = engine.FindObjectOfType<SeasonNumberManager>();
+    animation->m_onFinished.Add(season, &SeasonNumberWait::Hold);
+    season->m_onReady.Add(presentation, &PresentationScreenBehaviour::AllowSceneActivation);
 }
 
 }  // namespace tsubaro

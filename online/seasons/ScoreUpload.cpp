@@ -1,0 +1,66 @@
+#include "online/seasons/ScoreUpload.h"
+
+#include <vector>
+
+#include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
+#include "engine/net/HttpAwait.h"
+#include "engine/net/HttpClient.h"
+#include "engine/storage/Settings.h"
+#include "online/Encryptor.h"
+#include "online/OnlineSettings.h"
+#include "online/ServiceProbe.h"
+#include "online/StaticData.h"
+
+namespace Velmora::Tsubaro {
+
+namespace {
+std::vector<std::string> SplitAtColons(const std::string& text) {
+    std::vector<std::string> pieces(1);
+    for (char c : text) {
+        if (c == ':')
+            pieces.emplace_back();
+        else
+            pieces.back() += c;
+    }
+    return pieces;
+}
+}  // namespace
+
+ScoreController::ScoreUploadSeam ScoreUploadToService() {
+    if (!OnlineSettings::Current()) return {};
+    return [](ScoreController& score) -> engine::Routine {
+        const std::string current =
+            score.m_currentSeasonNumber ? score.m_currentSeasonNumber->value : std::string();
+        engine::HttpClient& client = engine::HttpClient::Of(score.gameObject().engine());
+        client.PersistentOwner().StartRoutine(UploadBestScore(current));
+        return {};  // nothing for the score itself to wait for
+    };
+}
+
+engine::Routine UploadBestScore(std::string currentSeason) {
+    engine::Settings& store = engine::Settings::Current();
+    const std::vector<std::string> best = SplitAtColons(store.GetString("LocalScore_1"));
+    if (best.size() < 2) co_return;
+    if (best[1] != currentSeason) {
+        engine::Debug::LogWarning(
+            "App is not updated to the latest version. Score won't be uploaded to the world "
+            "ranking");
+        co_return;
+    }
+    const std::string& score = best[0];
+    const std::string tag = store.GetString("PlayerTag");
+    const engine::FormFields form = {{"score", Encryptor::EncryptString(score)},
+                                     {"playerTag", Encryptor::EncryptString(tag)},
+                                     {"phrase", Encryptor::EncryptString(score + "," + tag)}};
+    engine::HttpResult r =
+        co_await engine::HttpPostForm(StaticData::URL_ROOT() + "set_score.php", form);
+    if (!r.answered())
+        engine::Debug::Log("set_score.php: " + r.error);
+    else if (r.text == "success")
+        engine::Debug::Log("Score successfully uploaded to server");
+    // Quoted and cut short: the reply may be anything, an error page too.
+    engine::Debug::Log("set_score.php answered " + QuoteReply(r.text));
+}
+
+}  // namespace Velmora::Tsubaro

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+#include "engine/routine/Routine.h"
+#include "fighters/ScoreController.h"
+
+namespace Velmora::Tsubaro {
+
+// The upload of the best local score after a run. It runs on the HTTP client's persistent
+// owner: the game-over screen's Replay or Main menu may leave the level at once, and the
+// score must still reach the service.
+//
+// With the online features on, the upload ScoreController::UploadScore starts; empty (no
+// upload) while they are off.
+ScoreController::ScoreUploadSeam ScoreUploadToService();
+
+// Sends "LocalScore_1" with the stored "PlayerTag" to "set_score.php", unless the best score
+// was stored in another season than `currentSeason`.
+engine::Routine UploadBestScore(std::string currentSeason);
+
+}  // namespace Velmora::Tsubaro

@@ -1,0 +1,30 @@
+#pragma once
+#include "engine/core/Callbacks.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/routine/Routine.h"
+#include "online/seasons/SeasonNumberManager.h"
+
+namespace Velmora::Tsubaro {
+
+// Holds the way out of the splash until the season is known, so that the menu's season
+// dialog compares against the service's answer: Hold waits for the season manager's reply or
+// its failure, but never longer than m_maxWait seconds, then runs m_onReady once. With no
+// season manager (the online features are off) it runs them at once.
+class SeasonNumberWait : public engine::Component {
+public:
+    engine::Weak<SeasonNumberManager> m_seasonNumberManager;
+    float m_maxWait = 3;
+    engine::Callbacks m_onReady;
+
+    void Hold();
+    bool released() const { return m_released; }
+
+private:
+    engine::Routine WaitForSeason();
+    void Release();
+    bool m_holding = false;
+    bool m_released = false;
+};
+
+}  // namespace Velmora::Tsubaro

@@ -1,0 +1,194 @@
+// The season named by the service, from the first scene to the menu's season dialog, and the
+// splash that waits for it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "OnlineGame.h"
+#include "engine/net/LoopbackServer.h"
+#include "frontend/SplashTitle.h"
+#include "online/seasons/SeasonDialogSetter.h"
+#include "online/seasons/SeasonNumberManager.h"
+#include "scenes/menu/Splash.h"
+
+using namespace Velmora::Tsubaro;
+
+namespace {
+std::string Ok(const std::string& body) {
+    return LoopbackServer::Response(200, "OK", body);
+}
+}  // namespace
+
+class SeasonsTest : public OnlineGame {
+protected:
+    // This build's season, as the editor sets it; the current season starts as the build's.
+    void BuildSeason(const std::string& season) {
+        assets().thisSeasonNumber.value = season;
+        assets().currentSeasonNumber.value = season;
+    }
+    engine::Text* InfoText() {
+        engine::GameObject* o = eng->Find("InfoText", true);
+        return o ? o->GetComponent<engine::Text>() : nullptr;
+    }
+    SplashTitle* Splash() { return eng->FindObjectOfType<SplashTitle>(); }
+    // From Boot to the menu: the seconds the splash was up.
+    double SplashSeconds() {
+        tsubaro::RegisterGameScenes(*eng);
+        eng->LoadSceneImmediate(tsubaro::kBootScene);
+        if (!FramesUntil([&] { return eng->activeScene().name == tsubaro::kSplashScene; }))
+            return -1;
+        const double shown = eng->time();
+        if (!FramesUntil([&] { return eng->activeScene().name == "MainMenu"; })) return -1;
+        return eng->time() - shown;
+    }
+    static constexpr double kAnimation = 1.4;  // the splash title's
+};
+
+// Seasons are compared verbatim: any difference announces the service's season, "none" and
+// equality announce nothing. The season is known before the menu starts.
+TEST_F(SeasonsTest, TheDialogAnnouncesEveryOtherSeasonOfTheService) {
+    ServiceProcess service("seasons");
+    ASSERT_TRUE(service.ready());
+    struct Case {
+        std::string build, service;
+        bool announced;
+    };
+    const std::vector<Case> cases = {
+        {"3", "3", false},    {"3", "4", true},   {"4", "3", true},
+        {"3", "none", false}, {"3", "3\n", true}, {"none", "3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("build " + c.build + ", service " + c.service);
+        NewRun();
+        ASSERT_EQ(Admin(service, {"set-season", c.service}), 0);
+        ASSERT_TRUE(Connect(service));
+        BuildSeason(c.build);
+        ASSERT_TRUE(ToMenu());
+        EXPECT_EQ(assets().currentSeasonNumber.value, c.service) << "known before the menu";
+        EXPECT_EQ(assets().thisSeasonNumber.value, c.build) << "never written";
+        if (c.announced) {
+            ASSERT_TRUE(FramesUntil([&] { return Shown("SeasonDialog"); })) << Lines();
+            EXPECT_EQ(InfoText()->text(),
+                      "Season " + c.service + " is out now! Select UPDATE to get it.");
+            engine::Image* top = eng->Find("TopImage")->GetComponent<engine::Image>();
+            ASSERT_NE(top->texture, nullptr);
+            EXPECT_EQ(top->texture->width(), 1024);
+            EXPECT_EQ(top->texture->height(), 512);
+            // "Later" puts it away; nothing brings it back in this menu.
+            EXPECT_TRUE(Tap("SeasonDialogClose"));
+            FramesFor(0.2);
+            EXPECT_FALSE(Shown("SeasonDialog"));
+        } else {
+            FramesFor(0.5);
+            EXPECT_FALSE(Shown("SeasonDialog"));
+            EXPECT_EQ(InfoText()->text(), "") << "the setter stopped at the comparison";
+        }
+    }
+}
+
+// A season's name is the service's text, shown as it is: markup in it styles nothing.
+TEST_F(SeasonsTest, ASeasonNameIsNeverReadAsMarkup) {
+    ServiceProcess service("markup");
+    ASSERT_EQ(Admin(service, {"set-season", "<size=900>5"}), 0);
+    ASSERT_TRUE(Connect(service));
+    BuildSeason("4");
+    ASSERT_TRUE(ToMenu());
+    ASSERT_TRUE(FramesUntil([&] { return Shown("SeasonDialog"); }));
+    engine::Text* info = InfoText();
+    EXPECT_EQ(info->text(), "Season <size=900>5 is out now! Select UPDATE to get it.");
+    EXPECT_FALSE(info->richText);
+    EXPECT_EQ(info->parsed().plain, info->text());
+}
+
+// The season manager asks once per run, from the first scene, and keeps asking nothing.
+TEST_F(SeasonsTest, TheSeasonIsAskedOncePerRun) {
+    std::atomic<int> asked{0};
+    LoopbackServer server([&](const std::string& request) -> std::optional<std::string> {
+        if (request.find("get_current_season.php") == std::string::npos) return std::nullopt;
+        ++asked;
+        return Ok("9");
+    });
+    ASSERT_TRUE(ConnectTo(server.Url("")));
+    BuildSeason("9");
+    ASSERT_TRUE(ToMenu());
+    auto* manager = eng->FindObjectOfType<SeasonNumberManager>();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->finished());
+    // Into the duel and back to the menu: the manager is the same one, and asks no more.
+    eng->LoadSceneImmediate("GameLevel");
+    Frames(5);
+    eng->LoadSceneImmediate("MainMenu");
+    FramesFor(0.3);
+    EXPECT_EQ(eng->FindObjectOfType<SeasonNumberManager>(), manager);
+    EXPECT_EQ(asked.load(), 2) << "the manager's and the start-up probe's";
+}
+
+// The service does not answer or cannot be reached: the current season stays the build's.
+TEST_F(SeasonsTest, WithoutAReplyTheSeasonStaysAsItWas) {
+    const std::string closed =
+        "http://127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort()) + "/";
+    ASSERT_TRUE(ConnectTo(closed));
+    BuildSeason("3");
+    ASSERT_TRUE(ToMenu());
+    EXPECT_EQ(assets().currentSeasonNumber.value, "3");
+    FramesFor(0.3);
+    EXPECT_FALSE(Shown("SeasonDialog"));
+    EXPECT_NE(Lines().find("get_current_season.php: Couldn't connect to server"), std::string::npos)
+        << Lines();
+}
+
+// The splash holds the menu until the season reply, however long it takes up to 3 s after its
+// animation; a failure lets it go at once.
+TEST_F(SeasonsTest, TheSplashWaitsForTheSeasonButAtMostThreeSeconds) {
+    std::atomic<bool> answer{false};
+    LoopbackServer server([&](const std::string& request) -> std::optional<std::string> {
+        if (request.find("get_current_season.php") == std::string::npos) return std::nullopt;
+        while (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Ok("7");
+    });
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }  // the server's threads never wait past the test
+    } release{answer};
+    ASSERT_TRUE(ConnectTo(server.Url("")));
+    BuildSeason("7");
+    tsubaro::RegisterGameScenes(*eng);
+    eng->LoadSceneImmediate(tsubaro::kBootScene);
+    ASSERT_TRUE(FramesUntil([&] { return Splash() && Splash()->finished(); }));
+    const double finished = eng->time();
+    while (eng->time() - finished < 2.0) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(eng->activeScene().name, tsubaro::kSplashScene) << "held for the season";
+    answer = true;
+    ASSERT_TRUE(FramesUntil([&] { return eng->activeScene().name == "MainMenu"; }));
+    EXPECT_LT(eng->time() - finished, 3.0);
+    EXPECT_EQ(assets().currentSeasonNumber.value, "7");
+}
+
+TEST_F(SeasonsTest, ASilentServiceHoldsTheSplashThreeSecondsAndNoMore) {
+    LoopbackServer server([](const std::string&) { return std::nullopt; });
+    ASSERT_TRUE(ConnectTo(server.Url("")));
+    BuildSeason("7");
+    EXPECT_NEAR(SplashSeconds(), kAnimation + 3.0, 0.05);
+    EXPECT_EQ(assets().currentSeasonNumber.value, "7");
+    EXPECT_TRUE(log.Contains("The season is not known yet; the menu opens without waiting longer",
+                             engine::LogLevel::Log));
+}
+
+// A refused connection lets the menu in as soon as the animation is over, as without the
+// online features, where there is no season manager at all.
+TEST_F(SeasonsTest, AFailureOrNoServiceDoesNotHoldTheSplash) {
+    EXPECT_NEAR(SplashSeconds(), kAnimation, 0.05);
+    EXPECT_EQ(eng->FindObjectOfType<SeasonNumberManager>(), nullptr);
+
+    NewRun();
+    const std::string closed =
+        "http://127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort()) + "/";
+    ASSERT_TRUE(ConnectTo(closed));
+    EXPECT_NEAR(SplashSeconds(), kAnimation, 0.05);
+    EXPECT_NE(eng->FindObjectOfType<SeasonNumberManager>(), nullptr);
+}
