@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -9,6 +10,15 @@
 #include "engine/net/ImageDecode.h"
 
 namespace engine {
+
+namespace {
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+}  // namespace
 
 struct HttpWorker::Shared {
     std::mutex mutex;
@@ -175,10 +185,15 @@ HttpWorker::~HttpWorker() {
 
 void HttpWorker::Submit(Job job) {
     std::lock_guard lock(m_shared->mutex);
-    if (!m_shared->multi) {  // libcurl could not start: every request fails at once
+    // libcurl would take a bare "script.php" for a host name and look it up: an address with
+    // no http or https scheme (a service root that is not set) fails at once instead.
+    const bool absolute = StartsWithNoCase(job.request.url, "http://") ||
+                          StartsWithNoCase(job.request.url, "https://");
+    if (!m_shared->multi || !absolute) {
         HttpResult r;
         r.networkError = true;
-        r.error = "the HTTP client is not running";
+        r.error =
+            m_shared->multi ? "not an http or https address" : "the HTTP client is not running";
         m_shared->finished.push_back(Done{job.id, std::move(r)});
         return;
     }

@@ -107,6 +107,21 @@ TEST_F(Http, RefusedConnectionIsANetworkError) {
     EXPECT_NE(out.result.error.find("Couldn't connect"), std::string::npos) << out.result.error;
 }
 
+// A service root that is not set leaves a bare script name: it fails at once, in the next
+// frame, and is never looked up as a host name.
+TEST_F(Http, AnAddressWithNoHttpSchemeFailsAtOnce) {
+    for (const char* url : {"get_credits.php", "ftp://127.0.0.1/x", "file:///etc/passwd"}) {
+        SCOPED_TRACE(url);
+        Host* host = MakeHost();
+        Outcome out;
+        host->StartRoutine(Ask(HttpGet(url), out));
+        Frames(2);
+        ASSERT_TRUE(out.arrived);
+        EXPECT_TRUE(out.result.networkError);
+        EXPECT_EQ(out.result.error, "not an http or https address");
+    }
+}
+
 // The form goes as the caller built it: fields in order, values percent-encoded so that
 // Base64's '+', '/' and '=' and any UTF-8 arrive unchanged.
 TEST_F(Http, PostSendsTheFormInOrderAndEncoded) {
