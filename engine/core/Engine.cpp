@@ -1,6 +1,8 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/core/Debug.h"
@@ -91,7 +93,53 @@ GameObject* Engine::Find(const std::string& name, bool includeInactive) const {
 }
 
 void Engine::Register(Component* c) {
+    c->m_order = ++m_componentOrder;
     m_components.push_back(c);
+}
+
+void Engine::Insert(PhaseList& list, Component* c) {
+    auto& v = list.items;
+    if (v.empty() || v.back()->m_order < c->m_order) {
+        v.push_back(c);  // the usual case; no entry moves
+        return;
+    }
+    auto at = std::lower_bound(v.begin(), v.end(), c->m_order,
+                               [](const Component* a, std::uint64_t o) { return a->m_order < o; });
+    if (at != v.end() && *at == c) return;
+    v.insert(at, c);
+    ++list.version;
+}
+
+void Engine::Remove(PhaseList& list, Component* c) {
+    auto& v = list.items;
+    auto at = std::lower_bound(v.begin(), v.end(), c->m_order,
+                               [](const Component* a, std::uint64_t o) { return a->m_order < o; });
+    if (at == v.end() || *at != c) return;
+    v.erase(at);
+    ++list.version;
+}
+
+template <class Fn>
+void Engine::Walk(PhaseList& list, std::uint64_t limit, Fn&& fn) {
+    std::size_t i = 0;
+    std::uint64_t last = 0;
+    std::uint32_t seen = list.version;
+    for (;;) {
+        if (list.version != seen) {
+            seen = list.version;
+            i = static_cast<std::size_t>(
+                std::upper_bound(
+                    list.items.begin(), list.items.end(), last,
+                    [](std::uint64_t o, const Component* a) { return o < a->m_order; }) -
+                list.items.begin());
+        }
+        if (i >= list.items.size()) return;
+        Component* c = list.items[i];
+        if (c->m_order >= limit) return;
+        last = c->m_order;
+        ++i;
+        fn(c);
+    }
 }
 
 void Engine::Activate(Component* c) {
@@ -106,6 +154,9 @@ void Engine::Activate(Component* c) {
     }
     if (c->m_enabled && !c->m_on && !c->m_destroyPending && c->m_gameObject->activeInHierarchy()) {
         c->m_on = true;
+        if (!c->m_started) Insert(m_toStart, c);
+        if (!c->m_noUpdate) Insert(m_toUpdate, c);
+        if (!c->m_noLateUpdate) Insert(m_toLateUpdate, c);
         c->OnEnable();
     }
 }
@@ -113,6 +164,9 @@ void Engine::Activate(Component* c) {
 void Engine::Deactivate(Component* c) {
     if (!c->m_on) return;
     c->m_on = false;
+    Remove(m_toStart, c);
+    Remove(m_toUpdate, c);
+    Remove(m_toLateUpdate, c);
     m_routines->StopAll(c);
     c->OnDisable();
 }
@@ -233,26 +287,26 @@ void Engine::StepSeconds(double seconds, float dt) {
 }
 
 void Engine::RunUpdates() {
-    for (std::size_t i = 0; i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (c->m_on && !c->m_started && !c->m_destroyPending) {
-            c->m_started = true;
-            c->Start();
-        }
-    }
-    const std::size_t n = m_components.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = m_components[i];
-        if (c->m_on && c->m_started && !c->m_destroyPending) c->Update();
-    }
+    // Components added by a Start are started in the same walk; those added by an Update wait.
+    Walk(m_toStart, std::numeric_limits<std::uint64_t>::max(), [this](Component* c) {
+        if (c->m_destroyPending) return;
+        c->m_started = true;
+        Remove(m_toStart, c);
+        c->Start();
+    });
+    Walk(m_toUpdate, m_componentOrder + 1, [this](Component* c) {
+        if (!c->m_on || !c->m_started || c->m_destroyPending) return;
+        c->Update();
+        if (c->m_noUpdate) Remove(m_toUpdate, c);
+    });
 }
 
 void Engine::RunLateUpdates() {
-    const std::size_t n = m_components.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = m_components[i];
-        if (c->m_on && c->m_started && !c->m_destroyPending) c->LateUpdate();
-    }
+    Walk(m_toLateUpdate, m_componentOrder + 1, [this](Component* c) {
+        if (!c->m_on || !c->m_started || c->m_destroyPending) return;
+        c->LateUpdate();
+        if (c->m_noLateUpdate) Remove(m_toLateUpdate, c);
+    });
 }
 
 void Engine::EndOfFrame() {

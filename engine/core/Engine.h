@@ -135,11 +135,27 @@ private:
     void NotifyQuit();
     void DeliverDestroy(Component* c);
 
+    // The enabled components that may want one callback, in registration order. Walked with a
+    // cursor on the order, so components enabled or disabled by a callback are met exactly as a
+    // walk over every component would meet them.
+    struct PhaseList {
+        std::vector<Component*> items;
+        std::uint32_t version = 0;  // bumped when an entry moves
+    };
+    static void Insert(PhaseList& list, Component* c);
+    static void Remove(PhaseList& list, Component* c);
+    template <class Fn>
+    static void Walk(PhaseList& list, std::uint64_t limit, Fn&& fn);
+
     EngineConfig m_config;
     Engine* m_previous = nullptr;
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<Component*> m_components;  // creation order
     std::vector<Component*> m_pendingActivation;
+    PhaseList m_toStart;  // on and not yet started
+    PhaseList m_toUpdate;
+    PhaseList m_toLateUpdate;
+    std::uint64_t m_componentOrder = 0;
     int m_buildDepth = 0;
     bool m_anyDestroyPending = false;
     std::uint64_t m_serial = 0;

@@ -128,6 +128,30 @@ TEST_F(Lifecycle, ChangesDuringUpdates) {
     EXPECT_EQ(j.lines, (Lines{"N:Start", "A:Update", "N:Update", "A:LateUpdate", "N:LateUpdate"}));
 }
 
+TEST_F(Lifecycle, EnableAndDisableDuringUpdatesAreMetInCreationOrder) {
+    // Enabled behind the running update: updated this frame. Enabled ahead of it: next frame.
+    auto* pa = AddProbe(Make("a"), j, "A");
+    auto* pb = AddProbe(Make("b"), j, "B");
+    auto* pc = AddProbe(Make("c"), j, "C");
+    auto* pd = AddProbe(Make("d"), j, "D");
+    Frames(1);
+    pc->SetEnabled(false);
+    j.lines.clear();
+    pa->onUpdate = [&](Probe& self) {
+        self.onUpdate = nullptr;
+        pb->SetEnabled(false);
+        pc->SetEnabled(true);
+    };
+    pd->onUpdate = [&](Probe& self) {
+        self.onUpdate = nullptr;
+        pb->SetEnabled(true);
+    };
+    Frames(1);
+    EXPECT_EQ(j.lines, (Lines{"A:Update", "B:OnDisable", "C:OnEnable", "C:Update", "D:Update",
+                              "B:OnEnable", "A:LateUpdate", "B:LateUpdate", "C:LateUpdate",
+                              "D:LateUpdate"}));
+}
+
 TEST_F(Lifecycle, DestroyingParentTakesChildrenAndDisableSeesOtherDoomedObjects) {
     auto* p = Make("p");
     auto* c = Make("c", p);
