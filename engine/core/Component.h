@@ -28,7 +28,7 @@ public:
     bool enabled() const { return m_enabled; }
     void SetEnabled(bool value);
     // Enabled, on an active object, not destroyed: what receives updates and contacts.
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const { return m_on && !m_destroyPending; }
     bool destroyed() const { return m_destroyPending; }
 
     RoutineHandle StartRoutine(Routine routine);
@@ -63,6 +63,7 @@ private:
     bool m_destroyDelivered = false;
     bool m_noUpdate = false;
     bool m_noLateUpdate = false;
+    bool m_listensInvisible = false;
     std::uint64_t m_order = 0;  // registration order
 };
 

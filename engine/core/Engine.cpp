@@ -232,7 +232,11 @@ void Engine::FlushDestroyed() {
             } else {
                 auto& comps = o->m_components;
                 comps.erase(std::remove_if(comps.begin(), comps.end(),
-                                           [](auto& c) { return c->m_destroyPending; }),
+                                           [&o](auto& c) {
+                                               if (!c->m_destroyPending) return false;
+                                               if (c->m_listensInvisible) --o->m_invisibleListeners;
+                                               return true;
+                                           }),
                             comps.end());
             }
         }

@@ -23,7 +23,8 @@ class WorldRenderer;
 // order (then creation order), then the root canvases with their UI in hierarchy order. Before
 // drawing it works out, for every world renderer, whether any enabled camera sees it, and
 // tells the components of a renderer's object through OnBecameInvisible when it stops being
-// seen (moved out of view, disabled, deactivated). That runs headless too. The default
+// seen (moved out of view, disabled, deactivated). That runs headless too, for the renderers
+// whose object has a component listening for it. The default
 // backend is a NullRenderBackend. In steady state a frame allocates nothing.
 class Renderer : public Service {
 public:
@@ -48,6 +49,9 @@ public:
     Camera* mainCamera();
 
     void Render() override;
+
+    // Whether any camera enabled at the last rendered frame sees the renderer where it is now.
+    bool SeenByLastViews(const WorldRenderer& r) const;
 
     void Add(WorldRenderer* r);
     void Remove(WorldRenderer* r);

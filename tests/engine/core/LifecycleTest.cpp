@@ -236,6 +236,44 @@ TEST_F(Lifecycle, WorldTransformComposesParentMoveTurnAndScale) {
     EXPECT_FLOAT_EQ(c->transform().eulerAngles().z, 90);
 }
 
+TEST_F(Lifecycle, KeptWorldFramesFollowEveryChangeUpTheParents) {
+    // The world frame is kept between asks; each change below must show at once in the
+    // grandchild, as a frame worked out from nothing shows it.
+    auto* g = Make("grand");
+    auto* p = Make("parent", g);
+    auto* c = Make("child", p);
+    auto* other = Make("other");
+    other->transform().localPosition = {0, 10, 0};
+    c->transform().localPosition = {1, 0, 0};
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Vec3 expected;
+    };
+    const Case cases[] = {
+        {"as built", [] {}, {1, 0, 0}},
+        {"child field", [&] { c->transform().localPosition.x = 2; }, {2, 0, 0}},
+        {"parent scale", [&] { p->transform().localScale.x = 3; }, {6, 0, 0}},
+        {"grandparent move", [&] { g->transform().localPosition.y = 5; }, {6, 5, 0}},
+        {"grandparent turn", [&] { g->transform().localEulerAngles.z = 90; }, {0, 11, 0}},
+        {"signed zero", [&] { g->transform().localEulerAngles.z = -0.0f; }, {6, 5, 0}},
+        {"new parent", [&] { p->SetParent(other); }, {6, 10, 0}},
+        {"inside a frozen pass, read twice", [] {}, {6, 10, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Vec3 before = c->transform().position();  // fills the cache before the change
+        (void)before;
+        k.change();
+        Transform::FrozenScope frozen;
+        for (int read = 0; read < 2; ++read) {
+            Vec3 w = c->transform().TransformPoint({0, 0, 0});
+            EXPECT_NEAR(w.x, k.expected.x, 1e-4);
+            EXPECT_NEAR(w.y, k.expected.y, 1e-4);
+        }
+    }
+}
+
 TEST_F(Lifecycle, QuitReachesEveryLiveComponentBeforeTheEngineStops) {
     AddProbe(Make("a"), j, "A");
     auto* off = Make("off");
