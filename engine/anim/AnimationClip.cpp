@@ -39,9 +39,13 @@ AnimationClip& AnimationClip::AddEvent(float time, std::function<void(Animator&)
 
 const std::string& AnimationClip::SpriteAt(double t) const {
     if (m_frames.empty()) return kNoSprite;
+    return m_frames[FrameIndexAt(t)].sprite;
+}
+
+std::size_t AnimationClip::FrameIndexAt(double t) const {
     auto after = std::upper_bound(m_frames.begin(), m_frames.end(), t,
                                   [](double v, const SpriteFrame& f) { return v < f.time; });
-    return after == m_frames.begin() ? m_frames.front().sprite : std::prev(after)->sprite;
+    return after == m_frames.begin() ? 0 : static_cast<std::size_t>(after - m_frames.begin()) - 1;
 }
 
 Vec3 AnimationClip::ScaleAt(double t) const {

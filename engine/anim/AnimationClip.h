@@ -59,6 +59,8 @@ public:
 
     // The sprite shown at time t (the first frame before the first key); empty without frames.
     const std::string& SpriteAt(double t) const;
+    // The index in frames() of that sprite; requires frames.
+    std::size_t FrameIndexAt(double t) const;
     Vec3 ScaleAt(double t) const;  // requires a scale track
 
     static AnimationClip FromJson(const nlohmann::json& j);

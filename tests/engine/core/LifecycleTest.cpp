@@ -147,9 +147,9 @@ TEST_F(Lifecycle, EnableAndDisableDuringUpdatesAreMetInCreationOrder) {
         pb->SetEnabled(true);
     };
     Frames(1);
-    EXPECT_EQ(j.lines, (Lines{"A:Update", "B:OnDisable", "C:OnEnable", "C:Update", "D:Update",
-                              "B:OnEnable", "A:LateUpdate", "B:LateUpdate", "C:LateUpdate",
-                              "D:LateUpdate"}));
+    EXPECT_EQ(j.lines,
+              (Lines{"A:Update", "B:OnDisable", "C:OnEnable", "C:Update", "D:Update", "B:OnEnable",
+                     "A:LateUpdate", "B:LateUpdate", "C:LateUpdate", "D:LateUpdate"}));
 }
 
 TEST_F(Lifecycle, DestroyingParentTakesChildrenAndDisableSeesOtherDoomedObjects) {
