@@ -1,6 +1,7 @@
 #include "engine/physics/Physics2D.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider2D.h"
@@ -38,14 +39,12 @@ bool Physics2D::GetIgnoreLayerCollision(int a, int b) const {
 void Physics2D::Add(Collider2D* c) {
     c->m_id = m_nextId++;
     m_colliders.push_back(c);
-    m_orderDirty = true;
 }
 
 void Physics2D::Remove(Collider2D* c) {
     auto it = std::find(m_colliders.begin(), m_colliders.end(), c);
     if (it == m_colliders.end()) return;
     m_colliders.erase(it);
-    m_orderDirty = true;
 }
 
 void Physics2D::Add(Rigidbody2D* b) {
@@ -79,56 +78,124 @@ void Physics2D::Integrate(float dt) {
     }
 }
 
-// Keeps last step's order, so that the insertion sort only fixes what moved.
 void Physics2D::BuildProxies() {
-    if (m_orderDirty) {
-        m_order.assign(m_colliders.begin(), m_colliders.end());
-        m_orderDirty = false;
-    }
     m_proxies.clear();
-    m_scratch.clear();
-    for (Collider2D* c : m_order) {
+    for (Collider2D* c : m_colliders) {
         const GameObject& o = c->gameObject();
-        if (c->isActiveAndEnabled() && ValidLayer(o.layer)) {
-            Shape2D s = c->WorldShape();
-            m_proxies.push_back({s.minX(), s.maxX(), s.minY(), s.maxY(), m_mask[o.layer],
-                                 std::uint32_t{1} << o.layer, c, &o, o.layer, s});
-        } else {
-            m_scratch.push_back(c);
-        }
+        if (!c->isActiveAndEnabled() || !ValidLayer(o.layer)) continue;
+        Shape2D s = c->WorldShape();
+        m_proxies.push_back({s.minX(), s.maxX(), s.minY(), s.maxY(), m_mask[o.layer],
+                             std::uint32_t{1} << o.layer, c, &o, o.layer, s});
     }
-    for (std::size_t i = 1; i < m_proxies.size(); ++i) {
-        Proxy p = m_proxies[i];
-        std::size_t j = i;
-        for (; j > 0 && m_proxies[j - 1].minX > p.minX; --j) m_proxies[j] = m_proxies[j - 1];
-        m_proxies[j] = p;
-    }
-    // Sorted active ones first, the resting ones after them.
-    m_order.clear();
-    for (const Proxy& p : m_proxies) m_order.push_back(p.collider);
-    m_order.insert(m_order.end(), m_scratch.begin(), m_scratch.end());
 }
 
-// Sweep along x: only proxies whose x ranges overlap are tested further.
+void Physics2D::Test(const Proxy& a, const Proxy& b) {
+    if (!(a.minX < b.maxX && b.minX < a.maxX)) return;
+    if (a.minY >= b.maxY || b.minY >= a.maxY) return;
+    if (!(a.touches & b.layerBit) || a.object == b.object) return;
+    if (!Overlap(a.shape, b.shape)) return;
+    const Proxy& lo = a.collider->m_id < b.collider->m_id ? a : b;
+    const Proxy& hi = &lo == &a ? b : a;
+    m_current.push_back({(std::uint64_t{lo.collider->m_id} << 32) | hi.collider->m_id, lo.collider,
+                         hi.collider, lo.collider->m_session, hi.collider->m_session, lo.layer,
+                         hi.layer});
+}
+
+namespace {
+constexpr std::size_t kAllPairsBelow = 24;  // fewer proxies: every pair is tested
+constexpr long kMostCells = 16;             // more cells: tested against every proxy
+constexpr double kFarthestCell = 1 << 30;
+
+bool CellRange(float lo, float hi, double size, std::int64_t& first, std::int64_t& last) {
+    double a = std::floor(lo / size), b = std::floor(hi / size);
+    if (!(a >= -kFarthestCell && b <= kFarthestCell && a <= b)) return false;
+    first = static_cast<std::int64_t>(a);
+    last = static_cast<std::int64_t>(b);
+    return true;
+}
+
+std::uint64_t CellKey(std::int64_t x, std::int64_t y) {
+    return (static_cast<std::uint64_t>(x + (std::int64_t{1} << 31)) << 32) |
+           static_cast<std::uint32_t>(y + (std::int64_t{1} << 31));
+}
+}  // namespace
+
+// A uniform grid of cells about the size of an average collider: the proxies are listed per
+// cell they cover, the list sorted, and only proxies sharing a cell are tested, each pair in
+// the first cell both cover. Near N log N however the colliders are laid out.
 void Physics2D::FindPairs() {
     m_current.clear();
+    m_found.clear();
     const std::size_t n = m_proxies.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Proxy& a = m_proxies[i];
-        for (std::size_t j = i + 1; j < n && m_proxies[j].minX < a.maxX; ++j) {
-            const Proxy& b = m_proxies[j];
-            if (a.minY >= b.maxY || b.minY >= a.maxY) continue;
-            if (!(a.touches & b.layerBit) || a.object == b.object) continue;
-            if (!Overlap(a.shape, b.shape)) continue;
-            const Proxy& lo = a.collider->m_id < b.collider->m_id ? a : b;
-            const Proxy& hi = &lo == &a ? b : a;
-            m_current.push_back({(std::uint64_t{lo.collider->m_id} << 32) | hi.collider->m_id,
-                                 lo.collider, hi.collider, lo.collider->m_session,
-                                 hi.collider->m_session, lo.layer, hi.layer});
+    if (n < kAllPairsBelow) {
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j) Test(m_proxies[i], m_proxies[j]);
+    } else {
+        double extent = 0;
+        std::size_t finite = 0;
+        for (const Proxy& p : m_proxies) {
+            double e = std::max(p.maxX - p.minX, p.maxY - p.minY);
+            if (std::isfinite(e) && e > 0) {
+                extent += e;
+                ++finite;
+            }
+        }
+        const double size = finite ? std::max(2 * extent / static_cast<double>(finite), 1e-6) : 1;
+        m_cells.clear();
+        m_large.clear();
+        m_firstCell.assign(2 * n, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Proxy& p = m_proxies[i];
+            std::int64_t x0, x1, y0, y1;
+            if (!CellRange(p.minX, p.maxX, size, x0, x1) ||
+                !CellRange(p.minY, p.maxY, size, y0, y1) ||
+                (x1 - x0 + 1) * (y1 - y0 + 1) > kMostCells) {
+                m_large.push_back(static_cast<std::uint32_t>(i));
+                continue;
+            }
+            m_firstCell[2 * i] = static_cast<std::int32_t>(x0);
+            m_firstCell[2 * i + 1] = static_cast<std::int32_t>(y0);
+            for (std::int64_t x = x0; x <= x1; ++x)
+                for (std::int64_t y = y0; y <= y1; ++y)
+                    m_cells.push_back({CellKey(x, y), static_cast<std::uint32_t>(i)});
+        }
+        std::sort(m_cells.begin(), m_cells.end(),
+                  [](const Cell& a, const Cell& b) { return a.key < b.key; });
+        for (std::size_t begin = 0; begin < m_cells.size();) {
+            std::size_t end = begin + 1;
+            while (end < m_cells.size() && m_cells[end].key == m_cells[begin].key) ++end;
+            for (std::size_t i = begin; i < end; ++i) {
+                const std::uint32_t a = m_cells[i].proxy;
+                for (std::size_t j = i + 1; j < end; ++j) {
+                    const std::uint32_t b = m_cells[j].proxy;
+                    const std::int64_t x = std::max(m_firstCell[2 * a], m_firstCell[2 * b]);
+                    const std::int64_t y = std::max(m_firstCell[2 * a + 1], m_firstCell[2 * b + 1]);
+                    if (CellKey(x, y) != m_cells[begin].key) continue;  // met in another cell
+                    Test(m_proxies[a], m_proxies[b]);
+                }
+            }
+            begin = end;
+        }
+        // Large ones meet every other proxy once; two large ones once too.
+        for (std::size_t k = 0; k < m_large.size(); ++k) {
+            const std::uint32_t a = m_large[k];
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto b = static_cast<std::uint32_t>(i);
+                if (b == a) continue;
+                const bool bLarge = std::binary_search(m_large.begin(), m_large.end(), b);
+                if (bLarge && b < a) continue;
+                Test(m_proxies[a], m_proxies[b]);
+            }
         }
     }
-    std::sort(m_current.begin(), m_current.end(),
-              [](const Pair& x, const Pair& y) { return x.key < y.key; });
+    std::sort(m_found.begin(), m_found.end(),
+              [](const Found& x, const Found& y) { return x.key < y.key; });
+    for (const Found& f : m_found) {
+        const Proxy& lo = m_proxies[f.lo];
+        const Proxy& hi = m_proxies[f.hi];
+        m_current.push_back({f.key, lo.collider, hi.collider, lo.collider->m_session,
+                             hi.collider->m_session, lo.layer, hi.layer});
+    }
 }
 
 // Both lists are sorted by key: one merge tells what began, what lasted and what ended.

@@ -56,9 +56,16 @@ private:
     };
     enum class Kind { Enter, Stay, Exit };
 
+    // A proxy's place on the grid of the broad phase.
+    struct Cell {
+        std::uint64_t key;
+        std::uint32_t proxy;
+    };
+
     void Integrate(float dt);
     void BuildProxies();
     void FindPairs();
+    void Test(const Proxy& a, const Proxy& b);
     void Compare();
     void Deliver(Kind kind, const Pair& pair);
     static void DeliverTo(Kind kind, const Weak<Collider2D>& self, const Weak<Collider2D>& other,
@@ -68,10 +75,15 @@ private:
     std::uint32_t m_nextId = 1;
 
     std::vector<Collider2D*> m_colliders;  // registration order
-    std::vector<Collider2D*> m_order;      // all colliders, active ones sorted by left edge
-    std::vector<Collider2D*> m_scratch;
-    bool m_orderDirty = false;
     std::vector<Proxy> m_proxies;
+    std::vector<Cell> m_cells;
+    std::vector<std::int32_t> m_firstCell;  // per proxy: its lowest cell column, then row
+    std::vector<std::uint32_t> m_large;     // proxies over too many cells, tested with all
+    struct Found {
+        std::uint64_t key;
+        std::uint32_t lo, hi;  // proxies
+    };
+    std::vector<Found> m_found;
     std::vector<Pair> m_current, m_previous;
     std::vector<const Pair*> m_exits, m_enters, m_stays;
     std::vector<Rigidbody2D*> m_bodies;
