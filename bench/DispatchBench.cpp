@@ -38,4 +38,30 @@ void BM_DispatchOnePercentUpdates(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_DispatchOnePercentUpdates)->Arg(1000)->Arg(10000)->Arg(100000);
+// A frame that destroys one object among 100,000 (and makes one, to keep the count), beside
+// the same frame destroying nothing.
+void BM_DestroyOneAmong100000(benchmark::State& state) {
+    engine::Engine eng;
+    std::vector<engine::GameObject*> live;
+    {
+        engine::Engine::BuildScope scope(eng);
+        for (int i = 0; i < 100000; ++i) {
+            live.push_back(eng.CreateObject("o"));
+            live.back()->AddComponent<Quiet>();
+        }
+    }
+    eng.StepFrames(3);
+    std::size_t next = 0;
+    auto churn = [&] {
+        // The oldest goes, so the search runs over the whole list.
+        engine::Destroy(live[next]);
+        live[next] = eng.CreateObject("o");
+        live[next]->AddComponent<Quiet>();
+        next = (next + 1) % live.size();
+        eng.Step(1.0f / 60);
+    };
+    for (auto _ : state) churn();
+    bench::Beside(state, churn, [&] { eng.Step(1.0f / 60); });
+}
+BENCHMARK(BM_DestroyOneAmong100000)->Unit(benchmark::kMicrosecond);
 }  // namespace

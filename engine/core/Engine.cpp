@@ -182,6 +182,7 @@ void Engine::EndBuild() {
 void Engine::MarkDestroy(GameObject* o) {
     if (!o || o->m_destroyPending) return;
     o->m_destroyPending = true;
+    m_doomedObjects.push_back(o);
     for (auto& c : o->m_components) MarkDestroy(c.get());
     for (GameObject* child : o->m_children) MarkDestroy(child);
     m_anyDestroyPending = true;
@@ -190,6 +191,7 @@ void Engine::MarkDestroy(GameObject* o) {
 void Engine::MarkDestroy(Component* c) {
     if (!c || c->m_destroyPending) return;
     c->m_destroyPending = true;
+    Insert(m_doomed, c);
     m_routines->StopAll(c);
     m_anyDestroyPending = true;
 }
@@ -204,47 +206,89 @@ void Engine::DeliverDestroy(Component* c) {
     if (c->m_awoken) c->OnDestroy();
 }
 
+namespace {
+// Removes the marked entries of a list sorted by `key`: one by one when they are few, in one
+// pass when they are many, so a destruction costs what it destroys.
+template <class List, class Doomed, class Key>
+void EraseSorted(List& list, const Doomed& doomed, Key key) {
+    if (doomed.size() * 16 >= list.size()) {
+        auto dead = [&](auto& e) { return key.doomed(e); };
+        list.erase(std::remove_if(list.begin(), list.end(), dead), list.end());
+        return;
+    }
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        auto at = std::lower_bound(list.begin(), list.end(), key.of(*it),
+                                   [&](auto& e, std::uint64_t k) { return key.entry(e) < k; });
+        if (at != list.end() && key.entry(*at) == key.of(*it)) list.erase(at);
+    }
+}
+}  // namespace
+
 void Engine::FlushDestroyed() {
     // Callbacks may destroy more: repeat until nothing is pending.
     while (m_anyDestroyPending) {
         m_anyDestroyPending = false;
         // Every doomed component is disabled first, then all are destroyed, so disable
-        // callbacks may still reach other doomed objects.
-        for (std::size_t i = 0; i < m_components.size(); ++i)
-            if (m_components[i]->m_destroyPending) Deactivate(m_components[i]);
-        for (std::size_t i = 0; i < m_components.size(); ++i)
-            if (m_components[i]->m_destroyPending) DeliverDestroy(m_components[i]);
+        // callbacks may still reach other doomed objects. Each walk meets, in creation order,
+        // those doomed before it passes them.
+        const auto all = std::numeric_limits<std::uint64_t>::max();
+        Walk(m_doomed, all, [this](Component* c) { Deactivate(c); });
+        Walk(m_doomed, all, [this](Component* c) { DeliverDestroy(c); });
         if (m_anyDestroyPending) continue;
 
-        m_components.erase(std::remove_if(m_components.begin(), m_components.end(),
-                                          [](Component* c) { return c->m_destroyPending; }),
-                           m_components.end());
+        std::vector<Component*> doomed;
+        doomed.swap(m_doomed.items);
+        ++m_doomed.version;
+        struct ByOrder {
+            static bool doomed(Component* c) { return c->m_destroyPending; }
+            static std::uint64_t of(Component* c) { return c->m_order; }
+            static std::uint64_t entry(Component* c) { return c->m_order; }
+        };
+        EraseSorted(m_components, doomed, ByOrder{});
         m_pendingActivation.erase(
             std::remove_if(m_pendingActivation.begin(), m_pendingActivation.end(),
                            [](Component* c) { return c->m_destroyPending; }),
             m_pendingActivation.end());
-        for (auto& o : m_objects) {
-            if (o->m_destroyPending) {
-                if (o->m_parent && !o->m_parent->m_destroyPending) {
-                    auto& sib = o->m_parent->m_children;
-                    sib.erase(std::remove(sib.begin(), sib.end(), o.get()), sib.end());
+        // Components that go while their object stays.
+        for (Component* c : doomed) {
+            GameObject* o = c->m_gameObject;
+            if (o->m_destroyPending) continue;
+            auto& comps = o->m_components;
+            for (auto it = comps.begin(); it != comps.end(); ++it)
+                if (it->get() == c) {
+                    if (c->m_listensInvisible) --o->m_invisibleListeners;
+                    comps.erase(it);  // frees it
+                    break;
                 }
-            } else {
-                auto& comps = o->m_components;
-                comps.erase(std::remove_if(comps.begin(), comps.end(),
-                                           [&o](auto& c) {
-                                               if (!c->m_destroyPending) return false;
-                                               if (c->m_listensInvisible) --o->m_invisibleListeners;
-                                               return true;
-                                           }),
-                            comps.end());
+        }
+        std::vector<GameObject*> objects;
+        objects.swap(m_doomedObjects);
+        std::sort(objects.begin(), objects.end(),
+                  [](GameObject* a, GameObject* b) { return a->m_serial < b->m_serial; });
+        for (GameObject* o : objects)
+            if (o->m_parent && !o->m_parent->m_destroyPending) {
+                auto& sib = o->m_parent->m_children;
+                sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+            }
+        // Taken out of the list first, then freed in creation order.
+        std::vector<std::unique_ptr<GameObject>> freed;
+        freed.reserve(objects.size());
+        if (objects.size() * 16 >= m_objects.size()) {
+            for (auto& o : m_objects)
+                if (o->m_destroyPending) freed.push_back(std::move(o));
+            m_objects.erase(std::remove(m_objects.begin(), m_objects.end(), nullptr),
+                            m_objects.end());
+        } else {
+            for (GameObject* o : objects) {
+                auto at = std::lower_bound(m_objects.begin(), m_objects.end(), o->m_serial,
+                                           [](const std::unique_ptr<GameObject>& e,
+                                              std::uint64_t k) { return e->m_serial < k; });
+                if (at == m_objects.end() || at->get() != o) continue;
+                freed.push_back(std::move(*at));
+                m_objects.erase(at);
             }
         }
-        std::vector<std::unique_ptr<GameObject>> doomed;
-        for (auto& o : m_objects)
-            if (o->m_destroyPending) doomed.push_back(std::move(o));
-        m_objects.erase(std::remove(m_objects.begin(), m_objects.end(), nullptr), m_objects.end());
-        doomed.clear();
+        freed.clear();
     }
 }
 

@@ -155,6 +155,8 @@ private:
     PhaseList m_toStart;  // on and not yet started
     PhaseList m_toUpdate;
     PhaseList m_toLateUpdate;
+    PhaseList m_doomed;  // components waiting for destruction, in creation order
+    std::vector<GameObject*> m_doomedObjects;
     std::uint64_t m_componentOrder = 0;
     int m_buildDepth = 0;
     bool m_anyDestroyPending = false;

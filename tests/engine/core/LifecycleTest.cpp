@@ -306,3 +306,32 @@ TEST_F(Lifecycle, FrameTimeIsClampedAndFixedStepsFollowElapsedTime) {
     eng->Step(1.0f / 120);
     EXPECT_EQ(s.n, 81);
 }
+
+TEST_F(Lifecycle, DestructionKeepsTheOrderOfWhatStays) {
+    // Few destroyed among many, then many: both ways leave the same lists in creation order.
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 64; ++i) {
+        made.push_back(Make("o" + std::to_string(i)));
+        AddProbe(made.back(), j, "P" + std::to_string(i));
+    }
+    Frames(1);
+    Destroy(made[40]);
+    Destroy(made[3]);
+    Destroy(made[3]->GetComponent<Probe>());   // already going with its object
+    Destroy(made[10]->GetComponent<Probe>());  // the object stays
+    Frames(1);
+    EXPECT_EQ(eng->objects().size(), 62u);
+    EXPECT_EQ(made[10]->components().size(), 0u);
+    for (std::size_t i = 1; i < eng->objects().size(); ++i)
+        EXPECT_LT(eng->objects()[i - 1]->serial(), eng->objects()[i]->serial());
+    j.lines.clear();
+    for (int i = 0; i < 64; i += 2)
+        if (i != 40 && i != 10) Destroy(made[static_cast<std::size_t>(i)]);
+    Frames(1);
+    EXPECT_EQ(eng->objects().size(), 32u);
+    EXPECT_EQ(eng->Find("o12"), nullptr);
+    EXPECT_NE(eng->Find("o13"), nullptr);
+    EXPECT_EQ(j.Count("P13:Update"), 1);
+    EXPECT_EQ(j.Count("P12:OnDestroy"), 1);
+    EXPECT_EQ(j.Count("P10:Update"), 0);
+}
