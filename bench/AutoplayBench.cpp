@@ -181,7 +181,7 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
         std::vector<double> ns;
         ns.reserve(1 << 20);
         long long framesWithAllocs = 0, steadyFramesWithAllocs = 0, frames = 0;
-        std::size_t allocsFrom = 0;
+        std::size_t allocsFrom = 0, stepAllocs = 0;
         int turnsFrom = 0;
         int lastRound = TimeController::m_rounds;
         constexpr int kFirstTurn = 5, kLastTurn = 305;
@@ -199,6 +199,7 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
             }
             if (turnsFrom != 0) {
                 ++frames;
+                stepAllocs += made;
                 ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
                 if (made) {
                     ++framesWithAllocs;
@@ -217,7 +218,9 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
         state.counters["x_baseline"] = median / plainNs;
         state.counters["turns"] = turns;
         state.counters["frames"] = static_cast<double>(frames);
-        state.counters["allocs_per_turn"] =
+        // The frames' own, the autoplayer's planning left out.
+        state.counters["allocs_per_turn"] = static_cast<double>(stepAllocs) / turns;
+        state.counters["allocs_per_turn_with_player"] =
             static_cast<double>(bench::AllocationsSoFar() - allocsFrom) / turns;
         state.counters["frames_with_allocs"] = static_cast<double>(framesWithAllocs);
         state.counters["steady_frames_with_allocs"] = static_cast<double>(steadyFramesWithAllocs);

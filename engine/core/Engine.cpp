@@ -173,10 +173,14 @@ void Engine::Deactivate(Component* c) {
 
 void Engine::EndBuild() {
     if (--m_buildDepth > 0) return;
-    std::vector<Component*> pending;
+    // One list per nesting level (a component awoken here may build more), kept with its room.
+    if (m_endBuildNesting == m_activationLists.size()) m_activationLists.emplace_back();
+    std::vector<Component*>& pending = m_activationLists[m_endBuildNesting++];
     pending.swap(m_pendingActivation);
     for (Component* c : pending)
         if (!c->m_destroyPending && c->m_gameObject->activeInHierarchy()) Activate(c);
+    pending.clear();
+    --m_endBuildNesting;
 }
 
 void Engine::MarkDestroy(GameObject* o) {
@@ -236,8 +240,10 @@ void Engine::FlushDestroyed() {
         Walk(m_doomed, all, [this](Component* c) { DeliverDestroy(c); });
         if (m_anyDestroyPending) continue;
 
-        std::vector<Component*> doomed;
-        doomed.swap(m_doomed.items);
+        // Copied out, so that both lists keep their room for the next frame.
+        std::vector<Component*>& doomed = m_flushComponents;
+        doomed.assign(m_doomed.items.begin(), m_doomed.items.end());
+        m_doomed.items.clear();
         ++m_doomed.version;
         struct ByOrder {
             static bool doomed(Component* c) { return c->m_destroyPending; }
@@ -261,8 +267,9 @@ void Engine::FlushDestroyed() {
                     break;
                 }
         }
-        std::vector<GameObject*> objects;
-        objects.swap(m_doomedObjects);
+        std::vector<GameObject*>& objects = m_flushObjects;
+        objects.assign(m_doomedObjects.begin(), m_doomedObjects.end());
+        m_doomedObjects.clear();
         std::sort(objects.begin(), objects.end(),
                   [](GameObject* a, GameObject* b) { return a->m_serial < b->m_serial; });
         for (GameObject* o : objects)
@@ -271,8 +278,7 @@ void Engine::FlushDestroyed() {
                 sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
             }
         // Taken out of the list first, then freed in creation order.
-        std::vector<std::unique_ptr<GameObject>> freed;
-        freed.reserve(objects.size());
+        std::vector<std::unique_ptr<GameObject>>& freed = m_freed;
         if (objects.size() * 16 >= m_objects.size()) {
             for (auto& o : m_objects)
                 if (o->m_destroyPending) freed.push_back(std::move(o));

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -152,11 +153,16 @@ private:
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<Component*> m_components;  // creation order
     std::vector<Component*> m_pendingActivation;
+    std::deque<std::vector<Component*>> m_activationLists;  // deque: places stay put
+    std::size_t m_endBuildNesting = 0;
     PhaseList m_toStart;  // on and not yet started
     PhaseList m_toUpdate;
     PhaseList m_toLateUpdate;
     PhaseList m_doomed;  // components waiting for destruction, in creation order
     std::vector<GameObject*> m_doomedObjects;
+    std::vector<Component*> m_flushComponents;
+    std::vector<GameObject*> m_flushObjects;
+    std::vector<std::unique_ptr<GameObject>> m_freed;
     std::uint64_t m_componentOrder = 0;
     int m_buildDepth = 0;
     bool m_anyDestroyPending = false;

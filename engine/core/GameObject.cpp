@@ -51,8 +51,20 @@ void GameObject::PropagateActivation(bool nowActive) {
         else
             m_engine.Deactivate(c);
     }
-    std::vector<GameObject*> kids = m_children;
-    for (GameObject* child : kids) {
+    // The children as they were, on the stack when they are few (they nearly always are).
+    constexpr std::size_t kOnStack = 16;
+    GameObject* few[kOnStack];
+    std::vector<GameObject*> many;
+    GameObject** kids = few;
+    const std::size_t count = m_children.size();
+    if (count > kOnStack) {
+        many = m_children;
+        kids = many.data();
+    } else {
+        std::copy(m_children.begin(), m_children.end(), few);
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        GameObject* child = kids[k];
         if (std::find(m_children.begin(), m_children.end(), child) == m_children.end()) continue;
         if (!child->m_activeSelf) continue;
         child->PropagateActivation(nowActive);
