@@ -173,6 +173,12 @@ void Renderer::UpdateVisibility() {
         for (std::size_t i = 0; i < m_renderers.size(); ++i) {
             WorldRenderer* r = m_renderers[i];
             if (!r) continue;
+            if (!r->m_visible && !r->isActiveAndEnabled()) {
+                // Off and not seen before: stays unseen, and nothing is told.
+                r->m_inMainView = false;
+                r->m_visibleKnown = true;
+                continue;
+            }
             if (!all && r->gameObject().invisibleListeners() == 0) {
                 r->m_visible = r->m_inMainView = r->m_visibleKnown = false;
                 continue;
