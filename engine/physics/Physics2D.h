@@ -66,6 +66,8 @@ private:
     void BuildProxies();
     void FindPairs();
     void Test(const Proxy& a, const Proxy& b);
+    bool Sweep();
+    void Grid();
     void Compare();
     void Deliver(Kind kind, const Pair& pair);
     static void DeliverTo(Kind kind, const Weak<Collider2D>& self, const Weak<Collider2D>& other,
@@ -76,9 +78,25 @@ private:
 
     std::vector<Collider2D*> m_colliders;  // registration order
     std::vector<Proxy> m_proxies;
+    // Per proxy: the cells it covers, or that it covers too many.
+    struct Span {
+        std::int32_t x0, y0, x1, y1;
+        bool large;
+    };
+    std::uint64_t m_step = 0;
+    std::vector<Collider2D*> m_sweep;     // last step's proxies, by their low edge on m_axis
+    std::vector<std::uint32_t> m_sorted;  // this step's proxies in that order
+    struct Range {
+        float lo, hi, otherLo, otherHi;  // along the sweep, then across it
+        std::uint32_t proxy;
+    };
+    std::vector<Range> m_ranges;
+    int m_axis = 0;       // 0: x, 1: y
+    int m_gridSteps = 0;  // steps left that go straight to the grid
     std::vector<Cell> m_cells;
-    std::vector<std::int32_t> m_firstCell;  // per proxy: its lowest cell column, then row
-    std::vector<std::uint32_t> m_large;     // proxies over too many cells, tested with all
+    std::vector<Span> m_span;
+    std::vector<std::uint32_t> m_cellStart, m_cellFill;
+    std::vector<std::uint32_t> m_large;  // proxies over too many cells, tested with all
     struct Found {
         std::uint64_t key;
         std::uint32_t lo, hi;  // proxies

@@ -338,6 +338,7 @@ TEST_F(Triggers, EveryLayoutFindsExactlyThePairsThatOverlap) {
             layout.place(i, at, size, circle);
             auto* o = Make("c" + std::to_string(i));
             o->transform().localPosition = {at.x, at.y, 0};
+            o->AddComponent<Recorder>()->j = &j;
             if (circle) {
                 auto* c = o->AddComponent<CircleCollider2D>();
                 c->radius = size.x / 2;
@@ -356,6 +357,17 @@ TEST_F(Triggers, EveryLayoutFindsExactlyThePairsThatOverlap) {
         physics.FixedStep(1.0f / 60);
         EXPECT_GT(expected, 0u);
         EXPECT_EQ(physics.overlapCount(), expected);
+        // Nothing moved: the next step keeps every pair, none ends, none begins.
+        j.lines.clear();
+        physics.FixedStep(1.0f / 60);
+        EXPECT_EQ(physics.overlapCount(), expected);
+        auto count = [&](const char* kind) {
+            return std::count_if(j.lines.begin(), j.lines.end(), [&](const std::string& l) {
+                return l.find(std::string(":") + kind + ":") != std::string::npos;
+            });
+        };
+        EXPECT_EQ(count("Stay"), static_cast<long>(2 * expected));
+        EXPECT_EQ(count("Enter") + count("Exit"), 0);
         for (Collider2D* c : all) Destroy(&c->gameObject());
         Frames(1);
     }
