@@ -16,8 +16,13 @@ namespace {
 Engine* g_current = nullptr;
 }
 
+namespace {
+std::uint64_t g_nextInstance = 0;
+}
+
 Engine::Engine(EngineConfig config)
     : m_config(config),
+      m_instance(++g_nextInstance),
       m_random(config.seed),
       m_routines(std::make_unique<RoutineScheduler>(*this)) {
     m_previous = g_current;
@@ -25,6 +30,7 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+    m_instance = 0;  // services asked for while going are looked up, never taken from a cache
     NotifyQuit();
     // Everything goes, persistent objects too, with disable and destroy callbacks.
     for (int pass = 0; pass < 8 && !m_objects.empty(); ++pass) {

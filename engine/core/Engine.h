@@ -103,13 +103,23 @@ public:
 
     template <class T>
     T& GetService() {
+        // The last engine that asked for T, and its T: most asks need no lookup.
+        static std::uint64_t lastEngine = 0;
+        static T* last = nullptr;
+        if (lastEngine == m_instance && m_instance != 0) return *last;
+        T* found;
         auto it = m_serviceIndex.find(typeid(T));
-        if (it != m_serviceIndex.end()) return static_cast<T&>(*m_services[it->second]);
-        auto s = std::make_unique<T>(*this);
-        T& ref = *s;
-        m_serviceIndex[typeid(T)] = m_services.size();
-        m_services.push_back(std::move(s));
-        return ref;
+        if (it != m_serviceIndex.end()) {
+            found = static_cast<T*>(m_services[it->second].get());
+        } else {
+            auto s = std::make_unique<T>(*this);
+            found = s.get();
+            m_serviceIndex[typeid(T)] = m_services.size();
+            m_services.push_back(std::move(s));
+        }
+        lastEngine = m_instance;
+        last = found;
+        return *found;
     }
     template <class T>
     T* FindService() {
@@ -149,6 +159,7 @@ private:
     static void Walk(PhaseList& list, std::uint64_t limit, Fn&& fn);
 
     EngineConfig m_config;
+    std::uint64_t m_instance;  // unique for the process; 0 once the engine is going
     Engine* m_previous = nullptr;
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<Component*> m_components;  // creation order
