@@ -263,10 +263,11 @@ void Animator::Output() {
             ++m_lastResolved;
         if (m_lastResolved == m_resolved.size())
             m_resolved.push_back({c, std::vector<const void*>(c->frames().size(), nullptr),
-                                  std::vector<bool>(c->frames().size(), false)});
+                                  std::vector<bool>(c->frames().size(), false), 0});
     }
     Resolved& r = m_resolved[m_lastResolved];
-    const std::size_t i = c->FrameIndexAt(m_time);
+    const std::size_t i = c->FrameIndexAt(m_time, r.lastFrame);
+    r.lastFrame = i;
     if (!r.known[i]) {
         r.sprites[i] = m_spriteResolve(c->frames()[i].sprite);
         r.known[i] = true;

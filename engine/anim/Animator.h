@@ -91,6 +91,7 @@ private:
         const AnimationClip* clip;
         std::vector<const void*> sprites;
         std::vector<bool> known;
+        std::size_t lastFrame = 0;
     };
 
     struct Binding {
