@@ -45,6 +45,8 @@ void Physics2D::Remove(Collider2D* c) {
     auto it = std::find(m_colliders.begin(), m_colliders.end(), c);
     if (it == m_colliders.end()) return;
     m_colliders.erase(it);
+    // Last step's order must not keep it: it is freed after this.
+    m_sweep.erase(std::remove(m_sweep.begin(), m_sweep.end(), c), m_sweep.end());
 }
 
 void Physics2D::Add(Rigidbody2D* b) {
