@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "AllocCounter.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/Mixer.h"
+#include "engine/core/Engine.h"
 #include "framework/audio/EventPaths.h"
 
 namespace {
@@ -62,4 +64,28 @@ void BM_AudioMixerSecondOf32Voices(benchmark::State& state) {
 }
 BENCHMARK(BM_AudioMixerSecondOf32Voices)->Unit(benchmark::kMillisecond);
 
+}  // namespace
+
+namespace {
+// One-shots through the audio layer on the recording backend without history, as a headless
+// run plays them: each frame fires one and ends the frame. Steady state allocates nothing.
+void BM_AudioOneShotsPerFrame(benchmark::State& state) {
+    engine::Engine eng;
+    auto& audio = eng.GetService<engine::AudioSystem>();
+    audio.UseRecording();
+    audio.recording()->SetKeepHistory(false);
+    const std::string path = paths::Step;
+    for (int i = 0; i < 600; ++i) {  // every instance of the warm-up has ended
+        audio.PlayOneShot(path);
+        eng.Step(1.0f / 60);
+    }
+    bench::AllocScope allocs;
+    for (auto _ : state) {
+        audio.PlayOneShot(path);
+        eng.Step(1.0f / 60);
+    }
+    state.counters["allocs_per_one_shot"] =
+        benchmark::Counter(static_cast<double>(allocs.count()) / state.iterations());
+}
+BENCHMARK(BM_AudioOneShotsPerFrame);
 }  // namespace

@@ -1,12 +1,16 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "AllocCounter.h"
+#include "Baseline.h"
 #include "duel/TimeController.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/RecordingAudioBackend.h"
@@ -94,5 +98,135 @@ void BM_PerfectAutoplay10000Turns(benchmark::State& state) {
     engine::Debug::SetConsole(true);
 }
 BENCHMARK(BM_PerfectAutoplay10000Turns)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The work of one steady duel frame written by hand: 11 eased tweens, 15 animators, 48 view
+// tests and 7 petal moves. What the engine's frame is measured against.
+struct PlainFrame {
+    struct Tween {
+        float from[3], to[3], out[3], elapsed, duration;
+    } tweens[11];
+    struct Anim {
+        float time, frameTime;
+        int frame, frames, changes;
+    } anims[15];
+    struct Box {
+        float x, y, sx, sy, angle, w, h;
+    } boxes[48];
+    struct Petal {
+        float x, y, vx, vy, spin, angle;
+    } petals[7];
+    float view[4] = {-2.8f, -5, 5.6f, 10};
+    int seen = 0;
+
+    PlainFrame() {
+        for (int i = 0; i < 11; ++i)
+            tweens[i] = {{0, 0, 0}, {1.0f * i, 2, 0}, {}, 0, 0.5f + 0.1f * i};
+        for (int i = 0; i < 15; ++i) anims[i] = {0, 1.0f / 12, 0, 4 + i % 5, 0};
+        for (int i = 0; i < 48; ++i)
+            boxes[i] = {0.2f * i - 4, 0.3f * i - 6, 1, 1, 0.1f * i, 0.5f, 0.8f};
+        for (int i = 0; i < 7; ++i) petals[i] = {0.5f * i, 5, -0.3f, -1, 40, 0};
+    }
+    void Step(float dt) {
+        for (Tween& t : tweens) {
+            t.elapsed = std::fmod(t.elapsed + dt, t.duration);
+            float k = t.elapsed / t.duration;
+            k = 1 - (1 - k) * (1 - k);  // out-quad
+            for (int a = 0; a < 3; ++a) t.out[a] = t.from[a] + (t.to[a] - t.from[a]) * k;
+        }
+        for (Anim& a : anims) {
+            a.time += dt;
+            int f = static_cast<int>(a.time / a.frameTime) % a.frames;
+            if (f != a.frame) {
+                a.frame = f;
+                ++a.changes;
+            }
+        }
+        seen = 0;
+        for (const Box& b : boxes) {
+            float c = std::cos(b.angle), sn = std::sin(b.angle);
+            float hw = (std::fabs(c * b.w * b.sx) + std::fabs(sn * b.h * b.sy)) / 2;
+            float hh = (std::fabs(sn * b.w * b.sx) + std::fabs(c * b.h * b.sy)) / 2;
+            seen += b.x + hw > view[0] && b.x - hw < view[0] + view[2] && b.y + hh > view[1] &&
+                    b.y - hh < view[1] + view[3];
+        }
+        for (Petal& p : petals) {
+            p.x += p.vx * dt;
+            p.y += p.vy * dt;
+            p.angle += p.spin * dt;
+        }
+        benchmark::DoNotOptimize(this);
+    }
+};
+
+// The steady duel frame (headless perfect autoplay, seed 2), beside the hand-written loop of
+// the same work. Frames are timed one by one; the median is the steady frame, as turn changes
+// are rare among them. Allocations are counted per frame and per turn.
+void BM_SteadyDuelFrame(benchmark::State& state) {
+    using Velmora::Tsubaro::TimeController;
+    for (auto _ : state) {
+        engine::ClassState::ResetAll();
+        engine::Assets::Clear();
+        engine::Debug::SetConsole(false);
+        engine::EngineConfig config;
+        config.seed = 2;
+        engine::Engine eng(config);
+        tsubaro::RegisterGameScenes(eng);
+        auto& audio = eng.GetService<engine::AudioSystem>();
+        audio.UseRecording("benchmark");
+        audio.recording()->SetKeepHistory(false);
+        eng.GetService<engine::Haptics>().recording()->SetKeepHistory(false);
+        eng.LoadSceneImmediate(tsubaro::kBootScene);
+        tsubaro::Autoplayer player(eng, tsubaro::Autoplayer::Mode::Perfect, 2);
+        using Clock = std::chrono::steady_clock;
+        std::vector<double> ns;
+        ns.reserve(1 << 20);
+        long long framesWithAllocs = 0, steadyFramesWithAllocs = 0, frames = 0;
+        std::size_t allocsFrom = 0, stepAllocs = 0;
+        int turnsFrom = 0;
+        int lastRound = TimeController::m_rounds;
+        constexpr int kFirstTurn = 5, kLastTurn = 305;
+        while (TimeController::m_rounds <= kLastTurn && !player.gameOverShowing()) {
+            player.BeforeFrame();
+            const std::size_t a0 = bench::AllocationsSoFar();
+            const auto t0 = Clock::now();
+            eng.Step(1.0f / 60);
+            const auto t1 = Clock::now();
+            const std::size_t made = bench::AllocationsSoFar() - a0;
+            const int round = TimeController::m_rounds;
+            if (round == kFirstTurn && turnsFrom == 0) {
+                turnsFrom = round;
+                allocsFrom = bench::AllocationsSoFar();
+            }
+            if (turnsFrom != 0) {
+                ++frames;
+                stepAllocs += made;
+                ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+                if (made) {
+                    ++framesWithAllocs;
+                    if (round == lastRound) ++steadyFramesWithAllocs;
+                }
+            }
+            lastRound = round;
+        }
+        const int turns = TimeController::m_rounds - turnsFrom;
+        std::nth_element(ns.begin(), ns.begin() + ns.size() / 2, ns.end());
+        const double median = ns[ns.size() / 2];
+        PlainFrame plain;
+        const double plainNs = bench::NsPerCall([&] { plain.Step(1.0f / 60); });
+        state.counters["engine_ns"] = median;
+        state.counters["baseline_ns"] = plainNs;
+        state.counters["x_baseline"] = median / plainNs;
+        state.counters["turns"] = turns;
+        state.counters["frames"] = static_cast<double>(frames);
+        // The frames' own, the autoplayer's planning left out.
+        state.counters["allocs_per_turn"] = static_cast<double>(stepAllocs) / turns;
+        state.counters["allocs_per_turn_with_player"] =
+            static_cast<double>(bench::AllocationsSoFar() - allocsFrom) / turns;
+        state.counters["frames_with_allocs"] = static_cast<double>(framesWithAllocs);
+        state.counters["steady_frames_with_allocs"] = static_cast<double>(steadyFramesWithAllocs);
+    }
+    engine::Debug::SetConsole(true);
+}
+BENCHMARK(BM_SteadyDuelFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "AllocCounter.h"
+#include "Baseline.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
@@ -69,4 +73,40 @@ void BM_PhysicsStepWithMovingFinger(benchmark::State& state) {
     Report(state, allocs.count());
 }
 BENCHMARK(BM_PhysicsStepWithMovingFinger);
+// One fixed step of N still boxes in a square grid (range 0) or a column (range 1), each
+// touching its neighbours, beside a plain sort of N floats: the N log N floor.
+void BM_PhysicsStepLayout(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool column = state.range(1) == 1;
+    engine::Engine eng;
+    int side = 1;
+    while (side * side < n) ++side;
+    for (int i = 0; i < n; ++i) {
+        auto* o = eng.CreateObject("c");
+        float x = column ? 0 : static_cast<float>(i % side) * 0.9f;
+        float y = column ? static_cast<float>(i) * 0.9f : static_cast<float>(i / side) * 0.9f;
+        o->transform().localPosition = {x, y, 0};
+        o->AddComponent<Listener>();
+        o->AddComponent<engine::BoxCollider2D>()->size = {1, 1};
+    }
+    auto& physics = eng.GetService<engine::Physics2D>();
+    for (int i = 0; i < 3; ++i) physics.FixedStep(1.0f / 60);
+    for (auto _ : state) physics.FixedStep(1.0f / 60);
+    std::vector<float> keys(static_cast<std::size_t>(n)), work;
+    for (int i = 0; i < n; ++i)
+        keys[static_cast<std::size_t>(i)] = static_cast<float>((i * 7919) % n);
+    bench::Beside(
+        state, [&] { physics.FixedStep(1.0f / 60); },
+        [&] {
+            work = keys;
+            std::sort(work.begin(), work.end());
+            benchmark::DoNotOptimize(work.data());
+        });
+    state.counters["pairs"] = static_cast<double>(physics.overlapCount());
+    state.counters["ns_per_collider"] = state.counters["engine_ns"] / n;
+}
+BENCHMARK(BM_PhysicsStepLayout)
+    ->ArgsProduct({{256, 1024, 4096}, {0, 1}})
+    ->ArgNames({"n", "column"})
+    ->Unit(benchmark::kMicrosecond);
 }  // namespace

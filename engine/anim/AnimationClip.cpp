@@ -40,9 +40,20 @@ AnimationClip& AnimationClip::AddEvent(float time, std::function<void(Animator&)
 
 const std::string& AnimationClip::SpriteAt(double t) const {
     if (m_frames.empty()) return kNoSprite;
+    return m_frames[FrameIndexAt(t)].sprite;
+}
+
+std::size_t AnimationClip::FrameIndexAt(double t) const {
     auto after = std::upper_bound(m_frames.begin(), m_frames.end(), t,
                                   [](double v, const SpriteFrame& f) { return v < f.time; });
-    return after == m_frames.begin() ? m_frames.front().sprite : std::prev(after)->sprite;
+    return after == m_frames.begin() ? 0 : static_cast<std::size_t>(after - m_frames.begin()) - 1;
+}
+
+std::size_t AnimationClip::FrameIndexAt(double t, std::size_t hint) const {
+    const std::size_t n = m_frames.size();
+    for (std::size_t i = hint; i < n && i <= hint + 1; ++i)
+        if (m_frames[i].time <= t && (i + 1 == n || t < m_frames[i + 1].time)) return i;
+    return FrameIndexAt(t);
 }
 
 Vec3 AnimationClip::ScaleAt(double t) const {

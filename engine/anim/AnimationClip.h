@@ -59,6 +59,10 @@ public:
 
     // The sprite shown at time t (the first frame before the first key); empty without frames.
     const std::string& SpriteAt(double t) const;
+    // The index in frames() of that sprite; requires frames.
+    std::size_t FrameIndexAt(double t) const;
+    // The same, trying `hint` and the frame after it first (playback moves on little a frame).
+    std::size_t FrameIndexAt(double t, std::size_t hint) const;
     Vec3 ScaleAt(double t) const;  // requires a scale track
 
     static AnimationClip FromJson(const nlohmann::json& j);

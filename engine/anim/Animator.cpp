@@ -14,6 +14,18 @@ const std::string kNone;
 constexpr int kMostCyclesPerFrame = 8;
 }  // namespace
 
+Animator::Guard::Guard(Animator& a) : animator(&a), outer(a.m_guard) {
+    a.m_guard = this;
+}
+
+Animator::Guard::~Guard() {
+    if (alive) animator->m_guard = outer;
+}
+
+Animator::~Animator() {
+    for (Guard* g = m_guard; g; g = g->outer) g->alive = false;
+}
+
 void Animator::Awake() {
     gameObject().engine().GetService<AnimationSystem>().Add(this);
 }
@@ -31,7 +43,14 @@ void Animator::OnDisable() {
 }
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
+    if (m_guard && m_controller) {
+        Guard* outermost = m_guard;
+        while (outermost->outer) outermost = outermost->outer;
+        outermost->kept.push_back(std::move(m_controller));
+    }
     m_controller = std::move(controller);
+    m_resolved.clear();  // its clips are other clips
+    m_lastResolved = 0;
     m_state = -1;
     m_time = 0;
     m_needsEntry = true;
@@ -88,7 +107,20 @@ const std::string& Animator::sprite() const {
 }
 
 void Animator::BindSprite(std::function<void(const std::string&)> sink, Component* owner) {
+    m_spriteResolve = nullptr;
+    m_spriteShow = nullptr;
+    m_resolved.clear();
     m_spriteSink = std::move(sink);
+    m_spriteOwner = owner;
+    m_spriteHasOwner = owner != nullptr;
+}
+
+void Animator::BindLookup(std::function<const void*(const std::string&)> resolve,
+                          std::function<void(const void*)> show, Component* owner) {
+    m_spriteSink = nullptr;
+    m_spriteResolve = std::move(resolve);
+    m_spriteShow = std::move(show);
+    m_resolved.clear();
     m_spriteOwner = owner;
     m_spriteHasOwner = owner != nullptr;
 }
@@ -138,15 +170,14 @@ void Animator::TakeTransition() {
 
 void Animator::Tick(float deltaTime) {
     if (!m_controller || m_controller->states().empty()) return;
-    auto keep = m_controller;  // an event may swap the controller while its clip plays
-    Weak<Animator> self(this);
+    Guard guard(*this);  // an event may swap the controller while its clip plays, or free us
     if (m_needsEntry) EnterFromEntry();
     TakeTransition();
     // A speed that is not a finite number freezes the clip rather than breaking its time.
     double amount = static_cast<double>(deltaTime) * std::max(0.0f, m_speed);
     if (!std::isfinite(amount)) amount = 0;
     if (!Advance(amount)) {
-        if (!self.alive() || !isActiveAndEnabled()) return;
+        if (!guard.alive || !isActiveAndEnabled()) return;
     }
     Output();
 }
@@ -204,10 +235,10 @@ bool Animator::FireEvents(double from, double to, bool includeEnd) {
 }
 
 bool Animator::Fire(const AnimationEvent& e) {
-    Weak<Animator> self(this);
+    Guard guard(*this);
     const std::uint64_t generation = m_generation;
     auto playing = [&] {
-        return self.alive() && isActiveAndEnabled() && m_generation == generation;
+        return guard.alive && isActiveAndEnabled() && m_generation == generation;
     };
     if (e.callback) {
         e.callback(*this);
@@ -219,8 +250,7 @@ bool Animator::Fire(const AnimationEvent& e) {
         const Binding& b = m_bindings[i];
         if (b.function != e.function || (b.hasOwner && !b.owner.alive())) continue;
         received = true;
-        auto fn = b.fn;  // a callback may add bindings
-        fn();
+        b.fn();  // bindings it adds go to the back and move nothing
         if (!playing()) return false;
     }
     if (!received && !e.callback)
@@ -233,8 +263,28 @@ void Animator::Output() {
     const AnimationClip* c = clip();
     if (!c) return;
     if (!c->scales().empty()) transform().localScale = c->ScaleAt(m_time);
-    if (!c->frames().empty() && m_spriteSink && (!m_spriteHasOwner || m_spriteOwner.alive()))
+    if (c->frames().empty() || (m_spriteHasOwner && !m_spriteOwner.alive())) return;
+    if (m_spriteSink) {
         m_spriteSink(c->SpriteAt(m_time));
+        return;
+    }
+    if (!m_spriteShow) return;
+    if (m_lastResolved >= m_resolved.size() || m_resolved[m_lastResolved].clip != c) {
+        m_lastResolved = 0;
+        while (m_lastResolved < m_resolved.size() && m_resolved[m_lastResolved].clip != c)
+            ++m_lastResolved;
+        if (m_lastResolved == m_resolved.size())
+            m_resolved.push_back({c, std::vector<const void*>(c->frames().size(), nullptr),
+                                  std::vector<bool>(c->frames().size(), false), 0});
+    }
+    Resolved& r = m_resolved[m_lastResolved];
+    const std::size_t i = c->FrameIndexAt(m_time, r.lastFrame);
+    r.lastFrame = i;
+    if (!r.known[i]) {
+        r.sprites[i] = m_spriteResolve(c->frames()[i].sprite);
+        r.known[i] = true;
+    }
+    if (r.sprites[i]) m_spriteShow(r.sprites[i]);
 }
 
 }  // namespace engine

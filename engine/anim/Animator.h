@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,15 @@ public:
 
     // Where the chosen sprite goes (the sprite renderer). Skipped once `owner` is gone.
     void BindSprite(std::function<void(const std::string&)> sink, Component* owner = nullptr);
+    // The same, with each clip frame's name turned into a sprite once, by `resolve`; `show`
+    // gets that sprite every frame (nothing while `resolve` yields null). T is the sprite type.
+    template <class T>
+    void BindSpriteLookup(std::function<const T*(const std::string&)> resolve,
+                          std::function<void(const T*)> show, Component* owner = nullptr) {
+        BindLookup(
+            [r = std::move(resolve)](const std::string& name) -> const void* { return r(name); },
+            [s = std::move(show)](const void* sprite) { s(static_cast<const T*>(sprite)); }, owner);
+    }
     // What a named clip event calls; several bindings of one name all run, in binding order.
     void BindEvent(const std::string& function, std::function<void()> fn,
                    Component* owner = nullptr);
@@ -59,8 +69,31 @@ public:
     void Awake() override;
     void OnDisable() override;
     void OnDestroy() override;
+    ~Animator() override;
 
 private:
+    // Lives on the stack while the animator plays: told when the animator is freed under it,
+    // and keeps the controllers swapped out meanwhile (their clips may still be playing).
+    struct Guard {
+        explicit Guard(Animator& a);
+        ~Guard();
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        Animator* animator;
+        Guard* outer;
+        bool alive = true;
+        std::vector<std::shared_ptr<const AnimatorController>> kept;
+    };
+    void BindLookup(std::function<const void*(const std::string&)> resolve,
+                    std::function<void(const void*)> show, Component* owner);
+    // The sprites of one clip's frames, looked up as they first show.
+    struct Resolved {
+        const AnimationClip* clip;
+        std::vector<const void*> sprites;
+        std::vector<bool> known;
+        std::size_t lastFrame = 0;
+    };
+
     struct Binding {
         std::string function;
         Weak<Component> owner;
@@ -81,8 +114,13 @@ private:
     std::shared_ptr<const AnimatorController> m_controller;
     std::vector<std::pair<std::string, int>> m_ints;
     std::vector<std::string> m_triggers;  // set and not yet consumed, in setting order
-    std::vector<Binding> m_bindings;
+    std::deque<Binding> m_bindings;       // grows at the back only: a running callback stays put
     std::function<void(const std::string&)> m_spriteSink;
+    std::function<const void*(const std::string&)> m_spriteResolve;
+    std::function<void(const void*)> m_spriteShow;
+    std::vector<Resolved> m_resolved;
+    std::size_t m_lastResolved = 0;
+    Guard* m_guard = nullptr;
     Weak<Component> m_spriteOwner;
     bool m_spriteHasOwner = false;
 

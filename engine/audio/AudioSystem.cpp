@@ -100,7 +100,17 @@ void AudioSystem::Send(const AudioCommand& c) {
 
 AudioSystem::InstanceId AudioSystem::Create(bool source, int index) {
     InstanceId id = m_nextId++;
-    Instance& in = m_instances[id];
+    Instances::iterator at;
+    if (m_spareNodes.empty()) {
+        at = m_instances.try_emplace(m_instances.end(), id);
+    } else {
+        Instances::node_type node = std::move(m_spareNodes.back());
+        m_spareNodes.pop_back();
+        node.key() = id;
+        node.mapped() = Instance{};
+        at = m_instances.insert(m_instances.end(), std::move(node));
+    }
+    Instance& in = at->second;
     in.source = source;
     in.index = index;
     in.desc = source ? &m_project->sources[index] : &m_project->events[index];
@@ -181,7 +191,7 @@ void AudioSystem::Release(InstanceId id) {
     c.instance = id;
     Send(c);
     if (in->state == PlaybackState::Idle || in->state == PlaybackState::Stopped)
-        m_instances.erase(id);
+        Forget(m_instances.find(id));
 }
 
 PlaybackState AudioSystem::State(InstanceId id) const {
@@ -232,6 +242,12 @@ bool AudioSystem::PlayOneShot(const std::string& path) {
     return true;
 }
 
+AudioSystem::Instances::iterator AudioSystem::Forget(Instances::iterator it) {
+    auto next = std::next(it);
+    m_spareNodes.push_back(m_instances.extract(it));
+    return next;
+}
+
 void AudioSystem::EndOfFrame() {
     const double dt = m_engine.deltaTime();
     for (auto it = m_instances.begin(); it != m_instances.end();) {
@@ -241,7 +257,7 @@ void AudioSystem::EndOfFrame() {
             if (in.remaining <= 1e-9) in.state = PlaybackState::Stopped;
         }
         if (in.released && in.state == PlaybackState::Stopped)
-            it = m_instances.erase(it);
+            it = Forget(it);
         else
             ++it;
     }
@@ -319,7 +335,7 @@ void AudioSystem::StopAll(int bus, StopMode mode) {
             }
         }
         if (in.released && in.state == PlaybackState::Stopped)
-            it = m_instances.erase(it);
+            it = Forget(it);
         else
             ++it;
     }

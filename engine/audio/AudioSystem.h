@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioProject.h"
@@ -125,7 +126,11 @@ private:
     Engine& m_engine;
     std::shared_ptr<const AudioProject> m_project;
     std::unique_ptr<AudioBackend> m_backend;
-    std::map<InstanceId, Instance> m_instances;
+    using Instances = std::map<InstanceId, Instance>;
+    // Takes an instance out and keeps its node for the next one, so one-shots allocate nothing.
+    Instances::iterator Forget(Instances::iterator it);
+    Instances m_instances;
+    std::vector<Instances::node_type> m_spareNodes;
     InstanceId m_nextId = 1;
     float m_globals[AudioProject::MaxGlobalSlots] = {};
     float m_busVolume[AudioProject::MaxBuses] = {};

@@ -44,7 +44,22 @@ std::string RecordingAudioBackend::Describe(const AudioCommand& c) const {
 void RecordingAudioBackend::Submit(const AudioCommand& c) {
     const AudioProject& p = *m_project;
     if (c.type == AudioCommandType::Start) {
-        auto& rec = m_instances[c.instance];
+        auto it = m_instances.find(c.instance);
+        if (it == m_instances.end() && !m_spareRecords.empty()) {
+            // A forgotten record, cleared in place: its path keeps its room.
+            Records::node_type node = std::move(m_spareRecords.back());
+            m_spareRecords.pop_back();
+            node.key() = c.instance;
+            InstanceRecord& r = node.mapped();
+            r.starts = r.stops = 0;
+            r.lastStopFaded = r.released = false;
+            r.params.clear();
+            r.instant.clear();
+            it = m_instances.insert(std::move(node)).position;
+        } else if (it == m_instances.end()) {
+            it = m_instances.try_emplace(c.instance).first;
+        }
+        auto& rec = it->second;
         rec.source = c.flag != 0;
         rec.path = rec.source ? p.sources[c.index].path : p.events[c.index].path;
         ++rec.starts;
@@ -64,8 +79,8 @@ void RecordingAudioBackend::Submit(const AudioCommand& c) {
             // Without history a released instance is forgotten, so a long run stays small.
             if (m_keepHistory)
                 m_instances[c.instance].released = true;
-            else
-                m_instances.erase(c.instance);
+            else if (auto it = m_instances.find(c.instance); it != m_instances.end())
+                m_spareRecords.push_back(m_instances.extract(it));
             break;
         case AudioCommandType::SetParam: {
             auto& rec = m_instances[c.instance];

@@ -58,7 +58,9 @@ private:
     bool m_keepHistory = true;
     std::vector<std::string> m_calls;
     std::vector<AudioCommand> m_commands;
-    std::map<std::uint32_t, InstanceRecord> m_instances;
+    using Records = std::map<std::uint32_t, InstanceRecord>;
+    Records m_instances;
+    std::vector<Records::node_type> m_spareRecords;  // forgotten ones, reused as they are
     std::map<std::string, float> m_globals;
     std::map<std::string, float> m_busVolumes;
     std::unique_ptr<Mixer> m_mixer;

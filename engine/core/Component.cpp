@@ -9,10 +9,6 @@ Transform& Component::transform() const {
     return m_gameObject->transform();
 }
 
-bool Component::isActiveAndEnabled() const {
-    return m_on && !m_destroyPending;
-}
-
 void Component::SetEnabled(bool value) {
     if (m_enabled == value) return;
     m_enabled = value;

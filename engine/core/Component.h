@@ -28,7 +28,7 @@ public:
     bool enabled() const { return m_enabled; }
     void SetEnabled(bool value);
     // Enabled, on an active object, not destroyed: what receives updates and contacts.
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const { return m_on && !m_destroyPending; }
     bool destroyed() const { return m_destroyPending; }
 
     RoutineHandle StartRoutine(Routine routine);
@@ -37,9 +37,10 @@ public:
 
     virtual void Awake() {}
     virtual void OnEnable() {}
+    // The bodies left to the base mark the callback as unused, so the frame stops calling it.
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    virtual void Update() { m_noUpdate = true; }
+    virtual void LateUpdate() { m_noLateUpdate = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationQuit() {}
@@ -60,6 +61,10 @@ private:
     bool m_started = false;
     bool m_destroyPending = false;
     bool m_destroyDelivered = false;
+    bool m_noUpdate = false;
+    bool m_noLateUpdate = false;
+    bool m_listensInvisible = false;
+    std::uint64_t m_order = 0;  // registration order
 };
 
 }  // namespace engine

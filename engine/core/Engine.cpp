@@ -1,6 +1,8 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/core/Debug.h"
@@ -14,8 +16,13 @@ namespace {
 Engine* g_current = nullptr;
 }
 
+namespace {
+std::uint64_t g_nextInstance = 0;
+}
+
 Engine::Engine(EngineConfig config)
     : m_config(config),
+      m_instance(++g_nextInstance),
       m_random(config.seed),
       m_routines(std::make_unique<RoutineScheduler>(*this)) {
     m_previous = g_current;
@@ -23,6 +30,7 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+    m_instance = 0;  // services asked for while going are looked up, never taken from a cache
     NotifyQuit();
     // Everything goes, persistent objects too, with disable and destroy callbacks.
     for (int pass = 0; pass < 8 && !m_objects.empty(); ++pass) {
@@ -91,7 +99,53 @@ GameObject* Engine::Find(const std::string& name, bool includeInactive) const {
 }
 
 void Engine::Register(Component* c) {
+    c->m_order = ++m_componentOrder;
     m_components.push_back(c);
+}
+
+void Engine::Insert(PhaseList& list, Component* c) {
+    auto& v = list.items;
+    if (v.empty() || v.back()->m_order < c->m_order) {
+        v.push_back(c);  // the usual case; no entry moves
+        return;
+    }
+    auto at = std::lower_bound(v.begin(), v.end(), c->m_order,
+                               [](const Component* a, std::uint64_t o) { return a->m_order < o; });
+    if (at != v.end() && *at == c) return;
+    v.insert(at, c);
+    ++list.version;
+}
+
+void Engine::Remove(PhaseList& list, Component* c) {
+    auto& v = list.items;
+    auto at = std::lower_bound(v.begin(), v.end(), c->m_order,
+                               [](const Component* a, std::uint64_t o) { return a->m_order < o; });
+    if (at == v.end() || *at != c) return;
+    v.erase(at);
+    ++list.version;
+}
+
+template <class Fn>
+void Engine::Walk(PhaseList& list, std::uint64_t limit, Fn&& fn) {
+    std::size_t i = 0;
+    std::uint64_t last = 0;
+    std::uint32_t seen = list.version;
+    for (;;) {
+        if (list.version != seen) {
+            seen = list.version;
+            i = static_cast<std::size_t>(
+                std::upper_bound(
+                    list.items.begin(), list.items.end(), last,
+                    [](std::uint64_t o, const Component* a) { return o < a->m_order; }) -
+                list.items.begin());
+        }
+        if (i >= list.items.size()) return;
+        Component* c = list.items[i];
+        if (c->m_order >= limit) return;
+        last = c->m_order;
+        ++i;
+        fn(c);
+    }
 }
 
 void Engine::Activate(Component* c) {
@@ -106,6 +160,9 @@ void Engine::Activate(Component* c) {
     }
     if (c->m_enabled && !c->m_on && !c->m_destroyPending && c->m_gameObject->activeInHierarchy()) {
         c->m_on = true;
+        if (!c->m_started) Insert(m_toStart, c);
+        if (!c->m_noUpdate) Insert(m_toUpdate, c);
+        if (!c->m_noLateUpdate) Insert(m_toLateUpdate, c);
         c->OnEnable();
     }
 }
@@ -113,21 +170,29 @@ void Engine::Activate(Component* c) {
 void Engine::Deactivate(Component* c) {
     if (!c->m_on) return;
     c->m_on = false;
+    Remove(m_toStart, c);
+    Remove(m_toUpdate, c);
+    Remove(m_toLateUpdate, c);
     m_routines->StopAll(c);
     c->OnDisable();
 }
 
 void Engine::EndBuild() {
     if (--m_buildDepth > 0) return;
-    std::vector<Component*> pending;
+    // One list per nesting level (a component awoken here may build more), kept with its room.
+    if (m_endBuildNesting == m_activationLists.size()) m_activationLists.emplace_back();
+    std::vector<Component*>& pending = m_activationLists[m_endBuildNesting++];
     pending.swap(m_pendingActivation);
     for (Component* c : pending)
         if (!c->m_destroyPending && c->m_gameObject->activeInHierarchy()) Activate(c);
+    pending.clear();
+    --m_endBuildNesting;
 }
 
 void Engine::MarkDestroy(GameObject* o) {
     if (!o || o->m_destroyPending) return;
     o->m_destroyPending = true;
+    m_doomedObjects.push_back(o);
     for (auto& c : o->m_components) MarkDestroy(c.get());
     for (GameObject* child : o->m_children) MarkDestroy(child);
     m_anyDestroyPending = true;
@@ -136,6 +201,7 @@ void Engine::MarkDestroy(GameObject* o) {
 void Engine::MarkDestroy(Component* c) {
     if (!c || c->m_destroyPending) return;
     c->m_destroyPending = true;
+    Insert(m_doomed, c);
     m_routines->StopAll(c);
     m_anyDestroyPending = true;
 }
@@ -150,43 +216,91 @@ void Engine::DeliverDestroy(Component* c) {
     if (c->m_awoken) c->OnDestroy();
 }
 
+namespace {
+// Removes the marked entries of a list sorted by `key`: one by one when they are few, in one
+// pass when they are many, so a destruction costs what it destroys.
+template <class List, class Doomed, class Key>
+void EraseSorted(List& list, const Doomed& doomed, Key key) {
+    if (doomed.size() * 16 >= list.size()) {
+        auto dead = [&](auto& e) { return key.doomed(e); };
+        list.erase(std::remove_if(list.begin(), list.end(), dead), list.end());
+        return;
+    }
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        auto at = std::lower_bound(list.begin(), list.end(), key.of(*it),
+                                   [&](auto& e, std::uint64_t k) { return key.entry(e) < k; });
+        if (at != list.end() && key.entry(*at) == key.of(*it)) list.erase(at);
+    }
+}
+}  // namespace
+
 void Engine::FlushDestroyed() {
     // Callbacks may destroy more: repeat until nothing is pending.
     while (m_anyDestroyPending) {
         m_anyDestroyPending = false;
         // Every doomed component is disabled first, then all are destroyed, so disable
-        // callbacks may still reach other doomed objects.
-        for (std::size_t i = 0; i < m_components.size(); ++i)
-            if (m_components[i]->m_destroyPending) Deactivate(m_components[i]);
-        for (std::size_t i = 0; i < m_components.size(); ++i)
-            if (m_components[i]->m_destroyPending) DeliverDestroy(m_components[i]);
+        // callbacks may still reach other doomed objects. Each walk meets, in creation order,
+        // those doomed before it passes them.
+        const auto all = std::numeric_limits<std::uint64_t>::max();
+        Walk(m_doomed, all, [this](Component* c) { Deactivate(c); });
+        Walk(m_doomed, all, [this](Component* c) { DeliverDestroy(c); });
         if (m_anyDestroyPending) continue;
 
-        m_components.erase(std::remove_if(m_components.begin(), m_components.end(),
-                                          [](Component* c) { return c->m_destroyPending; }),
-                           m_components.end());
+        // Copied out, so that both lists keep their room for the next frame.
+        std::vector<Component*>& doomed = m_flushComponents;
+        doomed.assign(m_doomed.items.begin(), m_doomed.items.end());
+        m_doomed.items.clear();
+        ++m_doomed.version;
+        struct ByOrder {
+            static bool doomed(Component* c) { return c->m_destroyPending; }
+            static std::uint64_t of(Component* c) { return c->m_order; }
+            static std::uint64_t entry(Component* c) { return c->m_order; }
+        };
+        EraseSorted(m_components, doomed, ByOrder{});
         m_pendingActivation.erase(
             std::remove_if(m_pendingActivation.begin(), m_pendingActivation.end(),
                            [](Component* c) { return c->m_destroyPending; }),
             m_pendingActivation.end());
-        for (auto& o : m_objects) {
-            if (o->m_destroyPending) {
-                if (o->m_parent && !o->m_parent->m_destroyPending) {
-                    auto& sib = o->m_parent->m_children;
-                    sib.erase(std::remove(sib.begin(), sib.end(), o.get()), sib.end());
+        // Components that go while their object stays.
+        for (Component* c : doomed) {
+            GameObject* o = c->m_gameObject;
+            if (o->m_destroyPending) continue;
+            auto& comps = o->m_components;
+            for (auto it = comps.begin(); it != comps.end(); ++it)
+                if (it->get() == c) {
+                    if (c->m_listensInvisible) --o->m_invisibleListeners;
+                    comps.erase(it);  // frees it
+                    break;
                 }
-            } else {
-                auto& comps = o->m_components;
-                comps.erase(std::remove_if(comps.begin(), comps.end(),
-                                           [](auto& c) { return c->m_destroyPending; }),
-                            comps.end());
+        }
+        std::vector<GameObject*>& objects = m_flushObjects;
+        objects.assign(m_doomedObjects.begin(), m_doomedObjects.end());
+        m_doomedObjects.clear();
+        std::sort(objects.begin(), objects.end(),
+                  [](GameObject* a, GameObject* b) { return a->m_serial < b->m_serial; });
+        for (GameObject* o : objects)
+            if (o->m_parent && !o->m_parent->m_destroyPending) {
+                auto& sib = o->m_parent->m_children;
+                sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+            }
+        // Taken out of the list first, then freed in creation order.
+        std::vector<std::unique_ptr<GameObject>>& freed = m_freed;
+        if (objects.size() * 16 >= m_objects.size()) {
+            for (auto& o : m_objects)
+                if (o->m_destroyPending) freed.push_back(std::move(o));
+            m_objects.erase(std::remove(m_objects.begin(), m_objects.end(), nullptr),
+                            m_objects.end());
+        } else {
+            for (GameObject* o : objects) {
+                auto at = std::lower_bound(m_objects.begin(), m_objects.end(), o->m_serial,
+                                           [](const std::unique_ptr<GameObject>& e,
+                                              std::uint64_t k) { return e->m_serial < k; });
+                if (at == m_objects.end() || at->get() != o) continue;
+                freed.push_back(std::move(*at));
+                m_objects.erase(at);
             }
         }
-        std::vector<std::unique_ptr<GameObject>> doomed;
-        for (auto& o : m_objects)
-            if (o->m_destroyPending) doomed.push_back(std::move(o));
-        m_objects.erase(std::remove(m_objects.begin(), m_objects.end(), nullptr), m_objects.end());
-        doomed.clear();
+        freed.clear();
     }
 }
 
@@ -234,26 +348,26 @@ void Engine::StepSeconds(double seconds, float dt) {
 }
 
 void Engine::RunUpdates() {
-    for (std::size_t i = 0; i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (c->m_on && !c->m_started && !c->m_destroyPending) {
-            c->m_started = true;
-            c->Start();
-        }
-    }
-    const std::size_t n = m_components.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = m_components[i];
-        if (c->m_on && c->m_started && !c->m_destroyPending) c->Update();
-    }
+    // Components added by a Start are started in the same walk; those added by an Update wait.
+    Walk(m_toStart, std::numeric_limits<std::uint64_t>::max(), [this](Component* c) {
+        if (c->m_destroyPending) return;
+        c->m_started = true;
+        Remove(m_toStart, c);
+        c->Start();
+    });
+    Walk(m_toUpdate, m_componentOrder + 1, [this](Component* c) {
+        if (!c->m_on || !c->m_started || c->m_destroyPending) return;
+        c->Update();
+        if (c->m_noUpdate) Remove(m_toUpdate, c);
+    });
 }
 
 void Engine::RunLateUpdates() {
-    const std::size_t n = m_components.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = m_components[i];
-        if (c->m_on && c->m_started && !c->m_destroyPending) c->LateUpdate();
-    }
+    Walk(m_toLateUpdate, m_componentOrder + 1, [this](Component* c) {
+        if (!c->m_on || !c->m_started || c->m_destroyPending) return;
+        c->LateUpdate();
+        if (c->m_noLateUpdate) Remove(m_toLateUpdate, c);
+    });
 }
 
 void Engine::EndOfFrame() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,13 +103,23 @@ public:
 
     template <class T>
     T& GetService() {
+        // The last engine that asked for T, and its T: most asks need no lookup.
+        static std::uint64_t lastEngine = 0;
+        static T* last = nullptr;
+        if (lastEngine == m_instance && m_instance != 0) return *last;
+        T* found;
         auto it = m_serviceIndex.find(typeid(T));
-        if (it != m_serviceIndex.end()) return static_cast<T&>(*m_services[it->second]);
-        auto s = std::make_unique<T>(*this);
-        T& ref = *s;
-        m_serviceIndex[typeid(T)] = m_services.size();
-        m_services.push_back(std::move(s));
-        return ref;
+        if (it != m_serviceIndex.end()) {
+            found = static_cast<T*>(m_services[it->second].get());
+        } else {
+            auto s = std::make_unique<T>(*this);
+            found = s.get();
+            m_serviceIndex[typeid(T)] = m_services.size();
+            m_services.push_back(std::move(s));
+        }
+        lastEngine = m_instance;
+        last = found;
+        return *found;
     }
     template <class T>
     T* FindService() {
@@ -135,11 +146,35 @@ private:
     void NotifyQuit();
     void DeliverDestroy(Component* c);
 
+    // The enabled components that may want one callback, in registration order. Walked with a
+    // cursor on the order, so components enabled or disabled by a callback are met exactly as a
+    // walk over every component would meet them.
+    struct PhaseList {
+        std::vector<Component*> items;
+        std::uint32_t version = 0;  // bumped when an entry moves
+    };
+    static void Insert(PhaseList& list, Component* c);
+    static void Remove(PhaseList& list, Component* c);
+    template <class Fn>
+    static void Walk(PhaseList& list, std::uint64_t limit, Fn&& fn);
+
     EngineConfig m_config;
+    std::uint64_t m_instance;  // unique for the process; 0 once the engine is going
     Engine* m_previous = nullptr;
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<Component*> m_components;  // creation order
     std::vector<Component*> m_pendingActivation;
+    std::deque<std::vector<Component*>> m_activationLists;  // deque: places stay put
+    std::size_t m_endBuildNesting = 0;
+    PhaseList m_toStart;  // on and not yet started
+    PhaseList m_toUpdate;
+    PhaseList m_toLateUpdate;
+    PhaseList m_doomed;  // components waiting for destruction, in creation order
+    std::vector<GameObject*> m_doomedObjects;
+    std::vector<Component*> m_flushComponents;
+    std::vector<GameObject*> m_flushObjects;
+    std::vector<std::unique_ptr<GameObject>> m_freed;
+    std::uint64_t m_componentOrder = 0;
     int m_buildDepth = 0;
     bool m_anyDestroyPending = false;
     std::uint64_t m_serial = 0;

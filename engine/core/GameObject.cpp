@@ -51,8 +51,20 @@ void GameObject::PropagateActivation(bool nowActive) {
         else
             m_engine.Deactivate(c);
     }
-    std::vector<GameObject*> kids = m_children;
-    for (GameObject* child : kids) {
+    // The children as they were, on the stack when they are few (they nearly always are).
+    constexpr std::size_t kOnStack = 16;
+    GameObject* few[kOnStack];
+    std::vector<GameObject*> many;
+    GameObject** kids = few;
+    const std::size_t count = m_children.size();
+    if (count > kOnStack) {
+        many = m_children;
+        kids = many.data();
+    } else {
+        std::copy(m_children.begin(), m_children.end(), few);
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        GameObject* child = kids[k];
         if (std::find(m_children.begin(), m_children.end(), child) == m_children.end()) continue;
         if (!child->m_activeSelf) continue;
         child->PropagateActivation(nowActive);
@@ -98,6 +110,7 @@ GameObject* GameObject::FindChild(const std::string& childName) const {
 void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->m_gameObject = this;
+    if (raw->m_listensInvisible) ++m_invisibleListeners;
     m_components.push_back(std::move(c));
     m_engine.Register(raw);
     if (!m_destroyPending && activeInHierarchy()) m_engine.Activate(raw);

@@ -13,6 +13,12 @@ namespace engine {
 
 class Engine;
 
+// Components that leave OnBecameInvisible to the base (or hide their own) are known at compile
+// time, so a renderer only watches its view for objects that listen.
+template <class T>
+concept KeepsBaseOnBecameInvisible =
+    std::is_same_v<decltype(&T::OnBecameInvisible), void (Component::*)()>;
+
 class GameObject : public Object {
 public:
     // Created through Engine::CreateObject or GameObject::Create.
@@ -49,6 +55,7 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
+        raw->m_listensInvisible = !KeepsBaseOnBecameInvisible<T>;
         Attach(std::move(c));
         return raw;
     }
@@ -97,6 +104,8 @@ public:
     }
 
     const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
+    // Components here that override OnBecameInvisible.
+    int invisibleListeners() const { return m_invisibleListeners; }
 
 private:
     friend class Engine;
@@ -113,6 +122,7 @@ private:
     bool m_activeSelf = true;
     bool m_destroyPending = false;
     bool m_persistent = false;
+    int m_invisibleListeners = 0;
     std::uint64_t m_serial = 0;
 };
 

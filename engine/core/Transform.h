@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -38,12 +40,37 @@ public:
         }
     };
     WorldFrame worldFrame() const;
+    // The world frame kept from the last ask, worked out again only when this transform or a
+    // parent has moved since (the local values are compared, so plain field writes count).
+    const WorldFrame& cachedWorldFrame() const;
+    // Changes whenever the world frame is worked out anew: a key for what depends on it.
+    std::uint64_t worldVersion() const {
+        cachedWorldFrame();
+        return m_version;
+    }
+
+    // While one is open nothing moves a transform, so each world frame is worked out once and
+    // shared by the children and by every later ask (the renderer's passes).
+    class FrozenScope {
+    public:
+        FrozenScope();
+        ~FrozenScope();
+        FrozenScope(const FrozenScope&) = delete;
+        FrozenScope& operator=(const FrozenScope&) = delete;
+    };
 
     GameObject& gameObject() const { return m_owner; }
     Transform* parent() const;
 
 private:
     GameObject& m_owner;
+    // The cache: the values it was worked out from, the frame, and its version.
+    mutable Vec3 m_cachedPosition{}, m_cachedEuler{}, m_cachedScale{};
+    mutable const Transform* m_cachedParent = nullptr;
+    mutable std::uint64_t m_cachedParentVersion = 0;
+    mutable std::uint64_t m_version = 0;  // 0: nothing cached yet
+    mutable std::uint64_t m_frozenPass = 0;
+    mutable WorldFrame m_frame;
 };
 
 }  // namespace engine

@@ -33,6 +33,8 @@ private:
     friend class Physics2D;
     std::uint32_t m_id = 0;       // unique for the run of the world, never reused
     std::uint32_t m_session = 0;  // counts the times it left the world
+    std::uint64_t m_step = 0;     // the last step it had a proxy, at index m_proxy
+    std::uint32_t m_proxy = 0;
 };
 
 }  // namespace engine

@@ -56,9 +56,18 @@ private:
     };
     enum class Kind { Enter, Stay, Exit };
 
+    // A proxy's place on the grid of the broad phase.
+    struct Cell {
+        std::uint64_t key;
+        std::uint32_t proxy;
+    };
+
     void Integrate(float dt);
     void BuildProxies();
     void FindPairs();
+    void Test(const Proxy& a, const Proxy& b);
+    bool Sweep();
+    void Grid();
     void Compare();
     void Deliver(Kind kind, const Pair& pair);
     static void DeliverTo(Kind kind, const Weak<Collider2D>& self, const Weak<Collider2D>& other,
@@ -68,10 +77,31 @@ private:
     std::uint32_t m_nextId = 1;
 
     std::vector<Collider2D*> m_colliders;  // registration order
-    std::vector<Collider2D*> m_order;      // all colliders, active ones sorted by left edge
-    std::vector<Collider2D*> m_scratch;
-    bool m_orderDirty = false;
     std::vector<Proxy> m_proxies;
+    // Per proxy: the cells it covers, or that it covers too many.
+    struct Span {
+        std::int32_t x0, y0, x1, y1;
+        bool large;
+    };
+    std::uint64_t m_step = 0;
+    std::vector<Collider2D*> m_sweep;     // last step's proxies, by their low edge on m_axis
+    std::vector<std::uint32_t> m_sorted;  // this step's proxies in that order
+    struct Range {
+        float lo, hi, otherLo, otherHi;  // along the sweep, then across it
+        std::uint32_t proxy;
+    };
+    std::vector<Range> m_ranges;
+    int m_axis = 0;       // 0: x, 1: y
+    int m_gridSteps = 0;  // steps left that go straight to the grid
+    std::vector<Cell> m_cells;
+    std::vector<Span> m_span;
+    std::vector<std::uint32_t> m_cellStart, m_cellFill;
+    std::vector<std::uint32_t> m_large;  // proxies over too many cells, tested with all
+    struct Found {
+        std::uint64_t key;
+        std::uint32_t lo, hi;  // proxies
+    };
+    std::vector<Found> m_found;
     std::vector<Pair> m_current, m_previous;
     std::vector<const Pair*> m_exits, m_enters, m_stays;
     std::vector<Rigidbody2D*> m_bodies;

@@ -122,26 +122,50 @@ void Renderer::CollectUI() {
     for (WorldRenderer* w : m_drawnWithUI) w->m_uiFrame = m_frame;
 }
 
+bool Renderer::SeenByLastViews(const WorldRenderer& r) const {
+    Rect bounds;
+    if (!r.isActiveAndEnabled() || !r.WorldBounds(bounds)) return false;
+    for (const Rect& view : m_views)
+        if (view.Overlaps(bounds)) return true;
+    return false;
+}
+
 void Renderer::UpdateVisibility() {
     const double now = m_engine.time();
     for (std::size_t i = 0; i < m_renderers.size(); ++i)
-        if (WorldRenderer* r = m_renderers[i]) r->BeforeRender(now);
+        if (WorldRenderer* r = m_renderers[i]; r && !r->m_noBeforeRender) r->BeforeRender(now);
 
+    // Drawing needs every renderer's view; otherwise only the watched ones matter.
+    const bool all = m_backend->draws();
     m_becameInvisible.clear();
-    for (std::size_t i = 0; i < m_renderers.size(); ++i) {
-        WorldRenderer* r = m_renderers[i];
-        if (!r) continue;
-        Rect bounds;
-        bool seen = false, inMain = false;
-        if (r->isActiveAndEnabled() && r->WorldBounds(bounds))
-            for (std::size_t k = 0; k < m_cameras.size(); ++k)
-                if (m_views[k].Overlaps(bounds)) {
-                    seen = true;
-                    inMain = inMain || m_cameras[k] == m_main;
-                }
-        if (r->m_visible && !seen) m_becameInvisible.push_back(r);
-        r->m_visible = seen;
-        r->m_inMainView = inMain;
+    {
+        Transform::FrozenScope frozen;
+        for (std::size_t i = 0; i < m_renderers.size(); ++i) {
+            WorldRenderer* r = m_renderers[i];
+            if (!r) continue;
+            if (!r->m_visible && !r->isActiveAndEnabled()) {
+                // Off and not seen before: stays unseen, and nothing is told.
+                r->m_inMainView = false;
+                r->m_visibleKnown = true;
+                continue;
+            }
+            if (!all && r->gameObject().invisibleListeners() == 0) {
+                r->m_visible = r->m_inMainView = r->m_visibleKnown = false;
+                continue;
+            }
+            Rect bounds;
+            bool seen = false, inMain = false;
+            if (r->isActiveAndEnabled() && r->WorldBounds(bounds))
+                for (std::size_t k = 0; k < m_cameras.size(); ++k)
+                    if (m_views[k].Overlaps(bounds)) {
+                        seen = true;
+                        inMain = inMain || m_cameras[k] == m_main;
+                    }
+            if (r->m_visible && !seen) m_becameInvisible.push_back(r);
+            r->m_visible = seen;
+            r->m_inMainView = inMain;
+            r->m_visibleKnown = true;
+        }
     }
     for (WorldRenderer* r : m_becameInvisible) {
         GameObject& o = r->gameObject();
@@ -175,6 +199,7 @@ void Renderer::DrawWorld() {
         return a.order != b.order ? a.order < b.order : a.serial < b.serial;
     });
     RenderContext ctx{*m_backend, map, {}, m_scratch};
+    Transform::FrozenScope frozen;
     for (const Sorted& s : m_sorted) s.renderer->Draw(ctx);
 }
 

@@ -19,7 +19,8 @@ class WorldRenderer;
 // order (then creation order), then what the UI pass hands it (the canvases). Before
 // drawing it works out, for every world renderer, whether any enabled camera sees it, and
 // tells the components of a renderer's object through OnBecameInvisible when it stops being
-// seen (moved out of view, disabled, deactivated). That runs headless too. The default
+// seen (moved out of view, disabled, deactivated). That runs headless too, for the renderers
+// whose object has a component listening for it. The default
 // backend is a NullRenderBackend. In steady state a frame allocates nothing.
 class Renderer : public Service {
 public:
@@ -47,6 +48,9 @@ public:
 
     // The UI hands its drawing over here when it starts; it lives as long as the engine.
     void SetUIPass(UIPass* pass) { m_uiPass = pass; }
+
+    // Whether any camera enabled at the last rendered frame sees the renderer where it is now.
+    bool SeenByLastViews(const WorldRenderer& r) const;
 
     void Add(WorldRenderer* r);
     void Remove(WorldRenderer* r);

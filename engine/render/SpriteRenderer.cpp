@@ -1,12 +1,21 @@
 #include "engine/render/SpriteRenderer.h"
 
+#include <cstring>
+
 #include "engine/core/GameObject.h"
 
 namespace engine {
 
 bool SpriteRenderer::WorldBounds(Rect& out) const {
     if (!sprite) return false;
-    out = WorldBox(transform(), sprite->LocalRect());
+    const Rect local = sprite->LocalRect();
+    const std::uint64_t version = transform().worldVersion();
+    if (version != m_boxVersion || std::memcmp(&local, &m_boxLocal, sizeof(Rect)) != 0) {
+        m_box = WorldBox(transform(), local);
+        m_boxLocal = local;
+        m_boxVersion = version;
+    }
+    out = m_box;
     return true;
 }
 

@@ -17,6 +17,11 @@ public:
 
 protected:
     void Draw(RenderContext& ctx) override;
+
+private:
+    // The last box, kept while neither the transform nor the sprite's area changes.
+    mutable std::uint64_t m_boxVersion = 0;
+    mutable Rect m_boxLocal{}, m_box{};
 };
 
 }  // namespace engine

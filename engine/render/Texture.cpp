@@ -22,6 +22,25 @@ Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba) : Textur
     if (rgba.size() == m_rgba.size()) m_rgba = std::move(rgba);
 }
 
+Texture::Texture(int width, int height, Deferred)
+    : m_width(std::max(width, 0)), m_height(std::max(height, 0)), m_id(g_nextId++) {}
+
+std::shared_ptr<Texture> Texture::Lazy(int width, int height, std::function<void(Texture&)> paint) {
+    auto t = std::shared_ptr<Texture>(new Texture(width, height, Deferred{}));
+    if (paint)
+        t->m_paint = std::move(paint);
+    else
+        t->m_rgba.assign(static_cast<std::size_t>(t->m_width) * t->m_height * 4, 0);
+    return t;
+}
+
+void Texture::PaintNow() const {
+    auto paint = std::move(m_paint);
+    m_paint = nullptr;  // painted from here on, so the painter's SetPixel calls go through
+    m_rgba.assign(static_cast<std::size_t>(m_width) * m_height * 4, 0);
+    paint(const_cast<Texture&>(*this));
+}
+
 std::shared_ptr<Texture> Texture::Generate(int width, int height,
                                            const std::function<Color(int, int)>& pixel) {
     auto t = std::make_shared<Texture>(width, height);
@@ -32,12 +51,14 @@ std::shared_ptr<Texture> Texture::Generate(int width, int height,
 
 Color Texture::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return Color::clear();
+    Paint();
     const std::uint8_t* p = &m_rgba[(static_cast<std::size_t>(y) * m_width + x) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
 void Texture::SetPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
+    Paint();
     std::uint8_t* p = &m_rgba[(static_cast<std::size_t>(y) * m_width + x) * 4];
     p[0] = ToByte(c.r);
     p[1] = ToByte(c.g);

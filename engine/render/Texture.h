@@ -9,7 +9,8 @@
 namespace engine {
 
 // RGBA8 pixels, row-major with the top row first. Filled once, then shared read-only by the
-// sprites that show it; backends cache their uploads by id.
+// sprites that show it; backends cache their uploads by id. A lazy texture knows its size at
+// once and paints its pixels on the first look at them, so a run that never draws never pays.
 class Texture {
 public:
     Texture(int width, int height);
@@ -18,19 +19,34 @@ public:
 
     static std::shared_ptr<Texture> Generate(int width, int height,
                                              const std::function<Color(int x, int y)>& pixel);
+    // `paint` fills the blank texture it is given (with SetPixel), once, when first needed.
+    static std::shared_ptr<Texture> Lazy(int width, int height,
+                                         std::function<void(Texture&)> paint);
+    bool painted() const { return !m_paint; }
 
     int width() const { return m_width; }
     int height() const { return m_height; }
     std::uint64_t id() const { return m_id; }
-    const std::vector<std::uint8_t>& rgba() const { return m_rgba; }
+    const std::vector<std::uint8_t>& rgba() const {
+        Paint();
+        return m_rgba;
+    }
 
     Color GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Color c);  // channels clamped to 0..1; outside: ignored
 
 private:
+    struct Deferred {};
+    Texture(int width, int height, Deferred);
+    void Paint() const {
+        if (m_paint) PaintNow();
+    }
+    void PaintNow() const;
+
     int m_width, m_height;
     std::uint64_t m_id;
-    std::vector<std::uint8_t> m_rgba;
+    mutable std::vector<std::uint8_t> m_rgba;
+    mutable std::function<void(Texture&)> m_paint;
 };
 
 }  // namespace engine

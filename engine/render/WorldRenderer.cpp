@@ -19,9 +19,15 @@ void WorldRenderer::OnDestroy() {
     if (Renderer* r = gameObject().engine().FindService<Renderer>()) r->Remove(this);
 }
 
+bool WorldRenderer::isVisible() const {
+    if (m_visibleKnown) return m_visible;
+    Renderer* r = gameObject().engine().FindService<Renderer>();
+    return r && r->SeenByLastViews(*this);
+}
+
 Rect WorldBox(const Transform& t, const Rect& local) {
     constexpr float kSpan = 1024;  // see ScreenFrame::Of
-    const Transform::WorldFrame f = t.worldFrame();
+    const Transform::WorldFrame& f = t.cachedWorldFrame();
     Vec3 o = f.Apply({0, 0, 0});
     Vec3 ax = (f.Apply({kSpan, 0, 0}) - o) * (1 / kSpan);
     Vec3 ay = (f.Apply({0, kSpan, 0}) - o) * (1 / kSpan);

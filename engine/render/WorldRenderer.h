@@ -25,8 +25,10 @@ class WorldRenderer : public Component {
 public:
     int sortingOrder = 0;
 
-    // Seen by a camera at the last rendered frame.
-    bool isVisible() const { return m_visible; }
+    // Seen by a camera at the last rendered frame. Where nothing draws, only renderers whose
+    // object listens are followed each frame; the others are tested against the last frame's
+    // views when asked.
+    bool isVisible() const;
     // The world-aligned box of what it shows; false when it shows nothing.
     virtual bool WorldBounds(Rect& out) const = 0;
 
@@ -38,12 +40,18 @@ public:
 
 protected:
     friend class Renderer;
-    virtual void BeforeRender(double now) { (void)now; }
+    // Left to the base, it is called once and then no more.
+    virtual void BeforeRender(double now) {
+        (void)now;
+        m_noBeforeRender = true;
+    }
 
 private:
     bool m_registered = false;
     bool m_visible = false;
     bool m_inMainView = false;
+    bool m_visibleKnown = false;  // m_visible followed at the last rendered frame
+    bool m_noBeforeRender = false;
     std::int64_t m_uiFrame = -1;
     std::uint64_t m_serial = 0;
 };

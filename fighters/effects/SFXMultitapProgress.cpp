@@ -31,12 +31,13 @@ void SFXMultitapProgress::Stop() {
 engine::Routine SFXMultitapProgress::ControlPitchAndVolume() {
     m_playing = true;
     engine::AudioMixer mixer = m_audioSource->outputAudioMixer();
-    mixer.SetFloat(CENTER_FREQ, 200);
+    const std::string centerFreq = CENTER_FREQ;  // once, not every frame
+    mixer.SetFloat(centerFreq, 200);
     while (m_playing) {
         // 200 at the starting fill of 0.4, 3000 at a full bar; a falling bar keeps the last
         // frequency above 200.
         float f = (CrazyTapAction::m_state - 0.4f) / 0.6f * 2800 + 200;
-        if (f > 200) mixer.SetFloat(CENTER_FREQ, f);
+        if (f > 200) mixer.SetFloat(centerFreq, f);
         co_await engine::NextFrame{};
     }
 }

@@ -31,14 +31,19 @@ void Atlas::Build(engine::SpriteSheet& sheet) const {
         w = std::max(w, x);
         rowH = std::max(rowH, e.height);
     }
-    Canvas all(std::max(w, 1), std::max(y + rowH, 1));
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const Entry& e = m_entries[i];
-        all.SetView(places[i].x, places[i].y, e.width, e.height);
-        all.SetFrame(0, 0);
-        e.draw(all);
-    }
-    auto texture = all.ToTexture();
+    // Sizes and pivots now; the pixels when something first looks at them.
+    const int width = std::max(w, 1), height = std::max(y + rowH, 1);
+    auto texture = engine::Texture::Lazy(
+        width, height, [entries = m_entries, places, width, height](engine::Texture& into) {
+            Canvas all(width, height);
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const Entry& e = entries[i];
+                all.SetView(places[i].x, places[i].y, e.width, e.height);
+                all.SetFrame(0, 0);
+                e.draw(all);
+            }
+            all.PaintInto(into);
+        });
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries[i];
         sheet.Add(e.name, texture,

@@ -9,6 +9,9 @@
 namespace Velmora::Tsubaro::art {
 
 // Lays pictures out row by row in one texture of a sheet, then draws each in its own cell.
+// The sheet gets its sprites' sizes and pivots at once; the drawing happens when something
+// first looks at the pixels (a window's first frame, a test), long after the sheet's factory
+// returned: a draw keeps what it needs by value, never a reference to the factory's locals.
 class Atlas {
 public:
     using Draw = std::function<void(Canvas&)>;

@@ -204,13 +204,17 @@ void Canvas::Crescent(Vec2 c1, float r1, Vec2 c2, float r2, Color fill, float ou
 
 std::shared_ptr<engine::Texture> Canvas::ToTexture() const {
     auto t = std::make_shared<engine::Texture>(m_w, m_h);
+    PaintInto(*t);
+    return t;
+}
+
+void Canvas::PaintInto(engine::Texture& t) const {
     for (int y = 0; y < m_h; ++y)
         for (int x = 0; x < m_w; ++x) {
             const std::uint8_t* p = &m_px[(static_cast<std::size_t>(y) * m_w + x) * 4];
             if (p[3])
-                t->SetPixel(x, y, {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f});
+                t.SetPixel(x, y, {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f});
         }
-    return t;
 }
 
 }  // namespace Velmora::Tsubaro::art

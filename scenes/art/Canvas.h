@@ -59,6 +59,7 @@ public:
 
     void Blend(int x, int y, Color c);                   // straight-alpha "over", view coordinates
     std::shared_ptr<engine::Texture> ToTexture() const;  // the whole canvas
+    void PaintInto(engine::Texture& texture) const;      // onto a blank one of its size
 
 private:
     // Paints a signed-distance shape (pixels, negative inside) within a pixel box.

@@ -226,14 +226,15 @@ void DrawFrames(engine::SpriteSheet& sheet, const std::vector<Frame>& frames, in
     const SamuraiPalette colors = SamuraiColors(variant < 0 ? 0 : variant);
     for (const Frame& fr : frames) {
         atlas.Add(fr.name, kCellW, kCellH, kFighterPpu,
-                  {0.5f, kGround / static_cast<float>(kCellH)}, [&fr, &colors, variant](Canvas& c) {
+                  {0.5f, kGround / static_cast<float>(kCellH)},
+                  [pose = fr.pose, colors, variant](Canvas& c) {
                       if (variant < 0) {
                           c.SetFrame(kCellW / 2.0f, kCellH - kGround);
-                          DrawNinja(c, fr.pose);
+                          DrawNinja(c, pose);
                       } else {
                           // The samurai faces the ninja: mirrored, looking to the left.
                           c.SetFrame(kCellW / 2.0f, kCellH - kGround, 1, true);
-                          DrawSamurai(c, fr.pose, colors);
+                          DrawSamurai(c, pose, colors);
                       }
                   });
     }

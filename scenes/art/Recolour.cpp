@@ -42,15 +42,19 @@ void RecolourArmour(const engine::SpriteSheet& from, engine::SpriteSheet& to, fl
         if (s->texture) {
             auto& t = done[s->texture.get()];
             if (!t) {
-                const engine::Texture& src = *s->texture;
-                t = std::make_shared<engine::Texture>(src.width(), src.height());
-                const auto& px = src.rgba();
-                for (int y = 0; y < src.height(); ++y)
-                    for (int x = 0; x < src.width(); ++x) {
-                        std::size_t i = (static_cast<std::size_t>(y) * src.width() + x) * 4;
-                        if (px[i + 3] == 0) continue;
-                        t->SetPixel(x, y, Turn(src.GetPixel(x, y), hueDeg));
-                    }
+                // Painted, from the source's pixels, when first looked at.
+                t = engine::Texture::Lazy(
+                    s->texture->width(), s->texture->height(),
+                    [source = s->texture, hueDeg](engine::Texture& into) {
+                        const engine::Texture& src = *source;
+                        const auto& px = src.rgba();
+                        for (int y = 0; y < src.height(); ++y)
+                            for (int x = 0; x < src.width(); ++x) {
+                                std::size_t i = (static_cast<std::size_t>(y) * src.width() + x) * 4;
+                                if (px[i + 3] == 0) continue;
+                                into.SetPixel(x, y, Turn(src.GetPixel(x, y), hueDeg));
+                            }
+                    });
             }
             tex = t;
         }

@@ -119,7 +119,7 @@ void RegisterScenerySheet() {
         const float sway[4] = {10, -12, 7, -4};
         for (int f = 0; f < 4; ++f)
             a.Add("tree_shake_" + std::to_string(f), 256, 288, 64, {0.5f, 8 / 288.0f},
-                  [&sway, f](Canvas& c) { CherryTree(c, sway[f], 4 + 2 * f); });
+                  [sway = sway[f], f](Canvas& c) { CherryTree(c, sway, 4 + 2 * f); });
         for (int f = 0; f < 4; ++f)
             a.Add("petal_" + std::to_string(f), 28, 28, 96, {0.5f, 0.5f},
                   [f](Canvas& c) { Petal(c, f); });

@@ -48,9 +48,10 @@ engine::Animator* AnimatedInto(engine::GameObject* o, const std::string& control
     auto* a = o->AddComponent<engine::Animator>();
     a->SetController(Controller(controller));
     if (shows)
-        a->BindSprite(
-            [shows, sheets = std::move(sheets)](const std::string& name) {
-                if (const engine::Sprite* s = FindIn(sheets, name)) shows->sprite = s;
+        a->BindSpriteLookup<engine::Sprite>(
+            [sheets = std::move(sheets)](const std::string& name) { return FindIn(sheets, name); },
+            [shows](const engine::Sprite* s) {
+                if (shows->sprite != s) shows->sprite = s;
             },
             shows);
     return a;

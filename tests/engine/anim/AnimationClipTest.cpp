@@ -75,3 +75,12 @@ TEST(AnimatorController, JsonStatesShareNamedClipsAndCheckTheirTargets) {
             << text;
     EXPECT_THROW(AnimatorController::Load("/nonexistent/anim.json"), std::runtime_error);
 }
+
+TEST(AnimationClipTest, AFrameHintNeverChangesTheAnswer) {
+    // Times with a tie and a first key after zero: every hint gives what the search gives.
+    AnimationClip clip;
+    clip.AddFrame(0.25f, "a").AddFrame(0.5f, "b").AddFrame(0.5f, "c").AddFrame(0.75f, "d");
+    for (double t : {0.0, 0.25, 0.3, 0.5, 0.6, 0.75, 2.0})
+        for (std::size_t hint = 0; hint < 5; ++hint)
+            EXPECT_EQ(clip.FrameIndexAt(t, hint), clip.FrameIndexAt(t)) << t << " hint " << hint;
+}

@@ -385,3 +385,48 @@ TEST_F(Anim, OutputsGoOnlyWhereTheyAreStillWanted) {
     Step(3);
     EXPECT_EQ(fired, (Lines{"alive"}));
 }
+
+TEST_F(Anim, SpriteLookupsHappenOncePerClipFrameAndShowEveryFrame) {
+    struct Pic {
+        std::string name;
+    };
+    const Pic raise{"raise"}, cut{"cut"};
+    std::vector<std::string> looked;
+    std::vector<const Pic*> shown;
+    auto* a = Add(Make("f"), Fighter());
+    a->BindSpriteLookup<Pic>(
+        [&](const std::string& name) -> const Pic* {
+            looked.push_back(name);
+            return name == "raise" ? &raise : name == "cut" ? &cut : nullptr;
+        },
+        [&](const Pic* p) { shown.push_back(p); });
+    a->SetInteger("State", 3);
+    Step(6);
+    EXPECT_EQ(looked, (Lines{"raise", "cut"}));
+    EXPECT_EQ(shown, (std::vector<const Pic*>{&raise, &cut, &cut, &cut, &cut, &cut}));
+
+    a->SetInteger("State", 0);  // "stand" is unknown: looked up once, never shown
+    Step(3);
+    EXPECT_EQ(looked.back(), "stand");
+    EXPECT_EQ(std::count(looked.begin(), looked.end(), "stand"), 1);
+    EXPECT_EQ(shown.size(), 6u);
+
+    a->SetInteger("State", 3);  // back to a clip seen before: nothing looked up again
+    Step(2);
+    EXPECT_EQ(looked.size(), 3u);
+    EXPECT_EQ(shown.back(), &cut);
+}
+
+TEST_F(Anim, BindingsAddedByAnEventAreReachedInTheSameWalk) {
+    auto* a = Add(Make("f"), OneState(Clip(0.25f, true).AddEvent(0, "Tick")));
+    int first = 0, added = 0;
+    a->BindEvent("Tick", [&] {
+        if (first++ == 0)
+            for (int i = 0; i < 40; ++i) a->BindEvent("Tick", [&] { ++added; });
+    });
+    Step(1);
+    EXPECT_EQ(added, 40) << "appended bindings of the same name are reached in the same walk";
+    Step(2);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(added, 80);
+}

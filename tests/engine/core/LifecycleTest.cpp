@@ -128,6 +128,30 @@ TEST_F(Lifecycle, ChangesDuringUpdates) {
     EXPECT_EQ(j.lines, (Lines{"N:Start", "A:Update", "N:Update", "A:LateUpdate", "N:LateUpdate"}));
 }
 
+TEST_F(Lifecycle, EnableAndDisableDuringUpdatesAreMetInCreationOrder) {
+    // Enabled behind the running update: updated this frame. Enabled ahead of it: next frame.
+    auto* pa = AddProbe(Make("a"), j, "A");
+    auto* pb = AddProbe(Make("b"), j, "B");
+    auto* pc = AddProbe(Make("c"), j, "C");
+    auto* pd = AddProbe(Make("d"), j, "D");
+    Frames(1);
+    pc->SetEnabled(false);
+    j.lines.clear();
+    pa->onUpdate = [&](Probe& self) {
+        self.onUpdate = nullptr;
+        pb->SetEnabled(false);
+        pc->SetEnabled(true);
+    };
+    pd->onUpdate = [&](Probe& self) {
+        self.onUpdate = nullptr;
+        pb->SetEnabled(true);
+    };
+    Frames(1);
+    EXPECT_EQ(j.lines,
+              (Lines{"A:Update", "B:OnDisable", "C:OnEnable", "C:Update", "D:Update", "B:OnEnable",
+                     "A:LateUpdate", "B:LateUpdate", "C:LateUpdate", "D:LateUpdate"}));
+}
+
 TEST_F(Lifecycle, DestroyingParentTakesChildrenAndDisableSeesOtherDoomedObjects) {
     auto* p = Make("p");
     auto* c = Make("c", p);
@@ -212,6 +236,44 @@ TEST_F(Lifecycle, WorldTransformComposesParentMoveTurnAndScale) {
     EXPECT_FLOAT_EQ(c->transform().eulerAngles().z, 90);
 }
 
+TEST_F(Lifecycle, KeptWorldFramesFollowEveryChangeUpTheParents) {
+    // The world frame is kept between asks; each change below must show at once in the
+    // grandchild, as a frame worked out from nothing shows it.
+    auto* g = Make("grand");
+    auto* p = Make("parent", g);
+    auto* c = Make("child", p);
+    auto* other = Make("other");
+    other->transform().localPosition = {0, 10, 0};
+    c->transform().localPosition = {1, 0, 0};
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Vec3 expected;
+    };
+    const Case cases[] = {
+        {"as built", [] {}, {1, 0, 0}},
+        {"child field", [&] { c->transform().localPosition.x = 2; }, {2, 0, 0}},
+        {"parent scale", [&] { p->transform().localScale.x = 3; }, {6, 0, 0}},
+        {"grandparent move", [&] { g->transform().localPosition.y = 5; }, {6, 5, 0}},
+        {"grandparent turn", [&] { g->transform().localEulerAngles.z = 90; }, {0, 11, 0}},
+        {"signed zero", [&] { g->transform().localEulerAngles.z = -0.0f; }, {6, 5, 0}},
+        {"new parent", [&] { p->SetParent(other); }, {6, 10, 0}},
+        {"inside a frozen pass, read twice", [] {}, {6, 10, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Vec3 before = c->transform().position();  // fills the cache before the change
+        (void)before;
+        k.change();
+        Transform::FrozenScope frozen;
+        for (int read = 0; read < 2; ++read) {
+            Vec3 w = c->transform().TransformPoint({0, 0, 0});
+            EXPECT_NEAR(w.x, k.expected.x, 1e-4);
+            EXPECT_NEAR(w.y, k.expected.y, 1e-4);
+        }
+    }
+}
+
 TEST_F(Lifecycle, QuitReachesEveryLiveComponentBeforeTheEngineStops) {
     AddProbe(Make("a"), j, "A");
     auto* off = Make("off");
@@ -243,4 +305,33 @@ TEST_F(Lifecycle, FrameTimeIsClampedAndFixedStepsFollowElapsedTime) {
     eng->Step(1.0f / 120);
     eng->Step(1.0f / 120);
     EXPECT_EQ(s.n, 81);
+}
+
+TEST_F(Lifecycle, DestructionKeepsTheOrderOfWhatStays) {
+    // Few destroyed among many, then many: both ways leave the same lists in creation order.
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 64; ++i) {
+        made.push_back(Make("o" + std::to_string(i)));
+        AddProbe(made.back(), j, "P" + std::to_string(i));
+    }
+    Frames(1);
+    Destroy(made[40]);
+    Destroy(made[3]);
+    Destroy(made[3]->GetComponent<Probe>());   // already going with its object
+    Destroy(made[10]->GetComponent<Probe>());  // the object stays
+    Frames(1);
+    EXPECT_EQ(eng->objects().size(), 62u);
+    EXPECT_EQ(made[10]->components().size(), 0u);
+    for (std::size_t i = 1; i < eng->objects().size(); ++i)
+        EXPECT_LT(eng->objects()[i - 1]->serial(), eng->objects()[i]->serial());
+    j.lines.clear();
+    for (int i = 0; i < 64; i += 2)
+        if (i != 40 && i != 10) Destroy(made[static_cast<std::size_t>(i)]);
+    Frames(1);
+    EXPECT_EQ(eng->objects().size(), 32u);
+    EXPECT_EQ(eng->Find("o12"), nullptr);
+    EXPECT_NE(eng->Find("o13"), nullptr);
+    EXPECT_EQ(j.Count("P13:Update"), 1);
+    EXPECT_EQ(j.Count("P12:OnDestroy"), 1);
+    EXPECT_EQ(j.Count("P10:Update"), 0);
 }

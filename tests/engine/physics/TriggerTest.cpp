@@ -296,3 +296,79 @@ TEST_F(Triggers, CallbacksMayDestroyWhatTheyTouch) {
         Take();
     }
 }
+
+TEST_F(Triggers, EveryLayoutFindsExactlyThePairsThatOverlap) {
+    // Each layout against a test of every pair: a grid with touching edges, a column, a heap
+    // on one spot, a seeded scatter of mixed sizes and shapes with a few very large ones.
+    struct Layout {
+        const char* name;
+        std::function<void(int i, Vec2& at, Vec2& size, bool& circle)> place;
+    };
+    Random rng(7);
+    const Layout layouts[] = {
+        {"grid, edges touching",
+         [](int i, Vec2& at, Vec2& size, bool&) {
+             at = {static_cast<float>(i % 12), static_cast<float>(i / 12)};
+             size = {i % 3 ? 1.0f : 1.5f, 1};
+         }},
+        {"column",
+         [](int i, Vec2& at, Vec2&, bool& circle) {
+             at = {0, 0.4f * i};
+             circle = i % 2;
+         }},
+        {"heap",
+         [](int i, Vec2& at, Vec2&, bool& circle) {
+             at = {0.01f * (i % 3), 0};
+             circle = i % 4 == 0;
+         }},
+        {"scatter",
+         [&rng](int i, Vec2& at, Vec2& size, bool& circle) {
+             at = {rng.Range(-20.0f, 20.0f), rng.Range(-20.0f, 20.0f)};
+             float s = i % 40 == 0 ? rng.Range(10.0f, 30.0f) : rng.Range(0.05f, 3.0f);
+             size = {s, i % 5 ? s : 0.3f * s};
+             circle = i % 3 == 0;
+         }},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::vector<Collider2D*> all;
+        for (int i = 0; i < 150; ++i) {
+            Vec2 at, size{1, 1};
+            bool circle = false;
+            layout.place(i, at, size, circle);
+            auto* o = Make("c" + std::to_string(i));
+            o->transform().localPosition = {at.x, at.y, 0};
+            o->AddComponent<Recorder>()->j = &j;
+            if (circle) {
+                auto* c = o->AddComponent<CircleCollider2D>();
+                c->radius = size.x / 2;
+                all.push_back(c);
+            } else {
+                auto* b = o->AddComponent<BoxCollider2D>();
+                b->size = size;
+                all.push_back(b);
+            }
+        }
+        std::size_t expected = 0;
+        for (std::size_t a = 0; a < all.size(); ++a)
+            for (std::size_t b = a + 1; b < all.size(); ++b)
+                expected += Overlap(all[a]->WorldShape(), all[b]->WorldShape());
+        auto& physics = eng->GetService<Physics2D>();
+        physics.FixedStep(1.0f / 60);
+        EXPECT_GT(expected, 0u);
+        EXPECT_EQ(physics.overlapCount(), expected);
+        // Nothing moved: the next step keeps every pair, none ends, none begins.
+        j.lines.clear();
+        physics.FixedStep(1.0f / 60);
+        EXPECT_EQ(physics.overlapCount(), expected);
+        auto count = [&](const char* kind) {
+            return std::count_if(j.lines.begin(), j.lines.end(), [&](const std::string& l) {
+                return l.find(std::string(":") + kind + ":") != std::string::npos;
+            });
+        };
+        EXPECT_EQ(count("Stay"), static_cast<long>(2 * expected));
+        EXPECT_EQ(count("Enter") + count("Exit"), 0);
+        for (Collider2D* c : all) Destroy(&c->gameObject());
+        Frames(1);
+    }
+}

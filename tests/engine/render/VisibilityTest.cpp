@@ -109,3 +109,18 @@ TEST_F(VisibilityTest, AMarkMayDestroyItselfWhenItLeaves) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(eng->Find("mark root"), nullptr);
 }
+
+TEST_F(VisibilityTest, UnwatchedRenderersAnswerAgainstTheLastViews) {
+    // Headless, a sprite nobody listens to is left out of the pass but still answers.
+    auto* plain = MakeSprite("plain", {0, 0, 0});
+    EXPECT_FALSE(plain->isVisible()) << "no frame rendered yet";
+    Frames(1);
+    EXPECT_TRUE(plain->isVisible());
+    plain->transform().localPosition.x = 9;
+    Frames(1);
+    EXPECT_FALSE(plain->isVisible());
+    plain->transform().localPosition.x = 0;
+    plain->SetEnabled(false);
+    Frames(1);
+    EXPECT_FALSE(plain->isVisible());
+}
