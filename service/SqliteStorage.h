@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <mutex>
-#include <stdexcept>
 
 #include "service/Storage.h"
 
@@ -10,11 +9,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tsubaro::service {
-
-class StorageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One SQLite file in WAL mode with full sync: a commit is on disk before it returns. One
 // connection; writers queue on its lock, which SQLite would impose anyway.
@@ -25,7 +19,7 @@ public:
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;
 
-    int SchemaVersion();
+    int SchemaVersion() override;
 
     std::optional<std::string> GetValue(const std::string& key) override;
     void SetValue(const std::string& key, const std::string& value) override;

@@ -19,12 +19,12 @@ protected:
     std::unique_ptr<Admin> m_admin;
 };
 
-TEST_F(AdminTest, CsvFieldsAreQuotedPerRfc4180) {
+TEST_P(AdminTest, CsvFieldsAreQuotedPerRfc4180) {
     EXPECT_EQ(tsubaro::service::CsvRecord({"a", "say \"hi\"", "x,y", "line\nbreak", ""}),
               "\"a\",\"say \"\"hi\"\"\",\"x,y\",\"line\nbreak\",\"\"\r\n");
 }
 
-TEST_F(AdminTest, ExportsRankingAndVibrations) {
+TEST_P(AdminTest, ExportsRankingAndVibrations) {
     ASSERT_EQ(SetTag("", "Wolf \"W\", the first").body, "success");
     ASSERT_EQ(SetScore("42", "Wolf \"W\", the first").body, "success");
     const std::string csv = Ops().ExportRankingCsv("");
@@ -45,7 +45,7 @@ TEST_F(AdminTest, ExportsRankingAndVibrations) {
         << vibrations;
 }
 
-TEST_F(AdminTest, RenameFollowsTheTagRulesAndRemoveTakesTheScores) {
+TEST_P(AdminTest, RenameFollowsTheTagRulesAndRemoveTakesTheScores) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     ASSERT_EQ(SetTag("", "Crane").body, "success");
     ASSERT_EQ(SetScore("10", "Wolf").body, "success");
@@ -60,7 +60,7 @@ TEST_F(AdminTest, RenameFollowsTheTagRulesAndRemoveTakesTheScores) {
     EXPECT_EQ(SetTag("", "Raven").body, "success");
 }
 
-TEST_F(AdminTest, SettingsReachTheEndpoints) {
+TEST_P(AdminTest, SettingsReachTheEndpoints) {
     Ops().SetCredits("Made by us\nThanks");
     EXPECT_EQ(m_client->Get("get_credits.php").body, "Made by us\nThanks");
     const std::string jpeg = "\xFF\xD8\xFF\xE0 not really a picture";
@@ -71,6 +71,8 @@ TEST_F(AdminTest, SettingsReachTheEndpoints) {
     Ops().SetAppUrl("", "https://velmora.example/");
     EXPECT_EQ(m_client->Get("get_app_url.php?platform=").body, "https://velmora.example/");
 }
+
+TSUBARO_ON_EVERY_STORAGE(AdminTest);
 
 }  // namespace
 }  // namespace service_test

@@ -11,7 +11,7 @@ using tsubaro::service::PercentEncode;
 
 class EndpointsTest : public ServiceFixture {};
 
-TEST_F(EndpointsTest, PlainRepliesAreExactlyTheValue) {
+TEST_P(EndpointsTest, PlainRepliesAreExactlyTheValue) {
     const Answer season = m_client->Get("get_current_season.php");
     EXPECT_EQ(season.status, 200);
     EXPECT_EQ(season.body, "1");
@@ -38,7 +38,7 @@ TEST_F(EndpointsTest, PlainRepliesAreExactlyTheValue) {
     EXPECT_EQ(image.body.substr(0, 3), "\xFF\xD8\xFF");
 }
 
-TEST_F(EndpointsTest, SeasonNoneEmptiesTheRankingAndRefusesScores) {
+TEST_P(EndpointsTest, SeasonNoneEmptiesTheRankingAndRefusesScores) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     ASSERT_EQ(SetScore("10", "Wolf").body, "success");
     m_storage->SetValue(tsubaro::service::kCurrentSeasonKey, "none");
@@ -47,13 +47,13 @@ TEST_F(EndpointsTest, SeasonNoneEmptiesTheRankingAndRefusesScores) {
     EXPECT_EQ(SetScore("20", "Wolf").status, 400);
 }
 
-TEST_F(EndpointsTest, EmptyRankingIsTheEncryptionOfTheEmptyText) {
+TEST_P(EndpointsTest, EmptyRankingIsTheEncryptionOfTheEmptyText) {
     const Answer a = m_client->Get("get_ranking.php");
     EXPECT_EQ(a.status, 200);
     EXPECT_EQ(a.body, Enc(""));
 }
 
-TEST_F(EndpointsTest, RankingRowsAreJsonObjectsJoinedBySemicolons) {
+TEST_P(EndpointsTest, RankingRowsAreJsonObjectsJoinedBySemicolons) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     ASSERT_EQ(SetTag("", "Crane \"the quick\"").body, "success");
     ASSERT_EQ(SetScore("1200", "Wolf").body, "success");
@@ -72,7 +72,7 @@ TEST_F(EndpointsTest, RankingRowsAreJsonObjectsJoinedBySemicolons) {
     EXPECT_EQ(second["SCORE"], 900);
 }
 
-TEST_F(EndpointsTest, RankingHoldsTheTopHundred) {
+TEST_P(EndpointsTest, RankingHoldsTheTopHundred) {
     for (int i = 0; i < 105; ++i) {
         const std::string tag = "Ninja" + std::to_string(i);
         ASSERT_EQ(SetTag("", tag).body, "success");
@@ -84,7 +84,7 @@ TEST_F(EndpointsTest, RankingHoldsTheTopHundred) {
     EXPECT_EQ(rows.back(), "Ninja5=1005");
 }
 
-TEST_F(EndpointsTest, SuggestionIsAnEncryptedFreeTagOfTheAllowedWords) {
+TEST_P(EndpointsTest, SuggestionIsAnEncryptedFreeTagOfTheAllowedWords) {
     for (int i = 0; i < 20; ++i) {
         const Answer a = m_client->Get("suggest_name.php");
         ASSERT_EQ(a.status, 200);
@@ -97,7 +97,7 @@ TEST_F(EndpointsTest, SuggestionIsAnEncryptedFreeTagOfTheAllowedWords) {
     }
 }
 
-TEST_F(EndpointsTest, VibrationFieldsAreStoredAsReceived) {
+TEST_P(EndpointsTest, VibrationFieldsAreStoredAsReceived) {
     const std::string user = "Ana & Bo=b+1 ñ";
     const std::string date = "24/12/2026 13:05:00";
     const Answer a = m_client->Get(
@@ -115,7 +115,7 @@ TEST_F(EndpointsTest, VibrationFieldsAreStoredAsReceived) {
 }
 
 // Requests the service takes, with their reply and what they leave stored.
-TEST_F(EndpointsTest, AcceptedRequests) {
+TEST_P(EndpointsTest, AcceptedRequests) {
     const std::string sqlTag = "Robert'), ('x', 'x') -- DROP TABLE players";
     const struct {
         const char* name;
@@ -154,7 +154,7 @@ TEST_F(EndpointsTest, AcceptedRequests) {
 }
 
 // Requests the service refuses: status 400 (or as listed), and nothing changes.
-TEST_F(EndpointsTest, RefusedRequests) {
+TEST_P(EndpointsTest, RefusedRequests) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     ASSERT_EQ(SetScore("100", "Wolf").body, "success");
     const auto before = RankingTags();
@@ -260,6 +260,8 @@ TEST_F(EndpointsTest, RefusedRequests) {
     EXPECT_TRUE(m_storage->Vibrations().empty());
     EXPECT_EQ(m_client->Get("get_current_season.php").body, "1");
 }
+
+TSUBARO_ON_EVERY_STORAGE(EndpointsTest);
 
 }  // namespace
 }  // namespace service_test

@@ -9,6 +9,7 @@ class ScoreRulesTest : public ServiceFixture {
 protected:
     void SetUp() override {
         ServiceFixture::SetUp();
+        if (IsSkipped()) return;
         for (const char* tag : {"Wolf", "Crane", "Tiger"})
             ASSERT_EQ(SetTag("", tag).body, "success");
     }
@@ -17,7 +18,7 @@ protected:
     }
 };
 
-TEST_F(ScoreRulesTest, BestPerTagAndSeasonWithTiesToTheEarlier) {
+TEST_P(ScoreRulesTest, BestPerTagAndSeasonWithTiesToTheEarlier) {
     EXPECT_EQ(SetScore("100", "Wolf").body, "success");
     EXPECT_EQ(SetScore("100", "Crane").body, "success");
     // Lower and equal scores are answered 200 and not stored.
@@ -34,7 +35,7 @@ TEST_F(ScoreRulesTest, BestPerTagAndSeasonWithTiesToTheEarlier) {
     EXPECT_EQ(RankingTags(), (std::vector<std::string>{"Crane=150", "Tiger=150", "Wolf=100"}));
 }
 
-TEST_F(ScoreRulesTest, SeasonsKeepTheirOwnBest) {
+TEST_P(ScoreRulesTest, SeasonsKeepTheirOwnBest) {
     EXPECT_EQ(SetScore("500", "Wolf").body, "success");
     SetSeason("2");
     EXPECT_EQ(RankingTags(), std::vector<std::string>{});
@@ -45,18 +46,20 @@ TEST_F(ScoreRulesTest, SeasonsKeepTheirOwnBest) {
     EXPECT_EQ(RankingTags(), std::vector<std::string>{"Wolf=500"});
 }
 
-TEST_F(ScoreRulesTest, StoredScoreSurvivesAReopen) {
+TEST_P(ScoreRulesTest, StoredScoreSurvivesAReopen) {
     ASSERT_EQ(SetScore("777", "Tiger").body, "success");
     m_server.reset();
     m_endpoints.reset();
     m_storage.reset();
-    tsubaro::service::SqliteStorage reopened(m_dir / "service.db");
-    EXPECT_EQ(reopened.SchemaVersion(), 1);
-    const auto rows = reopened.Ranking("1", 100);
+    const auto reopened = OpenStorage();
+    EXPECT_EQ(reopened->SchemaVersion(), 1);
+    const auto rows = reopened->Ranking("1", 100);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].tag, "Tiger");
     EXPECT_EQ(rows[0].score, 777);
 }
+
+TSUBARO_ON_EVERY_STORAGE(ScoreRulesTest);
 
 }  // namespace
 }  // namespace service_test
