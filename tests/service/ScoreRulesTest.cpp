@@ -35,6 +35,14 @@ TEST_P(ScoreRulesTest, BestPerTagAndSeasonWithTiesToTheEarlier) {
     EXPECT_EQ(RankingTags(), (std::vector<std::string>{"Crane=150", "Tiger=150", "Wolf=100"}));
 }
 
+TEST_P(ScoreRulesTest, TagWithANulIsNoOneElse) {
+    // Cut at the NUL, "Wolf\0x" would be Wolf; it is an unknown tag and stores nothing.
+    const std::string tag("Wolf\0x", 6);
+    EXPECT_EQ(SetScore("900", tag).status, 400);
+    EXPECT_EQ(SetTag("", tag).status, 403);
+    EXPECT_EQ(RankingTags(), std::vector<std::string>{});
+}
+
 TEST_P(ScoreRulesTest, SeasonsKeepTheirOwnBest) {
     EXPECT_EQ(SetScore("500", "Wolf").body, "success");
     SetSeason("2");

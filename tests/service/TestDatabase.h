@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace service_test {
