@@ -1,8 +1,12 @@
 #include "duel/TimeScaleChanges.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/core/Assets.h"
 
@@ -11,6 +15,29 @@ namespace Velmora::Tsubaro {
 namespace {
 std::string EntryName(std::size_t index, const TimeScaleChange& c) {
     return "entry " + std::to_string(index) + " (turn " + std::to_string(c.m_turn) + ")";
+}
+
+// Numbers are read only when they fit: casting one that does not is undefined, and an infinite
+// time scale could not even be written back.
+std::int32_t ReadTurn(const nlohmann::json& v, const char* name) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) {
+        const auto n = v.get<std::int64_t>();
+        if (n >= INT32_MIN && n <= INT32_MAX) return static_cast<std::int32_t>(n);
+    } else if (v.is_number_unsigned() && v.get<std::uint64_t>() <= INT32_MAX) {
+        return static_cast<std::int32_t>(v.get<std::uint64_t>());
+    } else if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (d >= INT32_MIN && d <= INT32_MAX) return static_cast<std::int32_t>(d);
+    }
+    throw std::out_of_range(std::string(name) + " is not a 32-bit whole number");
+}
+
+float ReadFloat(const nlohmann::json& v, const char* name) {
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && std::fabs(d) <= FLT_MAX) return static_cast<float>(d);
+    }
+    throw std::out_of_range(std::string(name) + " is not a finite number");
 }
 }  // namespace
 
@@ -21,6 +48,13 @@ std::vector<std::string> TimeScaleChanges::Problems() const {
         const TimeScaleChange& c = m_changes[i];
         if (c.m_timeScales.empty())
             out.push_back("Difficulty schedule " + EntryName(i, c) + " has no time scales");
+        for (float scale : c.m_timeScales) {
+            if (!std::isfinite(scale)) {
+                out.push_back("Difficulty schedule " + EntryName(i, c) +
+                              " has a time scale that is not a finite number");
+                break;
+            }
+        }
         if (i > 0 && c.m_turn < m_changes[i - 1].m_turn)
             out.push_back("Difficulty schedule " + EntryName(i, c) + " comes after " +
                           EntryName(i - 1, m_changes[i - 1]) + ": entries must ascend by turn");
@@ -46,17 +80,21 @@ ScheduleLoad ParseTimeScaleChanges(const std::string& json) {
         return load;
     }
     try {
-        load.asset.m_turnsLimit = doc.value("m_turnsLimit", 25);
+        if (doc.contains("m_turnsLimit"))
+            load.asset.m_turnsLimit = ReadTurn(doc.at("m_turnsLimit"), "m_turnsLimit");
         if (doc.contains("m_changes"))
             for (const auto& e : doc.at("m_changes")) {
                 TimeScaleChange c;
-                c.m_turn = e.at("m_turn").get<std::int32_t>();
-                c.m_blockProbability = e.value("m_blockProbability", 0.0f);
+                c.m_turn = ReadTurn(e.at("m_turn"), "m_turn");
+                if (e.contains("m_blockProbability"))
+                    c.m_blockProbability =
+                        ReadFloat(e.at("m_blockProbability"), "m_blockProbability");
                 if (e.contains("m_timeScales"))
-                    c.m_timeScales = e.at("m_timeScales").get<std::vector<float>>();
+                    for (const auto& scale : e.at("m_timeScales"))
+                        c.m_timeScales.push_back(ReadFloat(scale, "m_timeScales"));
                 load.asset.m_changes.push_back(std::move(c));
             }
-    } catch (const nlohmann::json::exception& ex) {
+    } catch (const std::exception& ex) {
         load.problems.push_back("Difficulty schedule entry " +
                                 std::to_string(load.asset.m_changes.size()) +
                                 " cannot be read: " + ex.what());

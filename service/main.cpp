@@ -73,7 +73,7 @@ std::string ReadInput(const std::string& file) {
 struct ServeArgs {
     std::string dataDir, listen, config, root = "/", tlsCert, tlsKey, caFile, database, secrets;
     bool plainHttp = false;
-    unsigned threads = 4;
+    unsigned threads = 16;
 };
 
 int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
@@ -178,7 +178,9 @@ int main(int argc, char** argv) {
     serveCmd->add_option("--tls-cert", serve.tlsCert, "PEM certificate (default: self-signed)");
     serveCmd->add_option("--tls-key", serve.tlsKey, "PEM key of --tls-cert");
     serveCmd->add_option("--ca-file", serve.caFile, "CA file the game should trust");
-    serveCmd->add_option("--threads", serve.threads, "event loops (default 4)")
+    serveCmd
+        ->add_option("--threads", serve.threads,
+                     "event loops; a loop waits while its request commits (default 16)")
         ->check(CLI::Range(1u, 64u));
 
     std::string adminDir, adminDatabase;
