@@ -128,6 +128,7 @@ Reply Endpoints::SetScore(const Request& request) {
     if (!m_storage.SubmitScore(player->id, season, *score)) {
         return Text("not stored: not better than the best of this season");
     }
+    ForgetRanking();
     return Text("success");
 }
 
@@ -147,8 +148,23 @@ Reply Endpoints::SeasonImage() {
     return Reply{200, "image/jpeg", image ? std::move(*image) : std::string(DefaultSeasonImage())};
 }
 
+void Endpoints::ForgetRanking() {
+    std::lock_guard lock(m_rankingMutex);
+    m_ranking.reset();
+    ++m_rankingWrites;
+}
+
 Reply Endpoints::GetRanking() {
     const std::string season = Season();
+    const auto now = std::chrono::steady_clock::now();
+    uint64_t writes = 0;
+    {
+        std::lock_guard lock(m_rankingMutex);
+        if (m_ranking && m_ranking->season == season && now - m_ranking->built < kRankingReuse) {
+            return Text(m_ranking->body);
+        }
+        writes = m_rankingWrites;
+    }
     std::string rows;
     if (season != "none") {
         for (const auto& row : m_storage.Ranking(season, kRankingRows)) {
@@ -160,7 +176,10 @@ Reply Endpoints::GetRanking() {
             rows += object.dump();
         }
     }
-    return Text(Encrypt(rows));
+    auto built = std::make_shared<BuiltRanking>(BuiltRanking{season, now, Encrypt(rows)});
+    std::lock_guard lock(m_rankingMutex);
+    if (m_rankingWrites == writes) m_ranking = built;
+    return Text(built->body);
 }
 
 Reply Endpoints::SuggestName() {
@@ -205,6 +224,7 @@ Reply Endpoints::SetPlayerTag(const Request& request) {
         result = m_storage.AddPlayer(*newTag, *newKey);
     }
     if (result == TagWrite::Taken) return Text("player tag already exists");
+    ForgetRanking();  // a rename shows in the rows
     return Text("success");
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ServiceFixture.h"
 #include "service/Admin.h"
 #include "service/Csv.h"
@@ -55,6 +57,9 @@ TEST_P(AdminTest, RenameFollowsTheTagRulesAndRemoveTakesTheScores) {
     Ops().RenameTag("wolf", "Raven");  // found by its canonical form
     EXPECT_EQ(RankingTags(), std::vector<std::string>{"Raven=10"});
     Ops().RemoveTag("RAVEN");
+    // The admin is another process to the endpoints: its change shows once a built ranking
+    // reply may no longer be served again.
+    std::this_thread::sleep_for(tsubaro::service::Endpoints::kRankingReuse);
     EXPECT_EQ(RankingTags(), std::vector<std::string>{});
     EXPECT_THROW(Ops().RemoveTag("Raven"), AdminError);
     EXPECT_EQ(SetTag("", "Raven").body, "success");

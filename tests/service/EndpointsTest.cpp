@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "ServiceFixture.h"
 #include "service/DefaultSeasonImage.h"
 
@@ -45,6 +48,26 @@ TEST_P(EndpointsTest, SeasonNoneEmptiesTheRankingAndRefusesScores) {
     EXPECT_EQ(m_client->Get("get_current_season.php").body, "none");
     EXPECT_EQ(m_client->Get("get_ranking.php").body, Enc(""));
     EXPECT_EQ(SetScore("20", "Wolf").status, 400);
+}
+
+TEST_P(EndpointsTest, RankingOfOtherWritersShowsWithinTheReuseTime) {
+    ASSERT_EQ(SetTag("", "Wolf").body, "success");
+    ASSERT_EQ(SetScore("10", "Wolf").body, "success");
+    ASSERT_EQ(RankingTags(), std::vector<std::string>{"Wolf=10"});
+    // Another process stores a better score: the same reply may be served a little longer...
+    const auto other = OpenStorage();
+    const auto written = std::chrono::steady_clock::now();
+    ASSERT_TRUE(other->SubmitScore(other->FindPlayer("wolf")->id, "1", 20));
+    std::vector<std::string> seen;
+    while ((seen = RankingTags()) != std::vector<std::string>{"Wolf=20"} &&
+           std::chrono::steady_clock::now() - written < std::chrono::seconds(1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // ...but the promise is a second.
+    EXPECT_EQ(seen, std::vector<std::string>{"Wolf=20"});
+    // A write through these endpoints shows at once.
+    ASSERT_EQ(SetScore("30", "Wolf").body, "success");
+    EXPECT_EQ(RankingTags(), std::vector<std::string>{"Wolf=30"});
 }
 
 TEST_P(EndpointsTest, EmptyRankingIsTheEncryptionOfTheEmptyText) {
