@@ -155,16 +155,15 @@ void Endpoints::ForgetRanking() {
 }
 
 Reply Endpoints::GetRanking() {
-    const std::string season = Season();
     const auto now = std::chrono::steady_clock::now();
     uint64_t writes = 0;
     {
+        // Not even the season is read then: that query would cost more than the whole reply.
         std::lock_guard lock(m_rankingMutex);
-        if (m_ranking && m_ranking->season == season && now - m_ranking->built < kRankingReuse) {
-            return Text(m_ranking->body);
-        }
+        if (m_ranking && now - m_ranking->built < kRankingReuse) return Text(m_ranking->body);
         writes = m_rankingWrites;
     }
+    const std::string season = Season();
     std::string rows;
     if (season != "none") {
         for (const auto& row : m_storage.Ranking(season, kRankingRows)) {
@@ -176,7 +175,7 @@ Reply Endpoints::GetRanking() {
             rows += object.dump();
         }
     }
-    auto built = std::make_shared<BuiltRanking>(BuiltRanking{season, now, Encrypt(rows)});
+    auto built = std::make_shared<BuiltRanking>(BuiltRanking{now, Encrypt(rows)});
     std::lock_guard lock(m_rankingMutex);
     if (m_rankingWrites == writes) m_ranking = built;
     return Text(built->body);

@@ -46,8 +46,9 @@ public:
 
     // Rows of the ranking reply, at most this many.
     static constexpr int kRankingRows = 100;
-    // How long a built ranking reply is served again. A write through this process drops it at
-    // once; one through another process (or the admin) shows within this time.
+    // How long a built ranking reply is served again, whatever the season. A write through this
+    // process drops it at once; a score, rename or season change made through another process
+    // (or the admin) shows within this time.
     static constexpr std::chrono::milliseconds kRankingReuse{250};
 
 private:
@@ -73,9 +74,8 @@ private:
     std::mutex m_randomMutex;
     std::mt19937_64 m_random;
 
-    // The last ranking reply built, for its season.
+    // The last ranking reply built.
     struct BuiltRanking {
-        std::string season;
         std::chrono::steady_clock::time_point built;
         std::string body;
     };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ServiceFixture.h"
 
 namespace service_test {
@@ -13,8 +15,11 @@ protected:
         for (const char* tag : {"Wolf", "Crane", "Tiger"})
             ASSERT_EQ(SetTag("", tag).body, "success");
     }
+    // As the admin does it, from another process: the ranking shows it once a built reply may
+    // no longer be served again.
     void SetSeason(const std::string& season) {
         m_storage->SetValue(tsubaro::service::kCurrentSeasonKey, season);
+        std::this_thread::sleep_for(tsubaro::service::Endpoints::kRankingReuse);
     }
 };
 
