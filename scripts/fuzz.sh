@@ -19,10 +19,10 @@ targets=("${@:-${all[@]}}")
 # The game's own files are the best start for the data-asset loaders.
 seed() {
   case $1 in
-    fuzz_schedule) echo assets/schedule/*.json ;;
+    fuzz_schedule) echo assets/schedule/*.json fuzz/seeds/fuzz_schedule/* ;;
     fuzz_vibrations) echo assets/vibration/*.json ;;
-    fuzz_audio_project) echo assets/audio/tsubaro.audio.json ;;
-    fuzz_animation) echo assets/anim/*.json ;;
+    fuzz_audio_project) echo assets/audio/tsubaro.audio.json fuzz/seeds/fuzz_audio_project/* ;;
+    fuzz_animation) echo assets/anim/*.json fuzz/seeds/fuzz_animation/* ;;
     fuzz_game_config) echo assets/config/*.json fuzz/seeds/fuzz_game_config/* ;;
     *) echo fuzz/seeds/"$1"/* ;;
   esac
