@@ -13,7 +13,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"${FUZZ_BUILD_JOBS:-4}"
 out=build/fuzz
 all=(fuzz_decrypt_string fuzz_request fuzz_ranking_reply fuzz_tag_filter fuzz_schedule
-  fuzz_vibrations fuzz_audio_project fuzz_animation fuzz_game_config)
+  fuzz_vibrations fuzz_audio_project fuzz_scene_audios fuzz_animation fuzz_game_config)
 targets=("${@:-${all[@]}}")
 
 # The game's own files are the best start for the data-asset loaders.
@@ -22,6 +22,7 @@ seed() {
     fuzz_schedule) echo assets/schedule/*.json fuzz/seeds/fuzz_schedule/* ;;
     fuzz_vibrations) echo assets/vibration/*.json ;;
     fuzz_audio_project) echo assets/audio/tsubaro.audio.json fuzz/seeds/fuzz_audio_project/* ;;
+    fuzz_scene_audios) echo assets/audio/scene_audios.json ;;
     fuzz_animation) echo assets/anim/*.json fuzz/seeds/fuzz_animation/* ;;
     fuzz_game_config) echo assets/config/*.json fuzz/seeds/fuzz_game_config/* ;;
     *) echo fuzz/seeds/"$1"/* ;;
