@@ -103,6 +103,21 @@ std::string GeneratePassPhrase() {
     return phrase;
 }
 
+Secrets LoadSecrets(const fs::path& file) {
+    const auto json = nlohmann::json::parse(ReadFile(file), nullptr, false);
+    Secrets secrets;
+    if (json.is_object() && json.contains("pass_phrase") && json["pass_phrase"].is_string() &&
+        json.contains("cipher_iv") && json["cipher_iv"].is_string()) {
+        secrets.passPhrase = json["pass_phrase"].get<std::string>();
+        if (auto iv = engine::Cipher::IvFromHex(json["cipher_iv"].get<std::string>())) {
+            secrets.iv = *iv;
+            if (!secrets.passPhrase.empty()) return secrets;
+        }
+    }
+    // The values themselves never reach the message.
+    throw std::runtime_error(file.string() + " is malformed");
+}
+
 DataDir::DataDir(fs::path dir) : m_dir(std::move(dir)) {
     // Only a folder of our own making is closed to others; a given one keeps its mode.
     if (fs::create_directories(m_dir)) ::chmod(m_dir.c_str(), 0700);
@@ -122,18 +137,7 @@ Secrets DataDir::LoadOrCreateSecrets() const {
                               reinterpret_cast<const char*>(fresh.iv.data()), fresh.iv.size()))}};
         WriteFileAtomically(file, json.dump(2) + "\n", true);
     }
-    const auto json = nlohmann::json::parse(ReadFile(file), nullptr, false);
-    Secrets secrets;
-    if (json.is_object() && json.contains("pass_phrase") && json["pass_phrase"].is_string() &&
-        json.contains("cipher_iv") && json["cipher_iv"].is_string()) {
-        secrets.passPhrase = json["pass_phrase"].get<std::string>();
-        if (auto iv = engine::Cipher::IvFromHex(json["cipher_iv"].get<std::string>())) {
-            secrets.iv = *iv;
-            if (!secrets.passPhrase.empty()) return secrets;
-        }
-    }
-    // The values themselves never reach the message.
-    throw std::runtime_error(file.string() + " is malformed");
+    return LoadSecrets(file);
 }
 
 TlsFiles DataDir::LoadOrCreateCertificate() const {

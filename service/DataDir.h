@@ -48,4 +48,8 @@ std::string ReadFile(const std::filesystem::path& file);
 
 std::string GeneratePassPhrase();
 
+// `pass_phrase` and `cipher_iv` from a JSON file: secrets.json, or a client.json that several
+// processes share. Throws naming the file, never the values.
+Secrets LoadSecrets(const std::filesystem::path& file);
+
 }  // namespace tsubaro::service

@@ -128,6 +128,7 @@ Reply Endpoints::SetScore(const Request& request) {
     if (!m_storage.SubmitScore(player->id, season, *score)) {
         return Text("not stored: not better than the best of this season");
     }
+    ForgetRanking();
     return Text("success");
 }
 
@@ -147,7 +148,21 @@ Reply Endpoints::SeasonImage() {
     return Reply{200, "image/jpeg", image ? std::move(*image) : std::string(DefaultSeasonImage())};
 }
 
+void Endpoints::ForgetRanking() {
+    std::lock_guard lock(m_rankingMutex);
+    m_ranking.reset();
+    ++m_rankingWrites;
+}
+
 Reply Endpoints::GetRanking() {
+    const auto now = std::chrono::steady_clock::now();
+    uint64_t writes = 0;
+    {
+        // Not even the season is read then: that query would cost more than the whole reply.
+        std::lock_guard lock(m_rankingMutex);
+        if (m_ranking && now - m_ranking->built < kRankingReuse) return Text(m_ranking->body);
+        writes = m_rankingWrites;
+    }
     const std::string season = Season();
     std::string rows;
     if (season != "none") {
@@ -160,7 +175,10 @@ Reply Endpoints::GetRanking() {
             rows += object.dump();
         }
     }
-    return Text(Encrypt(rows));
+    auto built = std::make_shared<BuiltRanking>(BuiltRanking{now, Encrypt(rows)});
+    std::lock_guard lock(m_rankingMutex);
+    if (m_rankingWrites == writes) m_ranking = built;
+    return Text(built->body);
 }
 
 Reply Endpoints::SuggestName() {
@@ -205,6 +223,7 @@ Reply Endpoints::SetPlayerTag(const Request& request) {
         result = m_storage.AddPlayer(*newTag, *newKey);
     }
     if (result == TagWrite::Taken) return Text("player tag already exists");
+    ForgetRanking();  // a rename shows in the rows
     return Text("success");
 }
 

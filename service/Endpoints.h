@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -44,6 +46,10 @@ public:
 
     // Rows of the ranking reply, at most this many.
     static constexpr int kRankingRows = 100;
+    // How long a built ranking reply is served again, whatever the season. A write through this
+    // process drops it at once; a score, rename or season change made through another process
+    // (or the admin) shows within this time.
+    static constexpr std::chrono::milliseconds kRankingReuse{250};
 
 private:
     Reply CurrentSeason();
@@ -63,8 +69,19 @@ private:
     std::string m_passPhrase;
     std::array<uint8_t, 16> m_iv;
     Limits m_limits;
+    void ForgetRanking();
+
     std::mutex m_randomMutex;
     std::mt19937_64 m_random;
+
+    // The last ranking reply built.
+    struct BuiltRanking {
+        std::chrono::steady_clock::time_point built;
+        std::string body;
+    };
+    std::mutex m_rankingMutex;
+    std::shared_ptr<const BuiltRanking> m_ranking;
+    uint64_t m_rankingWrites = 0;  // writes seen; a reply built across one is not kept
 };
 
 }  // namespace tsubaro::service

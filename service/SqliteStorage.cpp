@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <thread>
 
 namespace tsubaro::service {
 
@@ -113,20 +115,77 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
+// A connection for one read: one of the pool, or the writer itself for a database in memory
+// (then only between shared transactions, so that nothing uncommitted shows).
+class SqliteStorage::Reader {
+public:
+    explicit Reader(SqliteStorage& owner) : m_owner(owner) {
+        if (owner.m_readerCapacity == 0) {
+            m_writerLock = std::unique_lock(owner.m_mutex);
+            owner.m_committed.wait(m_writerLock, [&] { return !owner.m_open; });
+            m_db = owner.m_db;
+            return;
+        }
+        std::unique_lock lock(owner.m_readerMutex);
+        owner.m_readerReturned.wait(lock, [&] {
+            return !owner.m_idleReaders.empty() || owner.m_openReaders < owner.m_readerCapacity;
+        });
+        if (!owner.m_idleReaders.empty()) {
+            m_db = owner.m_idleReaders.back();
+            owner.m_idleReaders.pop_back();
+            return;
+        }
+        ++owner.m_openReaders;
+        lock.unlock();
+        try {
+            m_db = owner.Open();
+        } catch (...) {
+            lock.lock();
+            --owner.m_openReaders;
+            owner.m_readerReturned.notify_one();
+            throw;
+        }
+    }
+    ~Reader() {
+        if (m_writerLock.owns_lock()) return;
+        std::lock_guard lock(m_owner.m_readerMutex);
+        m_owner.m_idleReaders.push_back(m_db);
+        m_owner.m_readerReturned.notify_one();
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    sqlite3* Db() const { return m_db; }
+
+private:
+    SqliteStorage& m_owner;
+    std::unique_lock<std::mutex> m_writerLock;
+    sqlite3* m_db = nullptr;
+};
+
+sqlite3* SqliteStorage::Open() const {
+    sqlite3* db = nullptr;
     const int rc =
-        sqlite3_open_v2(file.c_str(), &m_db,
+        sqlite3_open_v2(m_file.c_str(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
-        sqlite3_close(m_db);
-        throw StorageError(fmt::format("cannot open {}: {}", file.string(), message));
+        const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw StorageError(fmt::format("cannot open {}: {}", m_file.string(), message));
     }
-    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_busy_timeout(db, 10000);
+    return db;
+}
+
+SqliteStorage::SqliteStorage(const std::filesystem::path& file, size_t readers)
+    : m_file(file),
+      m_inMemory(file == ":memory:"),
+      m_readerCapacity(m_inMemory ? 0 : std::max<size_t>(readers, 1)) {
+    m_db = Open();
     try {
-        Exec("PRAGMA journal_mode = WAL");
-        Exec("PRAGMA synchronous = FULL");
-        Exec("PRAGMA foreign_keys = ON");
+        Exec(m_db, "PRAGMA journal_mode = WAL");
+        Exec(m_db, "PRAGMA synchronous = FULL");
+        Exec(m_db, "PRAGMA foreign_keys = ON");
         Migrate();
     } catch (...) {
         sqlite3_close(m_db);
@@ -135,12 +194,13 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file) {
 }
 
 SqliteStorage::~SqliteStorage() {
+    for (sqlite3* reader : m_idleReaders) sqlite3_close(reader);
     sqlite3_close(m_db);
 }
 
-void SqliteStorage::Exec(const char* sql) {
+void SqliteStorage::Exec(sqlite3* db, const char* sql) {
     char* error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : "unknown error";
         sqlite3_free(error);
         throw StorageError("sqlite: " + message);
@@ -150,18 +210,18 @@ void SqliteStorage::Exec(const char* sql) {
 void SqliteStorage::Migrate() {
     // Another process may migrate at the same time: the version is read inside the write lock.
     for (;;) {
-        Exec("BEGIN IMMEDIATE");
+        Exec(m_db, "BEGIN IMMEDIATE");
         try {
             Statement version(m_db, "PRAGMA user_version");
             version.Step();
             const int64_t at = version.Int(0);
             if (at >= static_cast<int64_t>(kMigrations.size())) {
-                Exec("COMMIT");
+                Exec(m_db, "COMMIT");
                 return;
             }
-            Exec(kMigrations[static_cast<size_t>(at)]);
-            Exec(fmt::format("PRAGMA user_version = {}", at + 1).c_str());
-            Exec("COMMIT");
+            Exec(m_db, kMigrations[static_cast<size_t>(at)]);
+            Exec(m_db, fmt::format("PRAGMA user_version = {}", at + 1).c_str());
+            Exec(m_db, "COMMIT");
         } catch (...) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
@@ -169,92 +229,153 @@ void SqliteStorage::Migrate() {
     }
 }
 
+template <typename Write>
+auto SqliteStorage::Grouped(Write&& write) {
+    ++m_arriving;
+    std::unique_lock lock(m_mutex);
+    --m_arriving;
+    if (!m_open) {
+        Exec(m_db, "BEGIN IMMEDIATE");
+        m_open = true;
+    }
+    const uint64_t mine = m_batch;
+    auto result = [&] {
+        try {
+            return write();
+        } catch (...) {
+            if (sqlite3_get_autocommit(m_db)) {
+                // SQLite undid the whole transaction: every write in it is lost, not only this.
+                m_open = false;
+                m_failed = m_done = mine;
+                ++m_batch;
+                m_committed.notify_all();
+            }
+            throw;
+        }
+    }();
+    while (m_done < mine) {
+        if (m_committing) {
+            m_committed.wait(lock);
+            continue;
+        }
+        m_committing = true;
+        // The writers already queued on the lock join this commit; a bounded wait, so that a
+        // steady stream of them never holds the commit back.
+        for (int i = 0; i < 64 && m_arriving > 0; ++i) {
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+        }
+        if (m_done < mine) {
+            ++m_batch;
+            m_open = false;
+            if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+                m_failed = mine;
+            }
+            m_done = mine;
+        }
+        m_committing = false;
+        m_committed.notify_all();
+    }
+    if (m_failed == mine) throw StorageError("sqlite: the commit failed; nothing of it was stored");
+    return result;
+}
+
 int SqliteStorage::SchemaVersion() {
-    std::lock_guard lock(m_mutex);
-    Statement s(m_db, "PRAGMA user_version");
+    Reader reader(*this);
+    Statement s(reader.Db(), "PRAGMA user_version");
     s.Step();
     return static_cast<int>(s.Int(0));
 }
 
 std::optional<std::string> SqliteStorage::GetValue(const std::string& key) {
-    std::lock_guard lock(m_mutex);
-    Statement s(m_db, "SELECT value FROM settings WHERE key = ?1");
+    Reader reader(*this);
+    Statement s(reader.Db(), "SELECT value FROM settings WHERE key = ?1");
     s.Bind(1, key);
     if (!s.Step()) return std::nullopt;
     return s.Text(0);
 }
 
 void SqliteStorage::SetValue(const std::string& key, const std::string& value) {
-    std::lock_guard lock(m_mutex);
-    Statement s(m_db,
-                "INSERT INTO settings (key, value) VALUES (?1, ?2) "
-                "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
-    s.Bind(1, key).BindBlob(2, value);
-    s.Step();
+    Grouped([&] {
+        Statement s(m_db,
+                    "INSERT INTO settings (key, value) VALUES (?1, ?2) "
+                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+        s.Bind(1, key).BindBlob(2, value);
+        s.Step();
+        return true;
+    });
 }
 
 void SqliteStorage::EraseValue(const std::string& key) {
-    std::lock_guard lock(m_mutex);
-    Statement s(m_db, "DELETE FROM settings WHERE key = ?1");
-    s.Bind(1, key);
-    s.Step();
+    Grouped([&] {
+        Statement s(m_db, "DELETE FROM settings WHERE key = ?1");
+        s.Bind(1, key);
+        s.Step();
+        return true;
+    });
 }
 
 std::optional<Player> SqliteStorage::FindPlayer(const std::string& tagKey) {
-    std::lock_guard lock(m_mutex);
-    Statement s(m_db, "SELECT id, tag FROM players WHERE tag_key = ?1");
+    Reader reader(*this);
+    Statement s(reader.Db(), "SELECT id, tag FROM players WHERE tag_key = ?1");
     s.Bind(1, tagKey);
     if (!s.Step()) return std::nullopt;
     return Player{s.Int(0), s.Text(1)};
 }
 
 TagWrite SqliteStorage::AddPlayer(const std::string& tag, const std::string& tagKey) {
-    std::lock_guard lock(m_mutex);
-    Statement s(m_db, "INSERT INTO players (tag, tag_key) VALUES (?1, ?2)");
-    s.Bind(1, tag).Bind(2, tagKey);
-    bool clash = false;
-    s.Step(&clash);
-    return clash ? TagWrite::Taken : TagWrite::Done;
+    return Grouped([&] {
+        Statement s(m_db, "INSERT INTO players (tag, tag_key) VALUES (?1, ?2)");
+        s.Bind(1, tag).Bind(2, tagKey);
+        bool clash = false;
+        s.Step(&clash);
+        return clash ? TagWrite::Taken : TagWrite::Done;
+    });
 }
 
 TagWrite SqliteStorage::RenamePlayer(int64_t playerId, const std::string& tag,
                                      const std::string& tagKey) {
-    std::lock_guard lock(m_mutex);
-    // The scores point at the player, so one statement moves them with the tag.
-    Statement s(m_db, "UPDATE players SET tag = ?2, tag_key = ?3 WHERE id = ?1");
-    s.Bind(1, playerId).Bind(2, tag).Bind(3, tagKey);
-    bool clash = false;
-    s.Step(&clash);
-    if (clash) return TagWrite::Taken;
-    return sqlite3_changes(m_db) == 1 ? TagWrite::Done : TagWrite::UnknownPlayer;
+    return Grouped([&] {
+        // The scores point at the player, so one statement moves them with the tag.
+        Statement s(m_db, "UPDATE players SET tag = ?2, tag_key = ?3 WHERE id = ?1");
+        s.Bind(1, playerId).Bind(2, tag).Bind(3, tagKey);
+        bool clash = false;
+        s.Step(&clash);
+        if (clash) return TagWrite::Taken;
+        return sqlite3_changes(m_db) == 1 ? TagWrite::Done : TagWrite::UnknownPlayer;
+    });
 }
 
 bool SqliteStorage::RemovePlayer(int64_t playerId) {
-    std::lock_guard lock(m_mutex);
-    Statement s(m_db, "DELETE FROM players WHERE id = ?1");
-    s.Bind(1, playerId);
-    s.Step();
-    return sqlite3_changes(m_db) == 1;
+    return Grouped([&] {
+        Statement s(m_db, "DELETE FROM players WHERE id = ?1");
+        s.Bind(1, playerId);
+        s.Step();
+        return sqlite3_changes(m_db) == 1;
+    });
 }
 
 bool SqliteStorage::SubmitScore(int64_t playerId, const std::string& season, int32_t score) {
-    std::lock_guard lock(m_mutex);
-    // `seq` orders equal scores by when they were reached; a tie never replaces the earlier.
-    Statement s(m_db,
-                "INSERT INTO scores (player_id, season, score, reached, seq) VALUES "
-                "(?1, ?2, ?3, strftime('%Y-%m-%d %H:%M:%S', 'now'), "
-                "(SELECT COALESCE(MAX(seq), 0) + 1 FROM scores)) "
-                "ON CONFLICT (player_id, season) DO UPDATE SET score = excluded.score, "
-                "reached = excluded.reached, seq = excluded.seq "
-                "WHERE excluded.score > scores.score");
-    s.Bind(1, playerId).Bind(2, season).Bind(3, static_cast<int64_t>(score));
-    s.Step();
-    return sqlite3_changes(m_db) == 1;
+    return Grouped([&] {
+        // `seq` orders equal scores by when they were reached; a tie never replaces the earlier.
+        Statement s(m_db,
+                    "INSERT INTO scores (player_id, season, score, reached, seq) VALUES "
+                    "(?1, ?2, ?3, strftime('%Y-%m-%d %H:%M:%S', 'now'), "
+                    "(SELECT COALESCE(MAX(seq), 0) + 1 FROM scores)) "
+                    "ON CONFLICT (player_id, season) DO UPDATE SET score = excluded.score, "
+                    "reached = excluded.reached, seq = excluded.seq "
+                    "WHERE excluded.score > scores.score");
+        s.Bind(1, playerId).Bind(2, season).Bind(3, static_cast<int64_t>(score));
+        s.Step();
+        return sqlite3_changes(m_db) == 1;
+    });
 }
 
 std::vector<RankingEntry> SqliteStorage::Ranking(const std::string& season, int limit) {
-    std::lock_guard lock(m_mutex);
-    Statement s(m_db,
+    Reader reader(*this);
+    Statement s(reader.Db(),
                 "SELECT scores.id, scores.score, players.tag, scores.reached FROM scores "
                 "JOIN players ON players.id = scores.player_id WHERE scores.season = ?1 "
                 "ORDER BY scores.score DESC, scores.seq ASC LIMIT ?2");
@@ -267,18 +388,20 @@ std::vector<RankingEntry> SqliteStorage::Ranking(const std::string& season, int 
 }
 
 void SqliteStorage::AddVibration(const VibrationRow& row) {
-    std::lock_guard lock(m_mutex);
-    Statement s(m_db,
-                "INSERT INTO vibrations (duration, is_vibration, action, user, date) "
-                "VALUES (?1, ?2, ?3, ?4, ?5)");
-    s.Bind(1, row.duration).Bind(2, row.isVibration).Bind(3, row.action).Bind(4, row.user);
-    s.Bind(5, row.date);
-    s.Step();
+    Grouped([&] {
+        Statement s(m_db,
+                    "INSERT INTO vibrations (duration, is_vibration, action, user, date) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5)");
+        s.Bind(1, row.duration).Bind(2, row.isVibration).Bind(3, row.action).Bind(4, row.user);
+        s.Bind(5, row.date);
+        s.Step();
+        return true;
+    });
 }
 
 std::vector<VibrationRow> SqliteStorage::Vibrations() {
-    std::lock_guard lock(m_mutex);
-    Statement s(m_db,
+    Reader reader(*this);
+    Statement s(reader.Db(),
                 "SELECT id, received, duration, is_vibration, action, user, date FROM vibrations "
                 "ORDER BY id");
     std::vector<VibrationRow> rows;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,20 @@ struct VibrationRow {
 
 enum class TagWrite { Done, Taken, UnknownPlayer };
 
+// The database failed (not a rule refusing a request): the endpoint answers 500.
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Everything the endpoints keep. Every write returns only once it is durable. One implementation
 // per database; the endpoints and the admin commands see only this.
 class Storage {
 public:
     virtual ~Storage() = default;
+
+    // How many migrations the database has had.
+    virtual int SchemaVersion() = 0;
 
     // Plain values: the current season, the credits, the store addresses, the season image.
     virtual std::optional<std::string> GetValue(const std::string& key) = 0;

@@ -15,7 +15,7 @@
 #include "service/DataDir.h"
 #include "service/Endpoints.h"
 #include "service/HttpServer.h"
-#include "service/SqliteStorage.h"
+#include "service/OpenStorage.h"
 
 namespace fs = std::filesystem;
 using namespace tsubaro::service;
@@ -71,18 +71,18 @@ std::string ReadInput(const std::string& file) {
 }
 
 struct ServeArgs {
-    std::string dataDir, listen, config, root = "/", tlsCert, tlsKey, caFile;
+    std::string dataDir, listen, config, root = "/", tlsCert, tlsKey, caFile, database, secrets;
     bool plainHttp = false;
-    unsigned threads = 4;
+    unsigned threads = 16;
 };
 
 int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     DataDir dir(args.dataDir);
-    const Secrets secrets = dir.LoadOrCreateSecrets();
 
     ServeArgs settings = args;
     if (!args.config.empty()) {
-        // Optional keys: tls_cert, tls_key, ca_file, listen, root. The command line wins.
+        // Optional keys: tls_cert, tls_key, ca_file, listen, root, database, secrets. The command
+        // line wins.
         const auto json = nlohmann::json::parse(ReadFile(args.config));
         auto take = [&](const char* key, std::string& into) {
             if (into.empty() && json.contains(key) && json[key].is_string()) into = json[key];
@@ -91,10 +91,17 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
         take("tls_key", settings.tlsKey);
         take("ca_file", settings.caFile);
         take("listen", settings.listen);
+        take("database", settings.database);
+        take("secrets", settings.secrets);
         if (args.root == "/" && json.contains("root") && json["root"].is_string()) {
             settings.root = json["root"];
         }
     }
+
+    // Processes behind one balancer share the pass phrase and IV of one file; alone, the service
+    // makes its own once.
+    const Secrets secrets =
+        settings.secrets.empty() ? dir.LoadOrCreateSecrets() : LoadSecrets(settings.secrets);
 
     ServerOptions options;
     const Listen listen = ParseListen(settings.listen);
@@ -121,8 +128,8 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
         }
     }
 
-    SqliteStorage storage(dir.Database());
-    Endpoints endpoints(storage, secrets.passPhrase, secrets.iv);
+    const auto storage = OpenStorage(settings.database, dir.Database());
+    Endpoints endpoints(*storage, secrets.passPhrase, secrets.iv);
     HttpServer server(options, endpoints.GetLimits(),
                       [&endpoints](const Request& request) { return endpoints.Handle(request); });
     dir.WriteClientFile(server.UrlRoot(), secrets, caFile);
@@ -160,17 +167,27 @@ int main(int argc, char** argv) {
     serveCmd->add_option("--listen", serve.listen, "HOST:PORT (port 0 or none: a free one)");
     serveCmd->add_flag("--plain-http", serve.plainHttp, "no TLS");
     serveCmd->add_option("--config", serve.config,
-                         "JSON: tls_cert, tls_key, ca_file, listen, root");
+                         "JSON: tls_cert, tls_key, ca_file, listen, root, database, secrets");
+    serveCmd->add_option("--database", serve.database,
+                         "postgresql://... (default: SQLite in the data directory)");
+    serveCmd->add_option(
+        "--secrets", serve.secrets,
+        "pass_phrase and cipher_iv of this JSON file (secrets.json or client.json) "
+        "instead of the data directory's own");
     serveCmd->add_option("--root", serve.root, "path of the scripts (default /)");
     serveCmd->add_option("--tls-cert", serve.tlsCert, "PEM certificate (default: self-signed)");
     serveCmd->add_option("--tls-key", serve.tlsKey, "PEM key of --tls-cert");
     serveCmd->add_option("--ca-file", serve.caFile, "CA file the game should trust");
-    serveCmd->add_option("--threads", serve.threads, "event loops (default 4)")
+    serveCmd
+        ->add_option("--threads", serve.threads,
+                     "event loops; a loop waits while its request commits (default 16)")
         ->check(CLI::Range(1u, 64u));
 
-    std::string adminDir;
+    std::string adminDir, adminDatabase;
     auto* admin = app.add_subcommand("admin", "change or read the service's data");
     admin->add_option("--data-dir", adminDir, "the service's data directory")->required();
+    admin->add_option("--database", adminDatabase,
+                      "postgresql://... (default: SQLite in the data directory)");
     admin->require_subcommand(1);
     std::string a1, a2, season;
     auto* setSeason = admin->add_subcommand("set-season", "current season (or none)");
@@ -200,8 +217,8 @@ int main(int argc, char** argv) {
         if (*serveCmd) return Serve(serve, stopSignals);
 
         DataDir dir(adminDir);
-        SqliteStorage storage(dir.Database());
-        Admin ops(storage);
+        const auto storage = OpenStorage(adminDatabase, dir.Database());
+        Admin ops(*storage);
         if (*setSeason)
             ops.SetSeason(a1);
         else if (*setCredits)

@@ -1,5 +1,7 @@
 #include "engine/anim/AnimatorController.h"
 
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -78,7 +80,18 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
             }
         }
         std::optional<int> value;
-        if (auto it = s.find("value"); it != s.end()) value = it->get<int>();
+        if (auto it = s.find("value"); it != s.end()) {
+            // Casting a number outside int is undefined: such a value is refused.
+            const bool fits =
+                it->is_number_unsigned() ? it->get<std::uint64_t>() <= INT_MAX
+                : it->is_number_integer()
+                    ? it->get<std::int64_t>() >= INT_MIN && it->get<std::int64_t>() <= INT_MAX
+                    : it->is_number_float() && it->get<double>() >= INT_MIN &&
+                          it->get<double>() <= INT_MAX;
+            if (!fits) throw std::invalid_argument("state value is not a number of int range");
+            value = it->is_number_float() ? static_cast<int>(it->get<double>())
+                                          : static_cast<int>(it->get<std::int64_t>());
+        }
         AnimatorState& st = c->AddState(s.at("name").get<std::string>(), std::move(clip), value);
         if (auto it = s.find("triggers"); it != s.end())
             for (auto& [trigger, to] : it->items())

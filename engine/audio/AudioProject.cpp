@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -24,7 +26,19 @@ float Num(const json& o, const char* key, float fallback) {
     auto it = o.find(key);
     if (it == o.end()) return fallback;
     if (!it->is_number()) Fail(key, "not a number");
-    return it->get<float>();
+    // Past float range the value would turn infinite, and a count made of it undefined.
+    const double value = it->get<double>();
+    if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) Fail(key, "not a finite number");
+    return static_cast<float>(value);
+}
+
+// A count: a number within int range, its fraction dropped as before.
+int Whole(const json& o, const char* key, int fallback) {
+    const float value = Num(o, key, static_cast<float>(fallback));
+    if (value < static_cast<float>(INT_MIN) || value >= static_cast<float>(INT_MAX)) {
+        Fail(key, "out of range");
+    }
+    return static_cast<int>(value);
 }
 
 std::string Str(const json& o, const char* key, const std::string& fallback = "") {
@@ -142,7 +156,7 @@ Layer ParseLayer(const json& l, const Sound& sound, const std::string& where) {
     L.gain = Num(l, "gain", 1);
     L.pan = std::clamp(Num(l, "pan", 0), -1.0f, 1.0f);
     L.delay = Num(l, "delay", 0);
-    L.repeat = static_cast<int>(Num(l, "repeat", 1));
+    L.repeat = Whole(l, "repeat", 1);
     L.repeatEvery = Num(l, "repeatEvery", 0);
     if (L.repeat < 1) Fail(at, "repeat must be at least 1");
     if (auto e = l.find("env"); e != l.end()) {
@@ -180,8 +194,8 @@ Sound ParseSound(const json& s, const std::string& where) {
     S.gain = Num(s, "gain", 1);
     ReadFilter(s, S.filter, S.cutoff, S.q, nullptr, where);
     S.bpm = Num(s, "bpm", S.bpm);
-    S.stepsPerBeat = static_cast<int>(Num(s, "stepsPerBeat", 4));
-    S.stepsPerBar = static_cast<int>(Num(s, "stepsPerBar", 16));
+    S.stepsPerBeat = Whole(s, "stepsPerBeat", 4);
+    S.stepsPerBar = Whole(s, "stepsPerBar", 16);
     if (S.bpm <= 0 || S.stepsPerBeat < 1 || S.stepsPerBar < 1) Fail(where, "bad tempo");
     if (auto sec = s.find("sections"); sec != s.end())
         for (auto& n : *sec) S.sections.push_back(n.get<std::string>());

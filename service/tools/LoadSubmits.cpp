@@ -1,5 +1,6 @@
 // Load tool: registers one tag per connection, then submits ever better scores on keep-alive
-// connections for a while and reports the stored submits per second.
+// connections for a while and reports the stored submits per second. With --acknowledged it
+// writes, per tag, the best score the service answered "success" to: what a crash must keep.
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -50,6 +51,12 @@ int main(int argc, char** argv) {
     app.add_option("--client", clientFile, "the service's client.json")->required();
     app.add_option("--connections", connections, "parallel keep-alive connections");
     app.add_option("--seconds", seconds, "how long to submit");
+    std::string acknowledgedFile;
+    bool untilFailure = false;
+    app.add_option("--acknowledged", acknowledgedFile,
+                   "write \"TAG SCORE\" lines: each tag's best score answered \"success\"");
+    app.add_flag("--until-failure", untilFailure,
+                 "a connection stops at its first transport failure (the service died)");
     CLI11_PARSE(app, argc, argv);
 
     std::ifstream in(clientFile);
@@ -60,8 +67,10 @@ int main(int argc, char** argv) {
 
     std::atomic<long> stored{0}, other{0}, failed{0};
     std::atomic<bool> go{false}, stop{false};
-    std::atomic<int> ready{0};
-    const std::string run = std::to_string(std::random_device{}() % 100000);
+    std::atomic<int> ready{0}, finished{0};
+    const std::string run = std::to_string(std::random_device{}() % 100000000);
+    std::vector<long> acknowledged(static_cast<size_t>(connections), 0);
+    std::vector<std::string> tags(static_cast<size_t>(connections));
     std::vector<std::thread> workers;
     for (int c = 0; c < connections; ++c) {
         workers.emplace_back([&, c] {
@@ -75,36 +84,59 @@ int main(int argc, char** argv) {
                 return Encode(curl, engine::Cipher::Encrypt(s.passPhrase, s.iv, t));
             };
             const std::string tag = fmt::format("Load{}x{}", run, c);
-            Post(curl, s.urlRoot + "set_player_tag.php",
-                 "oldPlayerTag=" + enc("") + "&playerTag=" + enc(tag) + "&phrase=" + enc("," + tag),
-                 reply);
+            tags[static_cast<size_t>(c)] = tag;
+            const bool registered = Post(curl, s.urlRoot + "set_player_tag.php",
+                                         "oldPlayerTag=" + enc("") + "&playerTag=" + enc(tag) +
+                                             "&phrase=" + enc("," + tag),
+                                         reply) &&
+                                    reply == "success";
             ++ready;
+            if (!registered) {
+                ++failed;
+                curl_easy_cleanup(curl);
+                ++finished;
+                return;
+            }
             while (!go) std::this_thread::yield();
             for (long score = 1; !stop; ++score) {
                 const std::string text = std::to_string(score);
                 const std::string body = "score=" + enc(text) + "&playerTag=" + enc(tag) +
                                          "&phrase=" + enc(text + "," + tag);
-                if (!Post(curl, s.urlRoot + "set_score.php", body, reply))
+                if (!Post(curl, s.urlRoot + "set_score.php", body, reply)) {
                     ++failed;
-                else if (reply == "success")
+                    if (untilFailure) break;
+                } else if (reply == "success") {
                     ++stored;
-                else
+                    acknowledged[static_cast<size_t>(c)] = score;
+                } else {
                     ++other;
+                }
             }
             curl_easy_cleanup(curl);
+            ++finished;
         });
     }
     while (ready < connections) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto start = std::chrono::steady_clock::now();
     go = true;
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const auto until = start + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until && finished < connections) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     stop = true;
     for (auto& w : workers) w.join();
+    if (!acknowledgedFile.empty()) {
+        std::ofstream out(acknowledgedFile);
+        for (size_t c = 0; c < tags.size(); ++c) {
+            if (acknowledged[c] > 0) out << tags[c] << ' ' << acknowledged[c] << '\n';
+        }
+    }
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     fmt::print("connections {}  seconds {:.2f}  stored {}  other {}  failed {}  stored/s {:.0f}\n",
                connections, elapsed, stored.load(), other.load(), failed.load(),
                stored.load() / elapsed);
     curl_global_cleanup();
+    if (untilFailure) return other.load() == 0 ? 0 : 1;
     return failed.load() == 0 && other.load() == 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ServiceFixture.h"
 #include "service/Admin.h"
 #include "service/Csv.h"
@@ -19,12 +21,12 @@ protected:
     std::unique_ptr<Admin> m_admin;
 };
 
-TEST_F(AdminTest, CsvFieldsAreQuotedPerRfc4180) {
+TEST_P(AdminTest, CsvFieldsAreQuotedPerRfc4180) {
     EXPECT_EQ(tsubaro::service::CsvRecord({"a", "say \"hi\"", "x,y", "line\nbreak", ""}),
               "\"a\",\"say \"\"hi\"\"\",\"x,y\",\"line\nbreak\",\"\"\r\n");
 }
 
-TEST_F(AdminTest, ExportsRankingAndVibrations) {
+TEST_P(AdminTest, ExportsRankingAndVibrations) {
     StoreTagPastTheFilter("Wolf \"W\", the first");  // quotes: from before the filter
     ASSERT_EQ(SetScore("42", "Wolf \"W\", the first").body, "success");
     const std::string csv = Ops().ExportRankingCsv("");
@@ -45,7 +47,7 @@ TEST_F(AdminTest, ExportsRankingAndVibrations) {
         << vibrations;
 }
 
-TEST_F(AdminTest, RenameFollowsTheTagRulesAndRemoveTakesTheScores) {
+TEST_P(AdminTest, RenameFollowsTheTagRulesAndRemoveTakesTheScores) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     ASSERT_EQ(SetTag("", "Crane").body, "success");
     ASSERT_EQ(SetScore("10", "Wolf").body, "success");
@@ -55,12 +57,15 @@ TEST_F(AdminTest, RenameFollowsTheTagRulesAndRemoveTakesTheScores) {
     Ops().RenameTag("wolf", "Raven");  // found by its canonical form
     EXPECT_EQ(RankingTags(), std::vector<std::string>{"Raven=10"});
     Ops().RemoveTag("RAVEN");
+    // The admin is another process to the endpoints: its change shows once a built ranking
+    // reply may no longer be served again.
+    std::this_thread::sleep_for(tsubaro::service::Endpoints::kRankingReuse);
     EXPECT_EQ(RankingTags(), std::vector<std::string>{});
     EXPECT_THROW(Ops().RemoveTag("Raven"), AdminError);
     EXPECT_EQ(SetTag("", "Raven").body, "success");
 }
 
-TEST_F(AdminTest, SettingsReachTheEndpoints) {
+TEST_P(AdminTest, SettingsReachTheEndpoints) {
     Ops().SetCredits("Made by us\nThanks");
     EXPECT_EQ(m_client->Get("get_credits.php").body, "Made by us\nThanks");
     const std::string jpeg = "\xFF\xD8\xFF\xE0 not really a picture";
@@ -71,6 +76,8 @@ TEST_F(AdminTest, SettingsReachTheEndpoints) {
     Ops().SetAppUrl("", "https://velmora.example/");
     EXPECT_EQ(m_client->Get("get_app_url.php?platform=").body, "https://velmora.example/");
 }
+
+TSUBARO_ON_EVERY_STORAGE(AdminTest);
 
 }  // namespace
 }  // namespace service_test

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "ServiceFixture.h"
 #include "service/DefaultSeasonImage.h"
 
@@ -11,7 +14,7 @@ using tsubaro::service::PercentEncode;
 
 class EndpointsTest : public ServiceFixture {};
 
-TEST_F(EndpointsTest, PlainRepliesAreExactlyTheValue) {
+TEST_P(EndpointsTest, PlainRepliesAreExactlyTheValue) {
     const Answer season = m_client->Get("get_current_season.php");
     EXPECT_EQ(season.status, 200);
     EXPECT_EQ(season.body, "1");
@@ -38,7 +41,7 @@ TEST_F(EndpointsTest, PlainRepliesAreExactlyTheValue) {
     EXPECT_EQ(image.body.substr(0, 3), "\xFF\xD8\xFF");
 }
 
-TEST_F(EndpointsTest, SeasonNoneEmptiesTheRankingAndRefusesScores) {
+TEST_P(EndpointsTest, SeasonNoneEmptiesTheRankingAndRefusesScores) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     ASSERT_EQ(SetScore("10", "Wolf").body, "success");
     m_storage->SetValue(tsubaro::service::kCurrentSeasonKey, "none");
@@ -47,13 +50,33 @@ TEST_F(EndpointsTest, SeasonNoneEmptiesTheRankingAndRefusesScores) {
     EXPECT_EQ(SetScore("20", "Wolf").status, 400);
 }
 
-TEST_F(EndpointsTest, EmptyRankingIsTheEncryptionOfTheEmptyText) {
+TEST_P(EndpointsTest, RankingOfOtherWritersShowsWithinTheReuseTime) {
+    ASSERT_EQ(SetTag("", "Wolf").body, "success");
+    ASSERT_EQ(SetScore("10", "Wolf").body, "success");
+    ASSERT_EQ(RankingTags(), std::vector<std::string>{"Wolf=10"});
+    // Another process stores a better score: the same reply may be served a little longer...
+    const auto other = OpenStorage();
+    const auto written = std::chrono::steady_clock::now();
+    ASSERT_TRUE(other->SubmitScore(other->FindPlayer("wolf")->id, "1", 20));
+    std::vector<std::string> seen;
+    while ((seen = RankingTags()) != std::vector<std::string>{"Wolf=20"} &&
+           std::chrono::steady_clock::now() - written < std::chrono::seconds(1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // ...but the promise is a second.
+    EXPECT_EQ(seen, std::vector<std::string>{"Wolf=20"});
+    // A write through these endpoints shows at once.
+    ASSERT_EQ(SetScore("30", "Wolf").body, "success");
+    EXPECT_EQ(RankingTags(), std::vector<std::string>{"Wolf=30"});
+}
+
+TEST_P(EndpointsTest, EmptyRankingIsTheEncryptionOfTheEmptyText) {
     const Answer a = m_client->Get("get_ranking.php");
     EXPECT_EQ(a.status, 200);
     EXPECT_EQ(a.body, Enc(""));
 }
 
-TEST_F(EndpointsTest, RankingRowsAreJsonObjectsJoinedBySemicolons) {
+TEST_P(EndpointsTest, RankingRowsAreJsonObjectsJoinedBySemicolons) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     // Quotes are outside the tag alphabet, but a tag stored before the filter still has them.
     StoreTagPastTheFilter("Crane \"the quick\"");
@@ -73,7 +96,7 @@ TEST_F(EndpointsTest, RankingRowsAreJsonObjectsJoinedBySemicolons) {
     EXPECT_EQ(second["SCORE"], 900);
 }
 
-TEST_F(EndpointsTest, RankingHoldsTheTopHundred) {
+TEST_P(EndpointsTest, RankingHoldsTheTopHundred) {
     for (int i = 0; i < 105; ++i) {
         const std::string tag = "Wolf" + std::to_string(i);
         ASSERT_EQ(SetTag("", tag).body, "success");
@@ -85,7 +108,7 @@ TEST_F(EndpointsTest, RankingHoldsTheTopHundred) {
     EXPECT_EQ(rows.back(), "Wolf5=1005");
 }
 
-TEST_F(EndpointsTest, SuggestionIsAnEncryptedFreeTagOfTheAllowedWords) {
+TEST_P(EndpointsTest, SuggestionIsAnEncryptedFreeTagOfTheAllowedWords) {
     for (int i = 0; i < 20; ++i) {
         const Answer a = m_client->Get("suggest_name.php");
         ASSERT_EQ(a.status, 200);
@@ -98,7 +121,7 @@ TEST_F(EndpointsTest, SuggestionIsAnEncryptedFreeTagOfTheAllowedWords) {
     }
 }
 
-TEST_F(EndpointsTest, VibrationFieldsAreStoredAsReceived) {
+TEST_P(EndpointsTest, VibrationFieldsAreStoredAsReceived) {
     const std::string user = "Ana & Bo=b+1 ñ";
     const std::string date = "24/12/2026 13:05:00";
     const Answer a = m_client->Get(
@@ -116,7 +139,7 @@ TEST_F(EndpointsTest, VibrationFieldsAreStoredAsReceived) {
 }
 
 // Requests the service takes, with their reply and what they leave stored.
-TEST_F(EndpointsTest, AcceptedRequests) {
+TEST_P(EndpointsTest, AcceptedRequests) {
     // Quotes are outside the tag alphabet: this one was stored before the filter, and its
     // scores still go through the queries untouched.
     const std::string sqlTag = "Robert'), ('x', 'x') -- DROP TABLE players";
@@ -160,7 +183,7 @@ TEST_F(EndpointsTest, AcceptedRequests) {
 }
 
 // Requests the service refuses: status 400 (or as listed), and nothing changes.
-TEST_F(EndpointsTest, RefusedRequests) {
+TEST_P(EndpointsTest, RefusedRequests) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     ASSERT_EQ(SetScore("100", "Wolf").body, "success");
     const auto before = RankingTags();
@@ -266,6 +289,8 @@ TEST_F(EndpointsTest, RefusedRequests) {
     EXPECT_TRUE(m_storage->Vibrations().empty());
     EXPECT_EQ(m_client->Get("get_current_season.php").body, "1");
 }
+
+TSUBARO_ON_EVERY_STORAGE(EndpointsTest);
 
 }  // namespace
 }  // namespace service_test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ServiceFixture.h"
 
 namespace service_test {
@@ -9,15 +11,19 @@ class ScoreRulesTest : public ServiceFixture {
 protected:
     void SetUp() override {
         ServiceFixture::SetUp();
+        if (IsSkipped()) return;
         for (const char* tag : {"Wolf", "Crane", "Tiger"})
             ASSERT_EQ(SetTag("", tag).body, "success");
     }
+    // As the admin does it, from another process: the ranking shows it once a built reply may
+    // no longer be served again.
     void SetSeason(const std::string& season) {
         m_storage->SetValue(tsubaro::service::kCurrentSeasonKey, season);
+        std::this_thread::sleep_for(tsubaro::service::Endpoints::kRankingReuse);
     }
 };
 
-TEST_F(ScoreRulesTest, BestPerTagAndSeasonWithTiesToTheEarlier) {
+TEST_P(ScoreRulesTest, BestPerTagAndSeasonWithTiesToTheEarlier) {
     EXPECT_EQ(SetScore("100", "Wolf").body, "success");
     EXPECT_EQ(SetScore("100", "Crane").body, "success");
     // Lower and equal scores are answered 200 and not stored.
@@ -34,7 +40,15 @@ TEST_F(ScoreRulesTest, BestPerTagAndSeasonWithTiesToTheEarlier) {
     EXPECT_EQ(RankingTags(), (std::vector<std::string>{"Crane=150", "Tiger=150", "Wolf=100"}));
 }
 
-TEST_F(ScoreRulesTest, SeasonsKeepTheirOwnBest) {
+TEST_P(ScoreRulesTest, TagWithANulIsNoOneElse) {
+    // Cut at the NUL, "Wolf\0x" would be Wolf; it is an unknown tag and stores nothing.
+    const std::string tag("Wolf\0x", 6);
+    EXPECT_EQ(SetScore("900", tag).status, 400);
+    EXPECT_EQ(SetTag("", tag).status, 403);
+    EXPECT_EQ(RankingTags(), std::vector<std::string>{});
+}
+
+TEST_P(ScoreRulesTest, SeasonsKeepTheirOwnBest) {
     EXPECT_EQ(SetScore("500", "Wolf").body, "success");
     SetSeason("2");
     EXPECT_EQ(RankingTags(), std::vector<std::string>{});
@@ -45,18 +59,20 @@ TEST_F(ScoreRulesTest, SeasonsKeepTheirOwnBest) {
     EXPECT_EQ(RankingTags(), std::vector<std::string>{"Wolf=500"});
 }
 
-TEST_F(ScoreRulesTest, StoredScoreSurvivesAReopen) {
+TEST_P(ScoreRulesTest, StoredScoreSurvivesAReopen) {
     ASSERT_EQ(SetScore("777", "Tiger").body, "success");
     m_server.reset();
     m_endpoints.reset();
     m_storage.reset();
-    tsubaro::service::SqliteStorage reopened(m_dir / "service.db");
-    EXPECT_EQ(reopened.SchemaVersion(), 1);
-    const auto rows = reopened.Ranking("1", 100);
+    const auto reopened = OpenStorage();
+    EXPECT_EQ(reopened->SchemaVersion(), 1);
+    const auto rows = reopened->Ranking("1", 100);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].tag, "Tiger");
     EXPECT_EQ(rows[0].score, 777);
 }
+
+TSUBARO_ON_EVERY_STORAGE(ScoreRulesTest);
 
 }  // namespace
 }  // namespace service_test

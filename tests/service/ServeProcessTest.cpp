@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "LoopbackClient.h"
+#include "ServiceFixture.h"
+#include "ServiceProcess.h"
 #include "engine/net/Cipher.h"
-
-extern char** environ;
 
 namespace service_test {
 namespace {
@@ -25,63 +25,43 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class ServeProcessTest : public ::testing::Test {
+// Each test on SQLite in the data directory and on a PostgreSQL schema of its own.
+class ServeProcessTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("tsubaro-serve-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name) {
+            if (c == '/') c = '_';
+        }
+        m_dir = fs::temp_directory_path() / ("tsubaro-serve-" + std::to_string(::getpid()) + "-" +
+                                             BackendName({GetParam(), 0}) + "-" + name);
         fs::remove_all(m_dir);
+        if (GetParam() == Backend::Postgres) {
+            const auto server = TestPostgresUrl();
+            if (!server) GTEST_SKIP() << kNoPostgres;
+            m_schema = std::make_unique<PostgresSchema>(*server);
+            m_database = {"--database", m_schema->Url()};
+        }
     }
     void TearDown() override {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
+        m_serve.Stop(SIGKILL);
+        m_schema.reset();
         fs::remove_all(m_dir);
     }
 
-    static int Run(std::vector<std::string> args, pid_t* pid = nullptr) {
-        args.insert(args.begin(), TSUBARO_SERVICE_BINARY);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t child = 0;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        EXPECT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        if (pid) {
-            *pid = child;
-            return 0;
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Admin and serve commands with the test's database.
+    int Run(std::vector<std::string> args, pid_t* pid = nullptr) {
+        args.insert(args.begin() + 1, m_database.begin(), m_database.end());
+        return RunService(std::move(args), pid);
     }
 
     void Start(std::vector<std::string> extra = {}) {
-        fs::remove(m_dir / "client.json");
-        std::vector<std::string> args = {"serve", "--data-dir", m_dir.string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        Run(args, &m_pid);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!fs::exists(m_dir / "client.json") && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
-        }
-        ASSERT_TRUE(fs::exists(m_dir / "client.json"));
-        std::ifstream in(m_dir / "client.json");
-        m_client = nlohmann::json::parse(in);
+        extra.insert(extra.end(), m_database.begin(), m_database.end());
+        m_serve.Start(m_dir, extra);
+        m_client = m_serve.Client();
     }
 
-    int Stop(int signal = SIGTERM) {
-        ::kill(m_pid, signal);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int Stop(int signal = SIGTERM) { return m_serve.Stop(signal); }
 
     static unsigned Mode(const fs::path& p) {
         struct stat st {};
@@ -90,11 +70,13 @@ protected:
     }
 
     fs::path m_dir;
-    pid_t m_pid = 0;
+    std::unique_ptr<PostgresSchema> m_schema;
+    std::vector<std::string> m_database;
+    ServeProcess m_serve;
     nlohmann::json m_client;
 };
 
-TEST_F(ServeProcessTest, WritesTheClientSettingsAndAnswersOverTls) {
+TEST_P(ServeProcessTest, WritesTheClientSettingsAndAnswersOverTls) {
     Start();
     EXPECT_EQ(Mode(m_dir / "client.json"), 0600u);
     EXPECT_EQ(Mode(m_dir / "secrets.json"), 0600u);
@@ -115,7 +97,7 @@ TEST_F(ServeProcessTest, WritesTheClientSettingsAndAnswersOverTls) {
     EXPECT_EQ(Stop(SIGTERM), 0);
 }
 
-TEST_F(ServeProcessTest, SecondStartKeepsSecretsAndCertificate) {
+TEST_P(ServeProcessTest, SecondStartKeepsSecretsAndCertificate) {
     Start({"--listen", "127.0.0.1:0"});
     const auto first = m_client;
     const std::string cert = [&] {
@@ -131,7 +113,7 @@ TEST_F(ServeProcessTest, SecondStartKeepsSecretsAndCertificate) {
     EXPECT_EQ(Stop(), 0);
 }
 
-TEST_F(ServeProcessTest, PlainHttpAndAdminCommands) {
+TEST_P(ServeProcessTest, PlainHttpAndAdminCommands) {
     Start({"--plain-http"});
     const std::string url = m_client["url_root"];
     ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u);
@@ -152,7 +134,7 @@ TEST_F(ServeProcessTest, PlainHttpAndAdminCommands) {
     EXPECT_EQ(Stop(), 0);
 }
 
-TEST_F(ServeProcessTest, BusyPortIsAnErrorNotAHang) {
+TEST_P(ServeProcessTest, BusyPortIsAnErrorNotAHang) {
     Start({"--plain-http"});
     const std::string url = m_client["url_root"];
     const std::string port = url.substr(url.rfind(':') + 1, url.size() - url.rfind(':') - 2);
@@ -163,6 +145,55 @@ TEST_F(ServeProcessTest, BusyPortIsAnErrorNotAHang) {
     EXPECT_FALSE(fs::exists(other / "client.json"));
     EXPECT_EQ(Stop(), 0);
 }
+
+TEST_P(ServeProcessTest, ProcessesGivenOneSecretsFileShareTheCipherAndTheData) {
+    fs::create_directories(m_dir);
+    const fs::path secrets = m_dir / "shared-secrets.json";
+    {
+        std::ofstream out(secrets);
+        out << R"({"pass_phrase": "Tb6RkJ2eQp3Lw8Ns", "cipher_iv": "090807060504030201000b16212c3742"})";
+    }
+    std::vector<std::string> args = {"--plain-http", "--secrets", secrets.string()};
+    if (m_database.empty()) {
+        args.insert(args.end(), {"--database", (m_dir / "shared.db").string()});
+    } else {
+        args.insert(args.end(), m_database.begin(), m_database.end());
+    }
+    ServeProcess first, second;
+    first.Start(m_dir / "first", args);
+    second.Start(m_dir / "second", args);
+    for (const ServeProcess* p : {&first, &second}) {
+        EXPECT_EQ(p->Client()["pass_phrase"], "Tb6RkJ2eQp3Lw8Ns");
+        EXPECT_EQ(p->Client()["cipher_iv"], "090807060504030201000b16212c3742");
+    }
+    // Given secrets are used, not made.
+    EXPECT_FALSE(fs::exists(m_dir / "first" / "secrets.json"));
+
+    auto enc = [](const std::string& text) {
+        return engine::Cipher::Encrypt(
+            "Tb6RkJ2eQp3Lw8Ns", *engine::Cipher::IvFromHex("090807060504030201000b16212c3742"),
+            text);
+    };
+    LoopbackClient one(first.Url()), two(second.Url());
+    EXPECT_EQ(
+        one.Post("set_player_tag.php",
+                 {{"oldPlayerTag", enc("")}, {"playerTag", enc("Wolf")}, {"phrase", enc(",Wolf")}})
+            .body,
+        "success");
+    EXPECT_EQ(
+        two.Post("set_score.php",
+                 {{"score", enc("42")}, {"playerTag", enc("Wolf")}, {"phrase", enc("42,Wolf")}})
+            .body,
+        "success");
+    const auto ranking = engine::Cipher::Decrypt(
+        "Tb6RkJ2eQp3Lw8Ns", *engine::Cipher::IvFromHex("090807060504030201000b16212c3742"),
+        one.Get("get_ranking.php").body);
+    ASSERT_TRUE(ranking);
+    EXPECT_NE(ranking->find(R"("PLAYER_TAG":"Wolf")"), std::string::npos) << *ranking;
+    EXPECT_NE(ranking->find(R"("SCORE":42)"), std::string::npos) << *ranking;
+}
+
+TSUBARO_ON_EVERY_STORAGE(ServeProcessTest);
 
 }  // namespace
 }  // namespace service_test

@@ -8,9 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "LoopbackClient.h"
+#include "TestDatabase.h"
 #include "engine/net/Cipher.h"
 #include "service/Endpoints.h"
 #include "service/HttpServer.h"
+#include "service/PostgresStorage.h"
 #include "service/SqliteStorage.h"
 #include "service/TagKey.h"
 
@@ -19,16 +21,26 @@ namespace service_test {
 inline const engine::Cipher::Iv kIv = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11, 22, 33, 44, 55, 66};
 inline constexpr const char* kPhrase = "Tb6RkJ2eQp3Lw8Ns";
 
-// A real service on a free loopback port (plain HTTP) over a SQLite file in a temporary folder.
-class ServiceFixture : public ::testing::Test {
+// A real service on a free loopback port (plain HTTP) over the storage of the parameter: a
+// SQLite file in a temporary folder, or a schema of its own in the test PostgreSQL.
+class ServiceFixture : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name) {
+            if (c == '/') c = '_';
+        }
         m_dir = std::filesystem::temp_directory_path() /
                 ("tsubaro-service-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 BackendName({GetParam(), 0}) + "-" + name);
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
-        m_storage = std::make_unique<tsubaro::service::SqliteStorage>(m_dir / "service.db");
+        if (GetParam() == Backend::Postgres) {
+            const auto server = TestPostgresUrl();
+            if (!server) GTEST_SKIP() << kNoPostgres;
+            m_schema = std::make_unique<PostgresSchema>(*server);
+        }
+        m_storage = OpenStorage();
         m_endpoints = std::make_unique<tsubaro::service::Endpoints>(*m_storage, kPhrase, kIv);
         tsubaro::service::ServerOptions options;
         options.tls = false;
@@ -42,7 +54,16 @@ protected:
         m_server.reset();
         m_endpoints.reset();
         m_storage.reset();
+        m_schema.reset();
         std::filesystem::remove_all(m_dir);
+    }
+
+    // Another handle on the test's database, as a second process would open it.
+    std::unique_ptr<tsubaro::service::Storage> OpenStorage() const {
+        if (GetParam() == Backend::Postgres) {
+            return std::make_unique<tsubaro::service::PostgresStorage>(m_schema->Url());
+        }
+        return std::make_unique<tsubaro::service::SqliteStorage>(m_dir / "service.db");
     }
 
     static std::string Enc(std::string_view text) {
@@ -90,10 +111,19 @@ protected:
     }
 
     std::filesystem::path m_dir;
-    std::unique_ptr<tsubaro::service::SqliteStorage> m_storage;
+    std::unique_ptr<PostgresSchema> m_schema;
+    std::unique_ptr<tsubaro::service::Storage> m_storage;
     std::unique_ptr<tsubaro::service::Endpoints> m_endpoints;
     std::unique_ptr<tsubaro::service::HttpServer> m_server;
     std::unique_ptr<LoopbackClient> m_client;
 };
 
 }  // namespace service_test
+
+// Runs every test of a ServiceFixture suite on SQLite and on PostgreSQL.
+#define TSUBARO_ON_EVERY_STORAGE(Suite)                                                         \
+    INSTANTIATE_TEST_SUITE_P(Sqlite, Suite, ::testing::Values(::service_test::Backend::Sqlite), \
+                             ::service_test::BackendName);                                      \
+    INSTANTIATE_TEST_SUITE_P(Postgres, Suite,                                                   \
+                             ::testing::Values(::service_test::Backend::Postgres),              \
+                             ::service_test::BackendName)

@@ -10,7 +10,7 @@ namespace {
 
 class TagRulesTest : public ServiceFixture {};
 
-TEST_F(TagRulesTest, FiftyRacingRegistrationsHaveOneWinner) {
+TEST_P(TagRulesTest, FiftyRacingRegistrationsHaveOneWinner) {
     constexpr int kRacers = 50;
     std::vector<Answer> answers(kRacers);
     std::vector<std::thread> racers;
@@ -28,7 +28,7 @@ TEST_F(TagRulesTest, FiftyRacingRegistrationsHaveOneWinner) {
     EXPECT_EQ(taken, kRacers - 1);
 }
 
-TEST_F(TagRulesTest, CaseAndCompatibilityFormsAreOneTag) {
+TEST_P(TagRulesTest, CaseAndCompatibilityFormsAreOneTag) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     ASSERT_EQ(SetTag("", "Wolfa").body, "success");
     ASSERT_EQ(SetTag("", "Crane").body, "success");
@@ -51,7 +51,7 @@ TEST_F(TagRulesTest, CaseAndCompatibilityFormsAreOneTag) {
 
 // A tag the game's filter refuses, sent straight to the service, is refused the same way: 400,
 // and neither a registration nor a rename happens.
-TEST_F(TagRulesTest, TagsTheGameFilterRefusesGet400AndChangeNothing) {
+TEST_P(TagRulesTest, TagsTheGameFilterRefusesGet400AndChangeNothing) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     ASSERT_EQ(SetScore("300", "Wolf").body, "success");
     const struct {
@@ -89,7 +89,7 @@ TEST_F(TagRulesTest, TagsTheGameFilterRefusesGet400AndChangeNothing) {
     EXPECT_EQ(SetTag("", "   ").body, "success");
 }
 
-TEST_F(TagRulesTest, OwnTagAndCaseOnlyChangeAreAccepted) {
+TEST_P(TagRulesTest, OwnTagAndCaseOnlyChangeAreAccepted) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     EXPECT_EQ(SetTag("Wolf", "Wolf").body, "success");
     EXPECT_EQ(SetTag("Wolf", "wOLF").body, "success");
@@ -98,7 +98,7 @@ TEST_F(TagRulesTest, OwnTagAndCaseOnlyChangeAreAccepted) {
     EXPECT_EQ(SetTag("", "Wolf").body, "player tag already exists");
 }
 
-TEST_F(TagRulesTest, RenameMovesTheScores) {
+TEST_P(TagRulesTest, RenameMovesTheScores) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     ASSERT_EQ(SetTag("", "Crane").body, "success");
     ASSERT_EQ(SetScore("300", "Wolf").body, "success");
@@ -114,7 +114,7 @@ TEST_F(TagRulesTest, RenameMovesTheScores) {
     EXPECT_EQ(SetScore("250", "SilentWolf").body.rfind("not stored", 0), 0u);
 }
 
-TEST_F(TagRulesTest, CiphertextWithPlusArrivesIntact) {
+TEST_P(TagRulesTest, CiphertextWithPlusArrivesIntact) {
     std::string tag;
     for (int i = 0; tag.empty(); ++i) {
         const std::string candidate = "Plus" + std::to_string(i);
@@ -133,13 +133,15 @@ TEST_F(TagRulesTest, CiphertextWithPlusArrivesIntact) {
     EXPECT_EQ(player->tag, tag);
 }
 
-TEST_F(TagRulesTest, SuggestionAvoidsTakenTags) {
+TEST_P(TagRulesTest, SuggestionAvoidsTakenTags) {
     // A suggestion is free when it is made: registering it never clashes.
     for (int i = 0; i < 30; ++i) {
         const std::string tag = Dec(m_client->Get("suggest_name.php").body);
         ASSERT_EQ(SetTag("", tag).body, "success") << tag;
     }
 }
+
+TSUBARO_ON_EVERY_STORAGE(TagRulesTest);
 
 }  // namespace
 }  // namespace service_test

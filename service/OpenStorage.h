@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "service/Storage.h"
+
+namespace tsubaro::service {
+
+// Empty: the SQLite file `defaultFile`. "postgresql://..." or "postgres://...": that PostgreSQL
+// database. Anything else: a SQLite file at that path.
+std::unique_ptr<Storage> OpenStorage(const std::string& database,
+                                     const std::filesystem::path& defaultFile);
+
+bool IsPostgresAddress(const std::string& database);
+
+}  // namespace tsubaro::service

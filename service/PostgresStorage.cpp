@@ -1,0 +1,373 @@
+#include "service/PostgresStorage.h"
+
+#include <fmt/format.h>
+#include <libpq-fe.h>
+
+#include <array>
+#include <cstring>
+#include <initializer_list>
+
+namespace tsubaro::service {
+
+namespace {
+
+// The SQLite schema in PostgreSQL's words: the same tables, columns, indexes and first rows.
+// Raw values (the settings, the vibration fields as received) are bytes; tags and seasons text.
+// Entry i brings the database from version i to i + 1. Never edit a shipped entry; append.
+constexpr std::array kMigrations = {
+    R"sql(
+CREATE TABLE settings (
+    key TEXT PRIMARY KEY,
+    value BYTEA NOT NULL
+);
+CREATE TABLE players (
+    id BIGSERIAL PRIMARY KEY,
+    tag TEXT NOT NULL,
+    tag_key TEXT NOT NULL,
+    created TEXT NOT NULL DEFAULT (to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'))
+);
+CREATE UNIQUE INDEX players_tag_key ON players (tag_key);
+CREATE SEQUENCE scores_reached;
+CREATE TABLE scores (
+    id BIGSERIAL PRIMARY KEY,
+    player_id BIGINT NOT NULL REFERENCES players (id) ON DELETE CASCADE,
+    season TEXT NOT NULL,
+    score INTEGER NOT NULL CHECK (score >= 0),
+    reached TEXT NOT NULL,
+    seq BIGINT NOT NULL
+);
+CREATE UNIQUE INDEX scores_player_season ON scores (player_id, season);
+CREATE INDEX scores_ranking ON scores (season, score DESC, seq);
+CREATE INDEX scores_seq ON scores (seq);
+CREATE TABLE vibrations (
+    id BIGSERIAL PRIMARY KEY,
+    received TEXT NOT NULL DEFAULT (to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS')),
+    duration BYTEA NOT NULL,
+    is_vibration BYTEA NOT NULL,
+    action BYTEA NOT NULL,
+    "user" BYTEA NOT NULL,
+    date BYTEA NOT NULL
+);
+INSERT INTO settings (key, value) VALUES ('current_season', convert_to('1', 'UTF8'));
+INSERT INTO settings (key, value) VALUES ('credits', convert_to(
+    E'TSUBARO\n\nA reflex duel by Velmora\n\nGame, engine and web service: the Tsubaro team\n\n'
+    'Thank you for playing!', 'UTF8'));
+)sql",
+};
+
+// Any number: the lock that lets one process at a time migrate.
+constexpr int64_t kMigrationLock = 0x7453'7562'6172'6f01;
+
+constexpr Oid kTextOid = 25;
+constexpr Oid kByteaOid = 17;
+constexpr Oid kInt8Oid = 20;
+
+// One parameter, always sent in binary: the bytes go as they are, with their length, so no
+// value is cut at a NUL or read as SQL.
+struct Param {
+    std::string bytes;
+    Oid type;
+};
+
+Param Text(const std::string& text) {
+    return {text, kTextOid};
+}
+Param Bytes(const std::string& bytes) {
+    return {bytes, kByteaOid};
+}
+Param Int(int64_t value) {
+    std::string bytes(8, '\0');
+    for (int i = 7; i >= 0; --i) {
+        bytes[static_cast<size_t>(i)] = static_cast<char>(value & 0xFF);
+        value >>= 8;
+    }
+    return {bytes, kInt8Oid};
+}
+
+void IgnoreNotice(void*, const char*) {}
+
+}  // namespace
+
+// A result in binary format; cleared when it goes out of scope.
+class PostgresStorage::Result {
+public:
+    explicit Result(PGresult* result = nullptr) : m_result(result) {}
+    ~Result() { PQclear(m_result); }
+    Result(Result&& other) noexcept : m_result(other.m_result) { other.m_result = nullptr; }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    Result& operator=(Result&&) = delete;
+
+    PGresult* Raw() const { return m_result; }
+    int Rows() const { return m_result ? PQntuples(m_result) : 0; }
+    // Rows a write touched.
+    int64_t Changed() const {
+        const char* n = m_result ? PQcmdTuples(m_result) : "";
+        return *n ? std::strtoll(n, nullptr, 10) : 0;
+    }
+    int64_t Int(int row, int column) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(m_result, row, column));
+        const int n = PQgetlength(m_result, row, column);
+        uint64_t value = (n > 0 && (p[0] & 0x80)) ? ~uint64_t{0} : 0;  // sign of int2/int4
+        for (int i = 0; i < n; ++i) value = value << 8 | p[i];
+        return static_cast<int64_t>(value);
+    }
+    std::string Text(int row, int column) const {
+        return std::string(PQgetvalue(m_result, row, column),
+                           static_cast<size_t>(PQgetlength(m_result, row, column)));
+    }
+
+private:
+    PGresult* m_result;
+};
+
+// A pooled connection for one call: back to the pool when done, closed if it broke.
+class PostgresStorage::Lease {
+public:
+    explicit Lease(PostgresStorage& owner) : m_owner(owner) {
+        std::unique_lock lock(owner.m_mutex);
+        owner.m_returned.wait(
+            lock, [&] { return !owner.m_idle.empty() || owner.m_open < owner.m_capacity; });
+        if (!owner.m_idle.empty()) {
+            m_conn = owner.m_idle.back();
+            owner.m_idle.pop_back();
+            return;
+        }
+        ++owner.m_open;
+        lock.unlock();
+        try {
+            m_conn = owner.Open();
+        } catch (...) {
+            lock.lock();
+            --owner.m_open;
+            owner.m_returned.notify_one();
+            throw;
+        }
+    }
+    ~Lease() {
+        std::lock_guard lock(m_owner.m_mutex);
+        if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+            m_owner.m_idle.push_back(m_conn);
+        } else {
+            PQfinish(m_conn);
+            --m_owner.m_open;
+        }
+        m_owner.m_returned.notify_one();
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    // Throws StorageError, except for a unique clash when `clash` is given: then it is set and an
+    // empty result comes back.
+    Result Exec(const char* sql, std::initializer_list<Param> params = {}, bool* clash = nullptr) {
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+        std::vector<Oid> types;
+        for (const Param& p : params) {
+            values.push_back(p.bytes.data());
+            lengths.push_back(static_cast<int>(p.bytes.size()));
+            formats.push_back(1);
+            types.push_back(p.type);
+        }
+        Result result(PQexecParams(m_conn, sql, static_cast<int>(values.size()), types.data(),
+                                   values.data(), lengths.data(), formats.data(), 1));
+        return Check(std::move(result), clash);
+    }
+
+    // Several statements without parameters (migrations).
+    void Script(const char* sql) { Check(Result(PQexec(m_conn, sql)), nullptr); }
+
+    // Leaves a failed transaction so that the connection goes back clean.
+    void Rollback() { PQclear(PQexec(m_conn, "ROLLBACK")); }
+
+private:
+    Result Check(Result result, bool* clash) {
+        PGresult* r = result.Raw();
+        const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        if (clash && state && std::strcmp(state, "23505") == 0) {
+            *clash = true;
+            return Result();
+        }
+        std::string message = r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn);
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        throw StorageError("postgresql: " + message);
+    }
+
+    PostgresStorage& m_owner;
+    pg_conn* m_conn = nullptr;
+};
+
+PostgresStorage::PostgresStorage(std::string conninfo, size_t connections)
+    : m_conninfo(std::move(conninfo)), m_capacity(connections == 0 ? 1 : connections) {
+    Migrate();
+}
+
+PostgresStorage::~PostgresStorage() {
+    for (pg_conn* conn : m_idle) PQfinish(conn);
+}
+
+pg_conn* PostgresStorage::Open() {
+    PGconn* conn = PQconnectdb(m_conninfo.c_str());
+    if (!conn) throw StorageError("postgresql: out of memory");
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string message = PQerrorMessage(conn);
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        PQfinish(conn);
+        throw StorageError("cannot connect to PostgreSQL: " + message);
+    }
+    PQsetNoticeProcessor(conn, &IgnoreNotice, nullptr);
+    return conn;
+}
+
+void PostgresStorage::Migrate() {
+    Lease db(*this);
+    db.Exec("BEGIN");
+    try {
+        // Another process may migrate at the same time: one holds the lock, the other waits
+        // and then finds the work done.
+        db.Exec("SELECT pg_advisory_xact_lock($1)", {Int(kMigrationLock)});
+        db.Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        Result at = db.Exec("SELECT version FROM schema_version");
+        int64_t version = 0;
+        if (at.Rows() == 0) {
+            db.Exec("INSERT INTO schema_version (version) VALUES (0)");
+        } else {
+            version = at.Int(0, 0);
+        }
+        for (; version < static_cast<int64_t>(kMigrations.size()); ++version) {
+            db.Script(kMigrations[static_cast<size_t>(version)]);
+            db.Exec("UPDATE schema_version SET version = $1", {Int(version + 1)});
+        }
+        db.Exec("COMMIT");
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+int PostgresStorage::SchemaVersion() {
+    Lease db(*this);
+    const Result r = db.Exec("SELECT version FROM schema_version");
+    return r.Rows() ? static_cast<int>(r.Int(0, 0)) : 0;
+}
+
+std::optional<std::string> PostgresStorage::GetValue(const std::string& key) {
+    Lease db(*this);
+    const Result r = db.Exec("SELECT value FROM settings WHERE key = $1", {Text(key)});
+    if (r.Rows() == 0) return std::nullopt;
+    return r.Text(0, 0);
+}
+
+void PostgresStorage::SetValue(const std::string& key, const std::string& value) {
+    Lease db(*this);
+    db.Exec(
+        "INSERT INTO settings (key, value) VALUES ($1, $2) "
+        "ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value",
+        {Text(key), Bytes(value)});
+}
+
+void PostgresStorage::EraseValue(const std::string& key) {
+    Lease db(*this);
+    db.Exec("DELETE FROM settings WHERE key = $1", {Text(key)});
+}
+
+std::optional<Player> PostgresStorage::FindPlayer(const std::string& tagKey) {
+    // No tag holds a NUL (the filter refuses control characters), and PostgreSQL text cannot.
+    if (tagKey.find('\0') != std::string::npos) return std::nullopt;
+    Lease db(*this);
+    const Result r = db.Exec("SELECT id, tag FROM players WHERE tag_key = $1", {Text(tagKey)});
+    if (r.Rows() == 0) return std::nullopt;
+    return Player{r.Int(0, 0), r.Text(0, 1)};
+}
+
+TagWrite PostgresStorage::AddPlayer(const std::string& tag, const std::string& tagKey) {
+    Lease db(*this);
+    // The unique index decides between racing registrations, in this process or another.
+    const Result r = db.Exec(
+        "INSERT INTO players (tag, tag_key) VALUES ($1, $2) "
+        "ON CONFLICT (tag_key) DO NOTHING RETURNING id",
+        {Text(tag), Text(tagKey)});
+    return r.Rows() == 1 ? TagWrite::Done : TagWrite::Taken;
+}
+
+TagWrite PostgresStorage::RenamePlayer(int64_t playerId, const std::string& tag,
+                                       const std::string& tagKey) {
+    Lease db(*this);
+    db.Exec("BEGIN");
+    try {
+        // The scores point at the player, so they follow the new tag.
+        bool clash = false;
+        const Result r = db.Exec("UPDATE players SET tag = $2, tag_key = $3 WHERE id = $1",
+                                 {Int(playerId), Text(tag), Text(tagKey)}, &clash);
+        if (clash || r.Changed() != 1) {
+            db.Rollback();
+            return clash ? TagWrite::Taken : TagWrite::UnknownPlayer;
+        }
+        db.Exec("COMMIT");
+        return TagWrite::Done;
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+bool PostgresStorage::RemovePlayer(int64_t playerId) {
+    Lease db(*this);
+    return db.Exec("DELETE FROM players WHERE id = $1", {Int(playerId)}).Changed() == 1;
+}
+
+bool PostgresStorage::SubmitScore(int64_t playerId, const std::string& season, int32_t score) {
+    Lease db(*this);
+    // `seq` orders equal scores by when they were reached; a tie never replaces the earlier.
+    const Result r = db.Exec(
+        "INSERT INTO scores (player_id, season, score, reached, seq) VALUES "
+        "($1, $2, $3, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), "
+        "nextval('scores_reached')) "
+        "ON CONFLICT (player_id, season) DO UPDATE SET score = EXCLUDED.score, "
+        "reached = EXCLUDED.reached, seq = EXCLUDED.seq WHERE EXCLUDED.score > scores.score "
+        "RETURNING id",
+        {Int(playerId), Text(season), Int(score)});
+    return r.Rows() == 1;
+}
+
+std::vector<RankingEntry> PostgresStorage::Ranking(const std::string& season, int limit) {
+    Lease db(*this);
+    const Result r = db.Exec(
+        "SELECT scores.id, scores.score, players.tag, scores.reached FROM scores "
+        "JOIN players ON players.id = scores.player_id WHERE scores.season = $1 "
+        "ORDER BY scores.score DESC, scores.seq ASC LIMIT $2",
+        {Text(season), Int(limit)});
+    std::vector<RankingEntry> rows;
+    rows.reserve(static_cast<size_t>(r.Rows()));
+    for (int i = 0; i < r.Rows(); ++i) {
+        rows.push_back(
+            {r.Int(i, 0), static_cast<int32_t>(r.Int(i, 1)), r.Text(i, 2), r.Text(i, 3)});
+    }
+    return rows;
+}
+
+void PostgresStorage::AddVibration(const VibrationRow& row) {
+    Lease db(*this);
+    db.Exec(
+        "INSERT INTO vibrations (duration, is_vibration, action, \"user\", date) "
+        "VALUES ($1, $2, $3, $4, $5)",
+        {Bytes(row.duration), Bytes(row.isVibration), Bytes(row.action), Bytes(row.user),
+         Bytes(row.date)});
+}
+
+std::vector<VibrationRow> PostgresStorage::Vibrations() {
+    Lease db(*this);
+    const Result r = db.Exec(
+        "SELECT id, received, duration, is_vibration, action, \"user\", date FROM vibrations "
+        "ORDER BY id");
+    std::vector<VibrationRow> rows;
+    for (int i = 0; i < r.Rows(); ++i) {
+        rows.push_back({r.Int(i, 0), r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4),
+                        r.Text(i, 5), r.Text(i, 6)});
+    }
+    return rows;
+}
+
+}  // namespace tsubaro::service

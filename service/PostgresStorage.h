@@ -1,0 +1,60 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "service/Storage.h"
+
+struct pg_conn;
+
+namespace tsubaro::service {
+
+// PostgreSQL through libpq, for several service processes on one database. Each call borrows a
+// connection from a small pool, so the server's threads query in parallel. A commit returns
+// once the server has it on disk (synchronous_commit as the server sets it, on by default).
+class PostgresStorage final : public Storage {
+public:
+    // `conninfo`: a "postgresql://" address or libpq key=value settings. Never logged: it may
+    // hold a password.
+    explicit PostgresStorage(std::string conninfo, size_t connections = 8);
+    ~PostgresStorage() override;
+    PostgresStorage(const PostgresStorage&) = delete;
+    PostgresStorage& operator=(const PostgresStorage&) = delete;
+
+    int SchemaVersion() override;
+
+    std::optional<std::string> GetValue(const std::string& key) override;
+    void SetValue(const std::string& key, const std::string& value) override;
+    void EraseValue(const std::string& key) override;
+
+    std::optional<Player> FindPlayer(const std::string& tagKey) override;
+    TagWrite AddPlayer(const std::string& tag, const std::string& tagKey) override;
+    TagWrite RenamePlayer(int64_t playerId, const std::string& tag,
+                          const std::string& tagKey) override;
+    bool RemovePlayer(int64_t playerId) override;
+
+    bool SubmitScore(int64_t playerId, const std::string& season, int32_t score) override;
+    std::vector<RankingEntry> Ranking(const std::string& season, int limit) override;
+
+    void AddVibration(const VibrationRow& row) override;
+    std::vector<VibrationRow> Vibrations() override;
+
+private:
+    class Connection;
+    class Lease;
+    class Result;
+
+    pg_conn* Open();
+    void Migrate();
+
+    std::string m_conninfo;
+    size_t m_capacity;
+    std::mutex m_mutex;
+    std::condition_variable m_returned;
+    std::vector<pg_conn*> m_idle;
+    size_t m_open = 0;
+};
+
+}  // namespace tsubaro::service
