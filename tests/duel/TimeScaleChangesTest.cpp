@@ -34,7 +34,7 @@ TEST(TimeScaleChangesNumbers, NumbersOutOfRangeAreProblemsNotInfinities) {
     }
     // What does fit still loads as it always did.
     const ScheduleLoad fits = ParseTimeScaleChanges(
-        R"({"m_turnsLimit": 2147483647, "m_changes": [{"m_turn": -2147483648, "m_blockProbability": 5, "m_timeScales": [1, 3.4e38]}]})");
+        R"({"m_turnsLimit": 2147483647, "m_changes": [{"m_turn": -2147483648, "m_blockProbability": 5, "m_timeScales": [0.1, 10]}]})");
     ASSERT_TRUE(fits.ok()) << fits.problems[0];
     EXPECT_EQ(fits.asset.m_turnsLimit, 2147483647);
     EXPECT_EQ(fits.asset.m_changes[0].m_turn, -2147483648);
@@ -45,7 +45,8 @@ TEST(TimeScaleChangesNumbers, AnInfiniteScaleBuiltInMemoryIsAProblem) {
     TimeScaleChanges schedule;
     schedule.m_changes.push_back({1, 0, {1.0f, std::numeric_limits<float>::infinity()}});
     ASSERT_EQ(schedule.Problems().size(), 1u);
-    EXPECT_NE(schedule.Problems()[0].find("not a finite number"), std::string::npos);
+    EXPECT_NE(schedule.Problems()[0].find("time scales run from 0.1 to 10"), std::string::npos)
+        << schedule.Problems()[0];
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST_P(ScoreRulesTest, TagWithANulIsNoOneElse) {
     // Cut at the NUL, "Wolf\0x" would be Wolf; it is an unknown tag and stores nothing.
     const std::string tag("Wolf\0x", 6);
     EXPECT_EQ(SetScore("900", tag).status, 400);
-    EXPECT_EQ(SetTag("", tag).status, 403);
+    EXPECT_EQ(SetTag("", tag).status, 400);  // refused like every filtered tag
     EXPECT_EQ(RankingTags(), std::vector<std::string>{});
 }
 
