@@ -43,6 +43,9 @@ int FinishFiles(const AppOptions& options, engine::AudioSystem& audio) {
 int RunHeadless(const AppOptions& options) {
     if (!options.screenshot.empty())
         std::fprintf(stderr, "tsubaro: a headless run has no window; --screenshot ignored\n");
+    // The run's lines are the summaries: the game's chatter, from its start on, goes to
+    // --log-file only.
+    if (!options.autoplay.empty()) engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
     std::unique_ptr<engine::Engine> eng = MakeEngine(options);
     if (int code = CheckSceneOption(*eng, options); code >= 0) return code;
     auto& audio = eng->GetService<engine::AudioSystem>();
@@ -60,8 +63,6 @@ int RunHeadless(const AppOptions& options) {
     }
     StartFirstScene(*eng);
     if (!options.autoplay.empty()) {
-        // The run's lines are the summaries: the game's chatter goes to --log-file only.
-        engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
         tsubaro::AutoplayOptions play;
         play.mode = *tsubaro::Autoplayer::ParseMode(options.autoplay);
         play.seed = options.seed;
