@@ -164,9 +164,14 @@ bool Autoplayer::PressWhenSeen(engine::GameObject* control, int frames) {
 
 bool Autoplayer::NavigateMenu() {
     if (m_engine.activeScene().name != "MainMenu") return false;
-    engine::GameObject* lesson = m_engine.Find("HowToPlayNoMore");
-    if (lesson)
-        return PressWhenSeen(lesson, m_mode == Mode::Human ? kLessonLookHuman : kLessonLook);
+    // The lesson's OK, which keeps the lesson on: the store may be the player's own, and a
+    // demonstration must not turn off what the player has not seen yet.
+    if (engine::GameObject* ok = m_engine.Find("HowToPlayOK")) {
+        const bool watch = m_mode == Mode::Human && !m_lessonWatched;
+        if (!PressWhenSeen(ok, watch ? kLessonLookHuman : kLessonLook)) return false;
+        m_lessonWatched = true;
+        return true;
+    }
     if (engine::GameObject* play = m_engine.Find("PlayButton"))
         return PressWhenSeen(play, kMenuLook);
     m_seen = nullptr;
