@@ -46,7 +46,6 @@ int RunWindow(const AppOptions& options) {
     int exitCode = 0;
     {
         std::unique_ptr<engine::Engine> eng = MakeEngine(options);
-        if (int code = CheckSceneOption(*eng, options); code >= 0) return code;
         eng->GetService<engine::AudioSystem>().OpenDevice();
         eng->GetService<engine::Haptics>().UseDesktop();
         engine::Renderer::Of(*eng).UseBackend<engine::SdlRenderBackend>(window->renderer());

@@ -89,6 +89,11 @@ TEST(App, CommandLinesAndTheirOutcomes) {
         {"--window-size big", 2, "--window-size: expected WIDTHxHEIGHT"},
         {"--window-size 00x00", 2, "each from 64 to 16384 pixels, got \"00x00\""},
         {"--window-size 99999x99999", 2, "got \"99999x99999\""},
+        {"--window-size ''", 2, "tsubaro: --window-size: expected WIDTHxHEIGHT"},
+        // Found before any window is tried, so there is no fallback and no start-up chatter.
+        {"--scene Nowhere", 2, "tsubaro: --scene: there is no scene Nowhere"},
+        {"--headless --frames 2 --trace /", 2, "tsubaro: error: cannot write the trace file /"},
+        {"--headless --frames 2 --log-file /", 2, "tsubaro: error: cannot open the log file /"},
         {"--headless --frames 2 --audio-wav /no/such/dir/x.wav", 1, "cannot write"},
     };
     for (const Case& c : cases) {
