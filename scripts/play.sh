@@ -63,16 +63,24 @@ exec 8>"$data/users.lock"
 owner=0
 finish() {
     flock -u 8
-    # The owner, or the one left after the owner ended (the owner's exit frees the lock).
-    if ((owner)) || flock -w 5 9; then
-        if flock -n -x 8; then
-            [[ -n "$service_pid" ]] || { is_our_service "$(cat "$pidfile" 2>/dev/null)" &&
-                service_pid=$(cat "$pidfile"); } || true
-            stop_service
-        elif [[ -n "$service_pid" ]] || [[ -f "$pidfile" ]]; then
-            echo "tsubaro: the web service keeps running for the game still using it" >&2
+    if ((owner)); then
+        if ! flock -n -x 8; then
+            # A game still plays on it: whichever of us ends last stops it.
+            flock -u 9
+            if ! { flock -n -x 8 && flock -n 9; }; then
+                echo "tsubaro: the web service keeps running for the game still using it" >&2
+                return 0
+            fi
         fi
+    elif ! { flock -n 9 && flock -n -x 8; }; then
+        return 0  # the owner is still there, or another game still plays
     fi
+    if [[ -z "$service_pid" ]]; then
+        local pid
+        pid=$(cat "$pidfile" 2>/dev/null || true)
+        is_our_service "$pid" && service_pid=$pid
+    fi
+    stop_service
 }
 trap finish EXIT
 trap 'exit 130' INT

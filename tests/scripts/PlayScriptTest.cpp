@@ -116,3 +116,20 @@ pgrep -f "tsubaro-service serve --data-dir $data" >/dev/null && echo "a service 
     EXPECT_EQ(out.find("old service still there"), std::string::npos) << out;
     EXPECT_EQ(out.find("a service still there"), std::string::npos) << out;
 }
+
+TEST(PlayScript, AGameSharingTheServiceEndsAndLeavesItToTheOwner) {
+    PlayTree tree;
+    const std::string out = tree.Run(std::string(kHelpers) + R"sh(
+long 1 >o1 2>e1 & owner=$!
+wait_for '[ -s $data/client.json ] && game_of $owner >/dev/null' || echo "no first game"
+service=$(cat $data/service.pid)
+scripts/play.sh --headless --autoplay idle >o2 2>e2; echo "sharer exit $?"
+kill -0 "$service" 2>/dev/null && echo "sharer ended: service alive"
+kill -TERM "$(game_of $owner)"; wait $owner
+wait_for '! kill -0 $service 2>/dev/null' && echo "owner ended: service stopped"
+)sh");
+    EXPECT_NE(out.find("sharer exit 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("sharer ended: service alive"), std::string::npos) << out;
+    EXPECT_NE(out.find("owner ended: service stopped"), std::string::npos) << out;
+    EXPECT_EQ(out.find("no "), std::string::npos) << out;
+}
