@@ -22,7 +22,7 @@ int RunHeadless(const AppOptions& options);
 std::unique_ptr<engine::Engine> MakeEngine(const AppOptions& options);
 void StartFirstScene(engine::Engine& engine);
 // The exit code of a --scene that names no scene Boot can move on to (said on standard
-// error), or -1 when it is fine.
-int CheckSceneOption(engine::Engine& engine, const AppOptions& options);
+// error), or -1 when it is fine. Asked before any window or engine of the run is made.
+int CheckSceneOption(const AppOptions& options);
 
 }  // namespace app

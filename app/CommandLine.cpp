@@ -74,7 +74,8 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         ->check(kNotEmpty);
     cli.add_option("--trace", o.trace, "Write the run's game events to this JSON Lines file")
         ->check(kNotEmpty);
-    cli.add_option("--window-size", windowSize, "Window size in pixels, WIDTHxHEIGHT (540x960)");
+    CLI::Option* windowSizeOption = cli.add_option("--window-size", windowSize,
+                                                   "Window size in pixels, WIDTHxHEIGHT (540x960)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -85,7 +86,7 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         std::fprintf(stderr, "tsubaro: %s (see --help)\n", e.what());
         return 2;
     }
-    if (!windowSize.empty()) {
+    if (windowSizeOption->count() > 0) {
         std::smatch m;
         bool ok = std::regex_match(windowSize, m, std::regex(R"(([0-9]{1,6})x([0-9]{1,6}))"));
         if (ok) {

@@ -24,10 +24,13 @@ std::unique_ptr<engine::Engine> MakeEngine(const AppOptions& options) {
     return eng;
 }
 
-int CheckSceneOption(engine::Engine& engine, const AppOptions& options) {
+int CheckSceneOption(const AppOptions& options) {
     if (options.scene.empty()) return -1;
-    if (engine.HasScene(options.scene) && options.scene != scenes::FirstScene()) return -1;
-    std::fprintf(stderr, "--scene: there is no scene %s to move on to from %s\n",
+    // A bare engine knows the scenes' names: nothing is opened or started for the look.
+    engine::Engine bare;
+    scenes::RegisterScenes(bare);
+    if (bare.HasScene(options.scene) && options.scene != scenes::FirstScene()) return -1;
+    std::fprintf(stderr, "tsubaro: --scene: there is no scene %s to move on to from %s\n",
                  options.scene.c_str(), scenes::FirstScene());
     return 2;
 }

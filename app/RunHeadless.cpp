@@ -58,8 +58,16 @@ void FinishRequests(engine::Engine& eng) {
 int RunHeadless(const AppOptions& options) {
     if (!options.screenshot.empty())
         std::fprintf(stderr, "tsubaro: a headless run has no window; --screenshot ignored\n");
+    // The run's lines are the summaries: the game's chatter, from its start on, goes to
+    // --log-file only.
+    if (!options.autoplay.empty()) engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
+    // A trace that cannot be written is the command line's fault: said before the run starts.
+    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
+        std::fprintf(stderr, "tsubaro: error: cannot write the trace file %s\n",
+                     options.trace.c_str());
+        return 2;
+    }
     std::unique_ptr<engine::Engine> eng = MakeEngine(options);
-    if (int code = CheckSceneOption(*eng, options); code >= 0) return code;
     auto& audio = eng->GetService<engine::AudioSystem>();
     if (options.audioWav.empty())
         audio.UseRecording("headless run");
@@ -69,14 +77,8 @@ int RunHeadless(const AppOptions& options) {
     if (engine::RecordingAudioBackend* r = audio.recording()) r->SetKeepHistory(false);
     if (engine::RecordingHaptics* h = eng->GetService<engine::Haptics>().recording())
         h->SetKeepHistory(false);
-    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
-        std::fprintf(stderr, "error: cannot write the trace file %s\n", options.trace.c_str());
-        return 2;
-    }
     StartFirstScene(*eng);
     if (!options.autoplay.empty()) {
-        // The run's lines are the summaries: the game's chatter goes to --log-file only.
-        engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
         tsubaro::AutoplayOptions play;
         play.mode = *tsubaro::Autoplayer::ParseMode(options.autoplay);
         play.seed = options.seed;

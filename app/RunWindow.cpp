@@ -11,7 +11,7 @@
 #include "engine/platform/WindowInput.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SdlRenderBackend.h"
-#include "scenes/autoplay/Autoplayer.h"
+#include "scenes/autoplay/DemoPlay.h"
 
 namespace app {
 
@@ -47,7 +47,6 @@ int RunWindow(const AppOptions& options) {
     int exitCode = 0;
     {
         std::unique_ptr<engine::Engine> eng = MakeEngine(options);
-        if (int code = CheckSceneOption(*eng, options); code >= 0) return code;
         eng->GetService<engine::AudioSystem>().OpenDevice();
         eng->GetService<engine::Haptics>().UseDesktop();
         eng->GetService<engine::UrlOpener>().UseSystem();
@@ -57,10 +56,13 @@ int RunWindow(const AppOptions& options) {
             nullptr;  // the game's own: the menu fades out and quits, the duel ignores it
         StartFirstScene(*eng);
         // In a window the autoplayer is a demonstration: it plays through the same touches.
-        std::unique_ptr<tsubaro::Autoplayer> player;
+        // --runs and --max-turns hold here too: the demonstration stops replaying after its
+        // runs and leaves the game-over screen to the player.
+        std::unique_ptr<tsubaro::DemoPlay> player;
         if (!options.autoplay.empty())
-            player = std::make_unique<tsubaro::Autoplayer>(
-                *eng, *tsubaro::Autoplayer::ParseMode(options.autoplay), options.seed);
+            player = std::make_unique<tsubaro::DemoPlay>(
+                *eng, *tsubaro::Autoplayer::ParseMode(options.autoplay), options.seed, options.runs,
+                options.maxTurns);
 
         engine::FramePacer pacer(60);
         double dt = pacer.Tick();
@@ -68,10 +70,7 @@ int RunWindow(const AppOptions& options) {
             input.SetScreen(window->windowSize(), window->outputSize());
             input.PollEvents();
             engine::FitScreen(*eng, window->outputSize());
-            if (player) {
-                player->BeforeFrame();
-                if (options.runs > 1) player->PressReplay();
-            }
+            if (player) player->BeforeFrame();
             if (options.unpaced) dt = eng->config().fixedDeltaTime;
             eng->Step(static_cast<float>(dt));  // the engine clamps a long frame
             if (!options.screenshot.empty() && eng->frameCount() == options.screenshotFrame) {

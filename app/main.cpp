@@ -25,6 +25,7 @@ std::string DataDirProblem(const std::string& dir) {
 int Run(int argc, char** argv) {
     app::AppOptions options;
     if (int code = app::ParseCommandLine(argc, argv, options); code >= 0) return code;
+    if (int code = app::CheckSceneOption(options); code >= 0) return code;
     if (!options.dataDir.empty())
         if (std::string problem = DataDirProblem(options.dataDir); !problem.empty()) {
             std::fprintf(stderr, "tsubaro: --data-dir %s %s\n", options.dataDir.c_str(),
@@ -32,7 +33,8 @@ int Run(int argc, char** argv) {
             return 2;
         }
     if (!options.logFile.empty() && !engine::Debug::OpenFile(options.logFile)) {
-        std::fprintf(stderr, "error: cannot open log file %s\n", options.logFile.c_str());
+        std::fprintf(stderr, "tsubaro: error: cannot open the log file %s\n",
+                     options.logFile.c_str());
         return 2;
     }
     int code = 1;

@@ -55,45 +55,76 @@ is_our_service() {
         tr '\0' '\n' <"/proc/$pid/cmdline" | head -1 | grep -q 'tsubaro-service$'
 }
 
-# One play command owns the service; a second one at the same time shares it.
+# One play command owns the service; one started while it runs shares it. Every play command
+# holds users.lock shared while its game runs, so the service is stopped only by the last
+# game to end: the owner leaves it to a game still playing, and that game stops it.
 exec 9>"$data/play.lock"
+exec 8>"$data/users.lock"
+owner=0
+finish() {
+    flock -u 8
+    if ((owner)); then
+        if ! flock -n -x 8; then
+            # A game still plays on it: whichever of us ends last stops it.
+            flock -u 9
+            if ! { flock -n -x 8 && flock -n 9; }; then
+                echo "tsubaro: the web service keeps running for the game still using it" >&2
+                return 0
+            fi
+        fi
+    elif ! { flock -n 9 && flock -n -x 8; }; then
+        return 0  # the owner is still there, or another game still plays
+    fi
+    if [[ -z "$service_pid" ]]; then
+        local pid
+        pid=$(cat "$pidfile" 2>/dev/null || true)
+        is_our_service "$pid" && service_pid=$pid
+    fi
+    stop_service
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 if flock -n 9; then
-    if [[ -f "$pidfile" ]]; then
-        old=$(cat "$pidfile")
+    owner=1
+    old=$(cat "$pidfile" 2>/dev/null || true)
+    if is_our_service "$old" && [[ -s "$client" ]] && ! flock -n -x 8; then
+        # Left running for a game that still plays: this run shares it too.
+        echo "tsubaro: sharing the web service a game still uses (pid $old)" >&2
+        service_pid=$old
+    else
         if is_our_service "$old"; then
             echo "tsubaro: replacing the web service left over from an earlier run (pid $old)" >&2
             service_pid=$old
             stop_service
         fi
-        rm -f "$pidfile"
-    fi
-    rm -f "$client"
-    trap stop_service EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
-    "$service_bin" serve --data-dir "$data" --listen 127.0.0.1:0 >>"$data/service.log" 2>&1 9>&- &
-    service_pid=$!
-    echo "$service_pid" >"$pidfile"
-    for _ in $(seq 300); do
-        [[ -s "$client" ]] && break
-        if ! kill -0 "$service_pid" 2>/dev/null; then
-            echo "tsubaro: the web service did not start; see $data/service.log" >&2
-            tail -n 5 "$data/service.log" >&2 || true
-            service_pid=
+        rm -f "$pidfile" "$client"
+        "$service_bin" serve --data-dir "$data" --listen 127.0.0.1:0 >>"$data/service.log" \
+            2>&1 8>&- 9>&- &
+        service_pid=$!
+        echo "$service_pid" >"$pidfile"
+        for _ in $(seq 300); do
+            [[ -s "$client" ]] && break
+            if ! kill -0 "$service_pid" 2>/dev/null; then
+                echo "tsubaro: the web service did not start; see $data/service.log" >&2
+                tail -n 5 "$data/service.log" >&2 || true
+                service_pid=
+                exit 1
+            fi
+            sleep 0.1
+        done
+        if [[ ! -s "$client" ]]; then
+            echo "tsubaro: the web service wrote no $client in 30 s; see $data/service.log" >&2
             exit 1
         fi
-        sleep 0.1
-    done
-    if [[ ! -s "$client" ]]; then
-        echo "tsubaro: the web service wrote no $client in 30 s; see $data/service.log" >&2
-        exit 1
     fi
 else
     echo "tsubaro: sharing the web service of the play command already running" >&2
 fi
+flock -s 8
 url=$(grep -o '"url_root"[[:space:]]*:[[:space:]]*"[^"]*"' "$client" | sed 's/.*"\([^"]*\)"$/\1/')
 echo "tsubaro: web service at $url (data in $data)" >&2
 
 status=0
-build/release/app/tsubaro --online "$client" "$@" 9>&- || status=$?
+build/release/app/tsubaro --online "$client" "$@" 8>&- 9>&- || status=$?
 exit "$status"

@@ -116,6 +116,17 @@ void WindowInput::Handle(const SDL_Event& e) {
             Move(kMouse,
                  FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            const Vec2 at =
+                FromWindow(static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY));
+            if (!Viewport().Contains(at)) break;  // on the bars
+            float notches = e.wheel.preciseY != 0 ? e.wheel.preciseY : e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            // A notch moves a tenth of the picture, whatever the window's size.
+            UI::Of(m_engine).Scroll(at, -notches * Viewport().height * kWheelNotch);
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

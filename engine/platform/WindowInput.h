@@ -13,10 +13,10 @@ namespace engine {
 class Engine;
 
 // Turns the window's events into the engine's input: the mouse and touches as fingers (in
-// renderer pixels), the first of them also as the UI pointer, keys by their names, typed text
-// to the focused field. A press that lands on the letterbox bars, outside the main camera's
-// viewport, is ignored until it lifts. Closing the window quits; so does Escape, until the game
-// takes it over through onEscape.
+// renderer pixels), the first of them also as the UI pointer, the mouse wheel to the scroll area
+// under it, keys by their names, typed text to the focused field. A press that lands on the
+// letterbox bars, outside the main camera's viewport, is ignored until it lifts. Closing the window
+// quits; so does Escape, until the game takes it over through onEscape.
 class WindowInput {
 public:
     explicit WindowInput(Engine& engine);
@@ -31,6 +31,7 @@ public:
 
 private:
     static constexpr std::int64_t kNoPointer = INT64_MIN, kMouse = -1;
+    static constexpr float kWheelNotch = 0.1f;  // of the viewport's height
     Rect Viewport() const;
     Vec2 FromWindow(float x, float y) const;
     int FingerId(std::int64_t sdlFinger);

@@ -40,4 +40,12 @@ public:
     virtual bool UsesDragThreshold() const { return true; }
 };
 
+class ScrollHandler {
+public:
+    virtual ~ScrollHandler() = default;
+    // A mouse wheel turned over the handler: `e.delta` is the move a drag would make, in window
+    // pixels (a turn towards the user drags the content up).
+    virtual void OnScroll(const PointerEventData& e) = 0;
+};
+
 }  // namespace engine

@@ -8,8 +8,9 @@ namespace engine {
 // A vertical scroll area: this object's box is the viewport (children clipped to it), the
 // content box is a direct child whose height code sets to fit its rows. Dragging moves the
 // content; it is kept so that its top never drops below the viewport's top and, when taller,
-// its bottom never rises above the viewport's bottom.
-class ScrollContent : public Component, public DragHandler {
+// its bottom never rises above the viewport's bottom. A mouse wheel over it scrolls it as a
+// drag would.
+class ScrollContent : public Component, public DragHandler, public ScrollHandler {
 public:
     Weak<UIRect> content;
 
@@ -22,6 +23,7 @@ public:
     void Awake() override;
     void LateUpdate() override { SetOffset(offset()); }
     void OnDrag(const PointerEventData& e) override;
+    void OnScroll(const PointerEventData& e) override { OnDrag(e); }
 };
 
 }  // namespace engine

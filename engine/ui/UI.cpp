@@ -160,6 +160,15 @@ bool UI::Click(Vec2 screen) {
     return PointerUp(screen);
 }
 
+bool UI::Scroll(Vec2 screen, float pixels) {
+    Hit hit = Raycast(screen);
+    ScrollHandler* scroll = FindHandler<ScrollHandler>(hit.object).get();
+    if (!scroll) return false;
+    PointerEventData e{screen, screen, {0, -pixels}, hit.canvas->screenMap()};
+    scroll->OnScroll(e);
+    return true;
+}
+
 InputField* UI::focused() const {
     Component* c = m_focus.get();
     return c && c->isActiveAndEnabled() ? static_cast<InputField*>(c) : nullptr;

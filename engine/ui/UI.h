@@ -35,6 +35,9 @@ public:
     bool PointerUp(Vec2 screen);
     // A press and release at one point; true when it made a click.
     bool Click(Vec2 screen);
+    // A mouse wheel turned at a point by `pixels` (positive: towards the user, so the content
+    // under it moves up); true when a scroll handler took it.
+    bool Scroll(Vec2 screen, float pixels);
     bool pointerHeld() const { return m_held; }
 
     // Before the frame's updates, canvases follow the camera, so UI world positions read by

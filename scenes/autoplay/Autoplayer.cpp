@@ -167,9 +167,14 @@ bool Autoplayer::NavigateMenu() {
     // A season dialog over the menu is put away first, as a player would.
     if (engine::GameObject* later = m_engine.Find("SeasonDialogClose"))
         return PressWhenSeen(later, kMenuLook);
-    engine::GameObject* lesson = m_engine.Find("HowToPlayNoMore");
-    if (lesson)
-        return PressWhenSeen(lesson, m_mode == Mode::Human ? kLessonLookHuman : kLessonLook);
+    // The lesson's OK, which keeps the lesson on: the store may be the player's own, and a
+    // demonstration must not turn off what the player has not seen yet.
+    if (engine::GameObject* ok = m_engine.Find("HowToPlayOK")) {
+        const bool watch = m_mode == Mode::Human && !m_lessonWatched;
+        if (!PressWhenSeen(ok, watch ? kLessonLookHuman : kLessonLook)) return false;
+        m_lessonWatched = true;
+        return true;
+    }
     if (engine::GameObject* play = m_engine.Find("PlayButton"))
         return PressWhenSeen(play, kMenuLook);
     m_seen = nullptr;

@@ -23,9 +23,11 @@ namespace tsubaro {
 // "Actions", an action's goals are its children named "Goal<i>" in sequence order, the
 // crazy-tap action is "CrazyTap", and the game-over screen's replay control is "ReplayButton".
 // In "MainMenu" it presses the control named "PlayButton", and, when the how-to-play panel is
-// up (a first play), the panel's "HowToPlayNoMore", which starts the duel and turns the panel
-// off; a season dialog over the menu is closed first with its "SeasonDialogClose". Every mode
-// finds its way through the menu; the modes differ in how they duel.
+// up, the panel's "HowToPlayOK", which starts the duel and keeps the panel on: the store can be
+// the player's own, whose first play still shows the lesson. A human-like player watches the
+// whole lesson once. A season dialog over the menu is closed first with its
+// "SeasonDialogClose". Every mode finds its way through the menu; the modes differ in how they
+// duel.
 class Autoplayer {
 public:
     enum class Mode { Perfect, Human, Idle };
@@ -81,6 +83,7 @@ private:
     int m_gameOverFrames = 0;
     engine::Weak<engine::GameObject> m_seen;  // the menu control being looked at
     int m_seenFrames = 0;
+    bool m_lessonWatched = false;
     int m_taps = 0;
 };
 

@@ -27,7 +27,7 @@ void BuildSignUp(engine::Engine&) {
     devkit::Label(form, "Hint", centre, {0, 250}, {960, 140},
                   "Your name goes with every pattern you send.", 42, TextAnchor::MiddleCenter,
                   c::kDim);
-    devkit::Label(form, "UserLabel", centre, {-280, 110}, {400, 70}, "Name", 46);
+    devkit::Label(form, "UserLabel", centre, {-180, 110}, {400, 70}, "Name", 46);
     signUp->m_user = devkit::Field(form, "User", centre, {0, 20}, {760, 110}, "", 52);
     engine::Button* button = devkit::Button(form, "SignUpButton", centre, {0, -170}, {520, 140},
                                             "Sign up", c::kAccent, 60);

@@ -89,6 +89,11 @@ TEST(App, CommandLinesAndTheirOutcomes) {
         {"--window-size big", 2, "--window-size: expected WIDTHxHEIGHT"},
         {"--window-size 00x00", 2, "each from 64 to 16384 pixels, got \"00x00\""},
         {"--window-size 99999x99999", 2, "got \"99999x99999\""},
+        {"--window-size ''", 2, "tsubaro: --window-size: expected WIDTHxHEIGHT"},
+        // Found before any window is tried, so there is no fallback and no start-up chatter.
+        {"--scene Nowhere", 2, "tsubaro: --scene: there is no scene Nowhere"},
+        {"--headless --frames 2 --trace /", 2, "tsubaro: error: cannot write the trace file /"},
+        {"--headless --frames 2 --log-file /", 2, "tsubaro: error: cannot open the log file /"},
         {"--headless --frames 2 --audio-wav /no/such/dir/x.wav", 1, "cannot write"},
     };
     for (const Case& c : cases) {
@@ -234,4 +239,42 @@ TEST(App, TwoAutoplayRunsWithTheSameSeedWriteTheSameTrace) {
     EXPECT_GT(a.size(), 1000u);
     EXPECT_TRUE(a == b) << "traces differ";
     EXPECT_EQ(Count(a, "\"ev\":\"gameover\""), 2);
+}
+
+TEST(App, AnAutoplayRunShowsItsSummariesAndNoChatterWhileTheLogFileGetsItAll) {
+    // Headless as asked, and headless because there is no display: the console holds the
+    // summaries (and the fallback's own line), never the start-up's debug lines.
+    struct Case {
+        std::string environment, args, firstLine;
+    } cases[] = {
+        {kNoDisplay, "--headless --autoplay idle --seed 2", ""},
+        {kNoDisplay, "--autoplay idle --seed 2", kFallback},
+    };
+    for (const Case& c : cases) {
+        const std::string dataDir = ::testing::TempDir() + "/tsubaro-quiet";
+        const std::string logFile = ::testing::TempDir() + "/tsubaro-quiet.log";
+        std::filesystem::remove_all(dataDir);
+        Outcome run = Tsubaro(c.environment, c.args + " --log-file '" + logFile + "'", dataDir);
+        ASSERT_EQ(run.exitCode, 0) << c.args << "\n" << run.output;
+        std::string expected = "run 1: score 0, samurai defeated 0, turn reached 1";
+        if (!c.firstLine.empty()) expected = c.firstLine;
+        std::size_t lines = 0;
+        for (std::size_t at = 0, end; at < run.output.size(); at = end + 1, ++lines) {
+            end = run.output.find('\n', at);
+            if (end == std::string::npos) end = run.output.size();
+            const std::string line = run.output.substr(at, end - at);
+            const bool known = line.rfind("run 1: ", 0) == 0 || line.rfind(kFallback, 0) == 0;
+            EXPECT_TRUE(known) << c.args << ": unexpected console line \"" << line << "\"";
+        }
+        EXPECT_EQ(lines, c.firstLine.empty() ? 1u : 2u) << c.args << "\n" << run.output;
+        EXPECT_EQ(run.output.rfind(expected, 0), 0u) << c.args << "\n" << run.output;
+        std::string log;
+        if (std::FILE* f = std::fopen(logFile.c_str(), "rb")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) log.append(buf, n);
+            std::fclose(f);
+        }
+        EXPECT_NE(log.find("Audio: no audio device (headless run)"), std::string::npos) << log;
+        EXPECT_NE(log.find("Online features off"), std::string::npos) << log;
+    }
 }

@@ -21,6 +21,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/UIRect.h"
 #include "online/ServiceProcess.h"
 #include "scenes/GameScenes.h"
 #include "scenes/devtools/DevScenes.h"
@@ -435,6 +436,16 @@ TEST_F(SignUp, ANameWithASpaceAndAnAmpersandArrivesAsTyped) {
     EXPECT_NE(targets[0].find("&user=Ana%20%26%20Bo&date="), std::string::npos) << targets[0];
     EXPECT_EQ(Params(targets[0])["user"], "Ana & Bo");
     EXPECT_EQ(Query(targets[0]).size(), 5u);
+}
+
+TEST_F(SignUp, TheNameLabelStandsOverTheLeftEdgeOfItsField) {
+    eng->LoadSceneImmediate(tsubaro::kSignUpScene);
+    Step(1);
+    auto left = [&](const char* name) {
+        engine::UIRect* r = engine::UIRect::Of(*eng->Find(name));
+        return r->anchoredPosition().x - r->size().x * r->pivot().x;
+    };
+    EXPECT_NEAR(left("UserLabel"), left("User"), 1.0f);
 }
 
 TEST_F(SignUp, AStoredNameGoesStraightToTheMaker) {

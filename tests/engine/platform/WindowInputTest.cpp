@@ -8,6 +8,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ScrollContent.h"
+#include "engine/ui/UIRect.h"
 
 using namespace engine;
 
@@ -213,4 +215,54 @@ TEST_F(WindowInputTest, FittingFollowsTheWindowShape) {
         EXPECT_NEAR(v.width, c.viewport.width, 0.01f);
         EXPECT_NEAR(v.height, c.viewport.height, 0.01f);
     }
+}
+
+TEST_F(WindowInputTest, TheMouseWheelScrollsTheScrollAreaUnderThePointer) {
+    // A 400 x 400 viewport in the middle of the canvas holding 1,000 units of rows.
+    auto* canvas = Make("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto* viewport = Make("Viewport", canvas);
+    viewport->AddComponent<Image>()->rect().SetSizeDelta({400, 400});  // x 300..700, y 280..680
+    auto* rows = Make("Rows", viewport);
+    UIRect* rowsBox = rows->AddComponent<UIRect>();
+    rowsBox->SetAnchor({0.5f, 1});
+    rowsBox->SetPivot({0.5f, 1});
+    rowsBox->SetSizeDelta({400, 1000});
+    auto* scroll = viewport->AddComponent<ScrollContent>();
+    scroll->content = rowsBox;
+    Frames(1);
+    ASSERT_GT(scroll->maxOffset(), 500.0f);
+    auto wheel = [](int notches, int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = notches;  // positive: away from the user, towards the top
+        e.wheel.preciseY = static_cast<float>(notches);
+        e.wheel.mouseX = x;
+        e.wheel.mouseY = y;
+        return e;
+    };
+    struct Case {
+        const char* name;
+        SDL_Event event;
+        bool scrolls;
+    } cases[] = {
+        {"towards the user, over the rows", wheel(-2, 500, 480), true},
+        {"away from the user, back to the top", wheel(2, 500, 480), true},
+        {"over the canvas but off the rows", wheel(-2, 250, 480), false},
+        {"on a letterbox bar", wheel(-2, 100, 480), false},
+    };
+    for (const Case& c : cases) {
+        const float before = scroll->offset();
+        Send(c.event);
+        Frames(1);
+        if (c.scrolls)
+            EXPECT_NE(scroll->offset(), before) << c.name;
+        else
+            EXPECT_EQ(scroll->offset(), before) << c.name;
+    }
+    EXPECT_EQ(scroll->offset(), 0.0f);
+    Send(wheel(-2, 500, 480));
+    EXPECT_GT(scroll->offset(), 0.0f) << "towards the user shows the rows further down";
+    for (int i = 0; i < 100; ++i) Send(wheel(-5, 500, 480));
+    EXPECT_EQ(scroll->offset(), scroll->maxOffset()) << "never past the last row";
 }
