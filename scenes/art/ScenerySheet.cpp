@@ -27,9 +27,13 @@ void Sky(Canvas& c) {
         float t = y / static_cast<float>(c.height() - 1);
         return t < 0.6f ? Mix(top, mid, t / 0.6f) : Mix(mid, low, (t - 0.6f) / 0.4f);
     });
-    c.SetFrame(0, 0);
-    c.Circle({58, -86}, 22, Alpha(Hex(0xfff1d0), 0.35f));
-    c.Circle({58, -86}, 16, Hex(0xfff1d0));
+}
+
+// Its own picture, so the scenes set it behind the far hills.
+void Sun(Canvas& c) {
+    c.SetFrame(c.width() / 2.0f, c.height() / 2.0f);
+    c.Circle({0, 0}, 22, Alpha(Hex(0xfff1d0), 0.35f));
+    c.Circle({0, 0}, 16, Hex(0xfff1d0));
 }
 
 // A ridge line filled down to the bottom of the picture, periodic over kPeriod.
@@ -106,6 +110,7 @@ void RegisterScenerySheet() {
     engine::SpriteSheets::Register(kSheetScenery, [](engine::SpriteSheet& s) {
         Atlas a;
         a.Add("bg_sky", 90, 160, 16, {0.5f, 0.5f}, Sky);
+        a.Add("bg_sun", 48, 48, 16, {0.5f, 0.5f}, Sun);
         a.Add("bg_hills_far", kLayerW, 120, kLayerPpu, {0.5f, 0}, [](Canvas& c) {
             Ridge(c, 62, {22, 9, 4}, {1, 3, 7}, 0.4f, Hex(0x8a5a8c), Hex(0xa77aa8));
         });

@@ -77,6 +77,7 @@ constexpr int kTouchLayer = 9;
 // Draw order, back to front.
 enum Order {
     kSky = -100,
+    kSun = -95,
     kHillsFar = -90,
     kHillsNear = -85,
     kTrees = -80,
@@ -129,6 +130,10 @@ void BuildScenery(LevelParts& p) {
     GameObject* sky = Obj("Sky", scenery);
     Sprite(sky, kSheetScenery, "bg_sky", kSky);
     sky->transform().localScale = {1.1f, 1.1f, 1};
+    // Low over the far hills, which hide its lower half.
+    GameObject* sun = Obj("Sun", scenery, {0.9f, 0.8f, 0});
+    Sprite(sun, kSheetScenery, "bg_sun", kSun);
+    sun->transform().localScale = {1.1f, 1.1f, 1};
     struct Layer {
         const char* name;
         const char* sprite;

@@ -22,7 +22,9 @@ using engine::Vec2;
 
 namespace {
 
-constexpr Vec2 kRest{250, -210};  // where the finger waits between lessons
+// Where the finger waits between lessons: up in the corner, clear of the pictures and of the
+// caption along the bottom.
+constexpr Vec2 kRest{330, 330};
 constexpr int kTrailDots = 16;
 
 struct Step {
@@ -112,7 +114,7 @@ std::vector<Lesson> Lessons() {
                     {kRest, 0.45f, false}}});
     out.push_back({"DemoDiagonal",
                    "Diagonal arrows too",
-                   {{{-135, -75}, 0.5f, false},
+                   {{{-135, -40}, 0.5f, false},
                     {{150, 210}, 0.4f, true},
                     {{150, 210}, 0.3f, false},
                     {kRest, 0.45f, false}}});
@@ -133,7 +135,7 @@ GameObject* BuildHowToPlayPanel(GameObject* canvas, Play* play) {
     kit::Stretch(panel);
     kit::ImageOf(panel, {0.03f, 0.02f, 0.06f, 0.72f}, nullptr, true);  // catches the menu's taps
     GameObject* card = Picture(panel, "Card", {0.5f, 0.5f}, {0, 30}, {960, 1560}, nullptr,
-                               art::Hex(0x2c2a5a, 0.96f), true);
+                               art::Hex(0x2c2a5a), true);
     GameObject* title = Label(card, "Title", {0.5f, 1}, {0, -120}, {900, 200}, "How to play", 110,
                               art::Hex(0xf6ead2), true);
     auto* manager = panel->AddComponent<InstructionsManager>();

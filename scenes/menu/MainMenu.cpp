@@ -36,6 +36,7 @@ namespace {
 constexpr float kGroundY = -0.4f;
 enum Order {
     kSky = -100,
+    kSun = -95,
     kHillsFar = -90,
     kHillsNear = -85,
     kTrees = -80,
@@ -49,6 +50,8 @@ enum Order {
 void BuildWorld() {
     GameObject* world = kit::Obj("Scenery");
     kit::Sprite(kit::Obj("Sky", world), kSheetScenery, "bg_sky", kSky);
+    // Low over the far hills, which hide its lower half.
+    kit::Sprite(kit::Obj("Sun", world, {0.8f, 1.5f, 0}), kSheetScenery, "bg_sun", kSun);
     struct Layer {
         const char* name;
         const char* sprite;

@@ -154,7 +154,13 @@ void BuildTagDialog(GameObject* canvas, Play* play, RankingManager* board) {
     OnPress(suggest, play, tags, [tags] { tags->GetSuggestedName(); });
     OnPress(done, play, tags, [dialog] { dialog->SetActive(false); });
 
-    auto open = [dialog] { dialog->SetActive(true); };
+    // A first start that found no service blinked its error in the closed dialog: with no tag
+    // yet, opening asks for the suggestion again, and its answer or error shows where the
+    // player looks.
+    auto open = [dialog, tags] {
+        dialog->SetActive(true);
+        tags->TryFirstTimeRegister();
+    };
     OnPress(board->gameObject().FindChild("RankingTagButton"), play, tags, open);
     GameObject* slot = canvas->FindChild("PlayerTagSlot");
     GameObject* button = Pressable(slot, "PlayerTagButton", {0.5f, 0.5f}, {0, 0}, {440, 110},

@@ -206,4 +206,19 @@ TEST_F(FirstStartOffline, ShowsTheConnectionErrorAndLeavesTheFieldEmpty) {
     EXPECT_FALSE(store().HasKey("PlayerTag"));
 }
 
+TEST_F(FirstStartOffline, OpeningTheDialogLaterAsksAgainAndSaysSo) {
+    ASSERT_TRUE(Settled());
+    eng->StepSeconds(tags()->m_numberOfBlinks * tags()->m_blinkDuration + 0.2);
+    ASSERT_FALSE(tags()->m_errorText->gameObject().activeSelf());
+    // The dialog stays closed at the start: the menu's Play is not covered.
+    EXPECT_FALSE(eng->Find("PlayerTagDialog", true)->activeSelf());
+    ASSERT_TRUE(Click("PlayerTagButton"));
+    ASSERT_TRUE(Settled());
+    Frames(1);
+    EXPECT_TRUE(eng->Find("PlayerTagDialog", true)->activeInHierarchy());
+    EXPECT_TRUE(tags()->m_errorText->gameObject().activeInHierarchy());
+    EXPECT_EQ(tags()->m_errorText->text(), kNoConnection);
+    EXPECT_FALSE(store().HasKey("PlayerTag"));
+}
+
 }  // namespace
