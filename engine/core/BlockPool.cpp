@@ -3,11 +3,9 @@
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define ENGINE_POOL_OFF 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ENGINE_POOL_OFF 1
-#endif
+constexpr bool kPoolOn = false;
+#else
+constexpr bool kPoolOn = true;
 #endif
 
 namespace engine {
@@ -28,30 +26,27 @@ std::size_t ClassOf(std::size_t size) {
 }  // namespace
 
 void* BlockPool::Allocate(std::size_t size) {
-#ifndef ENGINE_POOL_OFF
     const std::size_t c = ClassOf(size);
-    if (c < kClasses) {
+    if (kPoolOn && c < kClasses) {
         if (FreeBlock* b = g_free[c]) {
             g_free[c] = b->next;
             return b;
         }
-        return ::operator new(c* kGrain);
+        const std::size_t bytes = c * kGrain;
+        return ::operator new(bytes);
     }
-#endif
     return ::operator new(size);
 }
 
 void BlockPool::Release(void* block, std::size_t size) noexcept {
     if (!block) return;
-#ifndef ENGINE_POOL_OFF
     const std::size_t c = ClassOf(size);
-    if (c < kClasses) {
+    if (kPoolOn && c < kClasses) {
         auto* b = static_cast<FreeBlock*>(block);
         b->next = g_free[c];
         g_free[c] = b;
         return;
     }
-#endif
     ::operator delete(block);
 }
 
