@@ -42,6 +42,13 @@ void Texture::PaintNow() const {
     paint(const_cast<Texture&>(*this));
 }
 
+bool Texture::Assign(std::vector<std::uint8_t> rgba) {
+    if (rgba.size() != static_cast<std::size_t>(m_width) * m_height * 4) return false;
+    Paint();
+    m_rgba = std::move(rgba);
+    return true;
+}
+
 bool Texture::ReleasePixels() const {
     if (!m_repaint || m_paint) return false;
     const std::size_t count = static_cast<std::size_t>(m_width) * m_height;

@@ -38,6 +38,10 @@ public:
         return m_rgba;
     }
 
+    // Replaces every pixel at once (a painter restoring a kept copy); a buffer of the wrong
+    // size is refused.
+    bool Assign(std::vector<std::uint8_t> rgba);
+
     Color GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Color c);  // channels clamped to 0..1; outside: ignored
 
