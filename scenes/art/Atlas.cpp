@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "ArtVersion.h"
 #include "engine/core/Debug.h"
@@ -40,16 +39,28 @@ std::string KeptFile(const std::string& folder, const std::string& sheet, const 
 }
 
 bool ReadKept(const std::string& file, engine::Texture& into) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    std::vector<std::uint8_t> px((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
+    const std::size_t size = static_cast<std::size_t>(in.tellg());
+    if (size != static_cast<std::size_t>(into.width()) * into.height() * 4) return false;
+    std::vector<std::uint8_t> px(size);  // read straight in, at its full size
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(size)))
+        return false;
     return into.Assign(std::move(px));
 }
 
 void Keep(const std::string& folder, const std::string& file, const engine::Texture& t) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    // The sheet's copies from older art or layouts are of no more use.
+    const std::string name = std::filesystem::path(file).filename().string();
+    const std::string prefix = name.substr(0, name.rfind('-') + 1);
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string other = e.path().filename().string();
+        if (other != name && other.rfind(prefix, 0) == 0 && e.path().extension() == ".rgba")
+            std::filesystem::remove(e.path(), ec);
+    }
     const auto& px = t.rgba();
     std::string error;
     if (!engine::WriteFileAtomically(file, std::string(px.begin(), px.end()), error))

@@ -53,8 +53,11 @@ TEST_F(AtlasKeeping, APaintedSheetIsReadBackWhileItsLayoutStaysTheSame) {
 
     engine::SpriteSheet resized{"kept sheet"};
     EXPECT_NE(Sheet(resized, 20)->rgba().size(), painted.size());
-    EXPECT_EQ(draws, 4);  // another layout: painted, and kept beside the first
-    EXPECT_EQ(Files().size(), 2u);
+    EXPECT_EQ(draws, 4);  // another layout: painted, and kept in place of the first
+    ASSERT_EQ(Files().size(), 1u);
+    engine::SpriteSheet other{"other sheet"};
+    Sheet(other)->rgba();
+    EXPECT_EQ(Files().size(), 2u);  // another sheet's copy stays beside it
 }
 
 TEST_F(AtlasKeeping, AKeptFileOfTheWrongSizeIsPaintedOverAndNothingIsKeptWithNoFolder) {
