@@ -11,6 +11,7 @@
 #include "engine/platform/WindowInput.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SdlRenderBackend.h"
+#include "scenes/art/Atlas.h"
 #include "scenes/autoplay/DemoPlay.h"
 
 namespace app {
@@ -44,6 +45,8 @@ int RunWindow(const AppOptions& options) {
     // The console shows what needs a look; the whole debug log goes to --log-file.
     engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
 
+    // A window paints the art on its first frame: kept on disk, later starts read it back.
+    Velmora::Tsubaro::art::Atlas::KeepPaintedIn(Velmora::Tsubaro::art::Atlas::UserCacheFolder());
     int exitCode = 0;
     {
         std::unique_ptr<engine::Engine> eng = MakeEngine(options);

@@ -4,6 +4,8 @@
 
 namespace bench {
 std::size_t AllocationsSoFar();
+// While on, every allocation prints its call stack to stderr (to find the sites).
+void PrintAllocationSites(bool on);
 // Counts heap allocations made while it lives.
 class AllocScope {
 public:

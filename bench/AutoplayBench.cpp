@@ -187,10 +187,16 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
         constexpr int kFirstTurn = 5, kLastTurn = 305;
         while (TimeController::m_rounds <= kLastTurn && !player.gameOverShowing()) {
             player.BeforeFrame();
+            // TSUBARO_ALLOC_SITES=N prints where the frames of turn N allocate.
+            static const int sitesTurn = std::getenv("TSUBARO_ALLOC_SITES")
+                                             ? std::atoi(std::getenv("TSUBARO_ALLOC_SITES"))
+                                             : 0;
+            bench::PrintAllocationSites(sitesTurn && TimeController::m_rounds == sitesTurn);
             const std::size_t a0 = bench::AllocationsSoFar();
             const auto t0 = Clock::now();
             eng.Step(1.0f / 60);
             const auto t1 = Clock::now();
+            bench::PrintAllocationSites(false);
             const std::size_t made = bench::AllocationsSoFar() - a0;
             const int round = TimeController::m_rounds;
             if (round == kFirstTurn && turnsFrom == 0) {

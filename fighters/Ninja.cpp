@@ -16,7 +16,8 @@ void Raise(Velmora_Utils::GameEvent::GameEvent* e) {
     if (e) e->Raise();
 }
 
-void Vibrate(const char* id) {
+// Pattern ids as strings made once: the longer ones would be built on the heap every hit.
+void Vibrate(const std::string& id) {
     if (VibrationManager::Instance) VibrationManager::Instance->PlayVibration(id);
 }
 
@@ -43,9 +44,11 @@ void Ninja::SetHit() {
     m_clipsContainer.PlayOneShot("hit");
     if (TimeController::m_isLastTurn) {
         m_clipsContainer.PlayOneShot("thunder");
-        Vibrate("NINJA_WINS");
+        static const std::string kWins = "NINJA_WINS";
+        Vibrate(kWins);
     } else {
-        Vibrate("NINJA_WINS_MULTI");
+        static const std::string kWinsMulti = "NINJA_WINS_MULTI";
+        Vibrate(kWinsMulti);
     }
     SetVisualHit();
 }
@@ -67,7 +70,8 @@ void Ninja::SetCrazyTapHit() {
 void Ninja::OnSamuraiEndure() {
     Shake(true);
     m_clipsContainer.PlayOneShot("blocked_hit");
-    Vibrate("SAMURAI_BLOCKS");
+    static const std::string kBlocks = "SAMURAI_BLOCKS";
+    Vibrate(kBlocks);
 }
 
 void Ninja::OnSamuraiForceEndure() {

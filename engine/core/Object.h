@@ -1,13 +1,31 @@
 #pragma once
 #include <memory>
 
+#include "engine/core/BlockPool.h"
+
 namespace engine {
+
+// Hands std containers and shared tokens the pool's blocks.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}  // NOLINT: rebinding is implicit
+    T* allocate(std::size_t n) { return static_cast<T*>(BlockPool::Allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { BlockPool::Release(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PoolAllocator<U>&) const noexcept {
+        return true;
+    }
+};
 
 // Every engine object carries a life token; weak references check it, so a freed slot that
 // gets reused at the same address is never mistaken for the old object.
 class Object {
 public:
-    Object() : m_life(std::make_shared<char>(0)) {}
+    ENGINE_POOLED_ALLOCATION
+    Object() : m_life(std::allocate_shared<char>(PoolAllocator<char>{}, 0)) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object() = default;

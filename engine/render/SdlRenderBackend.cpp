@@ -230,6 +230,7 @@ SDL_Texture* SdlRenderBackend::TextureOf(const Texture& texture, int& w, int& h)
                                           SDL_TEXTUREACCESS_STATIC, entry.width, entry.height);
         if (entry.texture) {
             SDL_UpdateTexture(entry.texture, nullptr, texture.rgba().data(), entry.width * 4);
+            m_uploaded.push_back(&texture);
             SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
         } else {
@@ -259,6 +260,7 @@ SDL_Texture* SdlRenderBackend::MaskTextureOf(const Sprite& sprite, float cutoff,
                                           SDL_TEXTUREACCESS_STATIC, entry.width, entry.height);
         if (entry.texture) {
             SDL_UpdateTexture(entry.texture, nullptr, shape.data(), entry.width * 4);
+            m_uploaded.push_back(&source);
             SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
         }
         it = m_masks.emplace(std::move(key), entry).first;
@@ -338,15 +340,9 @@ bool SdlRenderBackend::Transparent(const Texture& texture, const Rect& area) {
     m_key = std::to_string(texture.id());
     for (int v : {x0, y0, x1, y1}) m_key += ':' + std::to_string(v);
     if (auto it = m_transparent.find(m_key); it != m_transparent.end()) return it->second;
-    bool clear = true;
-    const auto& rgba = texture.rgba();
-    for (int y = y0; y < y1 && clear; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (rgba[(static_cast<std::size_t>(y) * texture.width() + x) * 4 + 3] != 0) {
-                clear = false;
-                break;
-            }
+    const bool clear = texture.ClearIn(x0, y0, x1, y1);
     m_transparent.emplace(m_key, clear);
+    m_uploaded.push_back(&texture);  // looked at, maybe painted for it: dropped at the end too
     return clear;
 }
 
@@ -639,6 +635,8 @@ void SdlRenderBackend::DrawTrail(const TrailDraw& d) {
 void SdlRenderBackend::EndFrame() {
     FlushLeading();
     SDL_RenderSetClipRect(m_renderer, nullptr);
+    for (const Texture* t : m_uploaded) t->ReleasePixels();
+    m_uploaded.clear();
 }
 
 }  // namespace engine

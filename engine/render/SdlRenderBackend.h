@@ -76,6 +76,10 @@ private:
         std::int64_t lastUsed = 0;
     };
     static constexpr int kMeasureSize = 64;  // pixels of the faces used for measuring
+    // Textures whose pixels were read this frame (uploads, masks, clear-area checks): at its
+    // end they drop their own copy (lazy art paints again if asked), so a window holds its
+    // art once, in SDL.
+    std::vector<const Texture*> m_uploaded;
 
     TTF_Font* OpenFace(int style, int pixelSize);
     TTF_Font* Face(bool bold, bool italic, int pixelSize);

@@ -27,9 +27,10 @@ Texture::Texture(int width, int height, Deferred)
 
 std::shared_ptr<Texture> Texture::Lazy(int width, int height, std::function<void(Texture&)> paint) {
     auto t = std::shared_ptr<Texture>(new Texture(width, height, Deferred{}));
-    if (paint)
+    if (paint) {
+        t->m_repaint = paint;
         t->m_paint = std::move(paint);
-    else
+    } else
         t->m_rgba.assign(static_cast<std::size_t>(t->m_width) * t->m_height * 4, 0);
     return t;
 }
@@ -39,6 +40,41 @@ void Texture::PaintNow() const {
     m_paint = nullptr;  // painted from here on, so the painter's SetPixel calls go through
     m_rgba.assign(static_cast<std::size_t>(m_width) * m_height * 4, 0);
     paint(const_cast<Texture&>(*this));
+}
+
+bool Texture::Assign(std::vector<std::uint8_t> rgba) {
+    if (rgba.size() != static_cast<std::size_t>(m_width) * m_height * 4) return false;
+    Paint();
+    m_rgba = std::move(rgba);
+    return true;
+}
+
+bool Texture::ReleasePixels() const {
+    if (!m_repaint || m_paint) return false;
+    const std::size_t count = static_cast<std::size_t>(m_width) * m_height;
+    m_opaque.assign((count + 63) / 64, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        if (m_rgba[i * 4 + 3] != 0) m_opaque[i / 64] |= std::uint64_t{1} << (i % 64);
+    std::vector<std::uint8_t>().swap(m_rgba);
+    m_paint = m_repaint;
+    return true;
+}
+
+bool Texture::ClearIn(int x0, int y0, int x1, int y1) const {
+    x0 = std::clamp(x0, 0, m_width);
+    x1 = std::clamp(x1, x0, m_width);
+    y0 = std::clamp(y0, 0, m_height);
+    y1 = std::clamp(y1, y0, m_height);
+    const bool fromBits = m_paint && !m_opaque.empty();
+    if (!fromBits) Paint();
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * m_width + x;
+            const bool seen =
+                fromBits ? (m_opaque[i / 64] >> (i % 64)) & 1 : m_rgba[i * 4 + 3] != 0;
+            if (seen) return false;
+        }
+    return true;
 }
 
 std::shared_ptr<Texture> Texture::Generate(int width, int height,

@@ -23,6 +23,12 @@ public:
     static std::shared_ptr<Texture> Lazy(int width, int height,
                                          std::function<void(Texture&)> paint);
     bool painted() const { return !m_paint; }
+    // Drops the pixels of a lazy texture once their copy lives elsewhere (a backend's upload);
+    // the next look paints them again. Which pixels are see-through is kept, a bit each, so
+    // ClearIn needs no repaint. False (and nothing dropped) for a texture that cannot repaint.
+    bool ReleasePixels() const;
+    // Whether every pixel in columns x0..x1 and rows y0..y1 (ends excluded) is fully clear.
+    bool ClearIn(int x0, int y0, int x1, int y1) const;
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -31,6 +37,10 @@ public:
         Paint();
         return m_rgba;
     }
+
+    // Replaces every pixel at once (a painter restoring a kept copy); a buffer of the wrong
+    // size is refused.
+    bool Assign(std::vector<std::uint8_t> rgba);
 
     Color GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Color c);  // channels clamped to 0..1; outside: ignored
@@ -47,6 +57,8 @@ private:
     std::uint64_t m_id;
     mutable std::vector<std::uint8_t> m_rgba;
     mutable std::function<void(Texture&)> m_paint;
+    mutable std::function<void(Texture&)> m_repaint;  // a lazy texture's painter, kept
+    mutable std::vector<std::uint64_t> m_opaque;      // a bit per pixel with any alpha
 };
 
 }  // namespace engine

@@ -36,8 +36,12 @@ public:
         RoutineTask* task = nullptr;
         std::coroutine_handle<> continuation;
         bool finished = false;
-        bool failed = false;  // ended by a throw: the whole task ends, no parent goes on
-        Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+        bool failed = false;      // ended by a throw: the whole task ends, no parent goes on
+        ENGINE_POOLED_ALLOCATION  // routine frames come and go every turn
+            Routine
+            get_return_object() {
+            return Routine(Handle::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -69,6 +73,7 @@ private:
 enum class WaitKind { None, Frame, Seconds, Until };
 
 struct RoutineTask {
+    ENGINE_POOLED_ALLOCATION
     std::uint64_t id = 0;
     Component* owner = nullptr;
     Weak<Component> ownerRef;

@@ -43,10 +43,14 @@ void VibrationManager::PlayVibration(const std::string& id) {
     if (!m_on || !m_vibrationsContainer) return;
     const VibrationPlayable* playable = m_vibrationsContainer->GetPlayable(id);
     if (!playable) return;
-    StartRoutine(Vibrate(playable->m_vibrationRows));
+    StartRoutine(VibrateRows(playable->m_vibrationRows));
 }
 
 engine::Routine VibrationManager::Vibrate(std::vector<VibrationClip> rows) {
+    co_await VibrateRows(rows);
+}
+
+engine::Routine VibrationManager::VibrateRows(const std::vector<VibrationClip>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const float d = rows[i].m_duration;
         const std::string row = std::to_string(i);

@@ -27,6 +27,8 @@ private:
     void InitializeState();
     // Uses no state of the manager: several runs may go side by side.
     static engine::Routine Vibrate(std::vector<VibrationClip> rows);
+    // The same over a pattern of the container, which lives as long as the run's data: no copy.
+    static engine::Routine VibrateRows(const std::vector<VibrationClip>& rows);
 };
 
 // A scene's way to ask for a pattern by id, from animation events and responses.

@@ -19,6 +19,12 @@ public:
     void Add(std::string name, int width, int height, float pixelsPerUnit, Vec2 pivot, Draw draw);
     void Build(engine::SpriteSheet& sheet) const;
 
+    // Where painted sheets are kept between runs ("" keeps none, the default): a sheet painted
+    // once is read back from there while the art's code and the sheet's layout stay the same.
+    static void KeepPaintedIn(std::string folder);
+    // The user's cache folder for them: $XDG_CACHE_HOME/tsubaro/art, else ~/.cache/tsubaro/art.
+    static std::string UserCacheFolder();
+
 private:
     struct Entry {
         std::string name;

@@ -47,6 +47,8 @@ void RecolourArmour(const engine::SpriteSheet& from, engine::SpriteSheet& to, fl
                     s->texture->width(), s->texture->height(),
                     [source = s->texture, hueDeg](engine::Texture& into) {
                         const engine::Texture& src = *source;
+                        // A source painted only for this goes back to how it was found.
+                        const bool wasPainted = src.painted();
                         const auto& px = src.rgba();
                         for (int y = 0; y < src.height(); ++y)
                             for (int x = 0; x < src.width(); ++x) {
@@ -54,6 +56,7 @@ void RecolourArmour(const engine::SpriteSheet& from, engine::SpriteSheet& to, fl
                                 if (px[i + 3] == 0) continue;
                                 into.SetPixel(x, y, Turn(src.GetPixel(x, y), hueDeg));
                             }
+                        if (!wasPainted) src.ReleasePixels();
                     });
             }
             tex = t;

@@ -464,7 +464,8 @@ void BuildActions(LevelParts& p, LevelAssets& a) {
         cross->transform().localPosition = {-0.3f, 0, 0};  // just above the mark
         cross->transform().localScale = {2, 1, 1};
         auto* cr = cross->AddComponent<engine::SpriteRenderer>();
-        cr->sprite = engine::SpriteSheets::Find(kSheetInterface, "bar_register_fail");
+        static const std::string kFailSprite = "bar_register_fail";  // past the short-string size
+        cr->sprite = engine::SpriteSheets::Find(kSheetInterface, kFailSprite);
         cr->sortingOrder = kIndicator;
         cross->SetActive(false);
         return rootMark;

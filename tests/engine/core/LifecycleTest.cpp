@@ -335,3 +335,29 @@ TEST_F(Lifecycle, DestructionKeepsTheOrderOfWhatStays) {
     EXPECT_EQ(j.Count("P12:OnDestroy"), 1);
     EXPECT_EQ(j.Count("P10:Update"), 0);
 }
+
+TEST_F(Lifecycle, ObjectsMadeInPlaceOfFreedOnesAreNewToWeakReferences) {
+    // Freed objects and components leave their blocks for the next of their size, so a new
+    // object often sits where an old one was: references to the old one must still read dead.
+    std::vector<Weak<GameObject>> oldObjects;
+    std::vector<Weak<Probe>> oldProbes;
+    std::vector<const void*> oldAddresses;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<GameObject*> made;
+        for (int i = 0; i < 8; ++i) {
+            made.push_back(Make("o" + std::to_string(i)));
+            Probe* p = AddProbe(made.back(), j, "P" + std::to_string(i));
+            for (const Weak<GameObject>& w : oldObjects) EXPECT_NE(w.get(), made.back());
+            for (const Weak<Probe>& w : oldProbes) EXPECT_NE(w.get(), p);
+            oldObjects.emplace_back(made.back());
+            oldProbes.emplace_back(p);
+            oldAddresses.push_back(made.back());
+        }
+        Frames(1);
+        for (GameObject* o : made) Destroy(o);
+        Frames(1);
+        for (const Weak<GameObject>& w : oldObjects) EXPECT_FALSE(w.alive());
+        for (const Weak<Probe>& w : oldProbes) EXPECT_FALSE(w.alive());
+    }
+    EXPECT_EQ(j.Count("P0:OnDestroy"), 3);
+}

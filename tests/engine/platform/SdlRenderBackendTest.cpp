@@ -120,6 +120,30 @@ TEST_F(SdlDrawTest, TexturedSpritesTurnCounterClockwiseAndFlipAboutTheirPivot) {
     }
 }
 
+TEST_F(SdlDrawTest, LazyArtKeepsOneCopyOnceUploadedAndPaintsAgainIfAskedForIt) {
+    int paints = 0;
+    auto art = Texture::Lazy(32, 32, [&paints](Texture& t) {
+        ++paints;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 16; ++x) t.SetPixel(x, y, Color::red());
+    });
+    const Sprite* half = &sheet.Add("half", art, 32);
+    const Sprite* clear = &sheet.Add("clear", art, Rect{16, 0, 16, 32}, 32, {0.5f, 0.5f});
+    MakeSprite("half", half, {0, 0, 0}, Color::white());
+    Draw();
+    EXPECT_EQ(paints, 1);
+    EXPECT_FALSE(art->painted());  // SDL holds the pixels now
+    EXPECT_EQ(Name(192, 160), "red");
+    // A new area of the same art is found clear without painting it again.
+    MakeSprite("clear", clear, {2, 0, 0}, Color::white());
+    Draw();
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(Name(192, 160), "red");
+    EXPECT_EQ(Name(264, 160), "blue");
+    EXPECT_EQ(art->GetPixel(0, 0).r, 1.0f);  // read back: painted again
+    EXPECT_EQ(paints, 2);
+}
+
 TEST_F(SdlDrawTest, TintAndSortingOrderDecideWhatShows) {
     MakeSprite("below", square, {0, 0, 0}, {0, 1, 0, 1})->sortingOrder = 1;
     MakeSprite("above", square, {0.25f, 0, 0}, {1, 1, 1, 1})->sortingOrder = 2;

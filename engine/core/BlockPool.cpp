@@ -1,0 +1,53 @@
+#include "engine/core/BlockPool.h"
+
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolOn = false;
+#else
+constexpr bool kPoolOn = true;
+#endif
+
+namespace engine {
+
+namespace {
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kClasses = 64;  // blocks up to 1 KiB
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+// One set of lists per thread: a block freed on another thread simply serves that thread next.
+thread_local FreeBlock* g_free[kClasses] = {};
+
+std::size_t ClassOf(std::size_t size) {
+    return (size + kGrain - 1) / kGrain;
+}
+}  // namespace
+
+void* BlockPool::Allocate(std::size_t size) {
+    const std::size_t c = ClassOf(size);
+    if (kPoolOn && c < kClasses) {
+        if (FreeBlock* b = g_free[c]) {
+            g_free[c] = b->next;
+            return b;
+        }
+        const std::size_t bytes = c * kGrain;
+        return ::operator new(bytes);
+    }
+    return ::operator new(size);
+}
+
+void BlockPool::Release(void* block, std::size_t size) noexcept {
+    if (!block) return;
+    const std::size_t c = ClassOf(size);
+    if (kPoolOn && c < kClasses) {
+        auto* b = static_cast<FreeBlock*>(block);
+        b->next = g_free[c];
+        g_free[c] = b;
+        return;
+    }
+    ::operator delete(block);
+}
+
+}  // namespace engine

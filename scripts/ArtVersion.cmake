@@ -1,0 +1,18 @@
+# Writes OUT: a header naming the art code's version, a hash of the sources that draw the art.
+# Rewritten only when the hash changes, so an unchanged art leaves the build alone.
+file(GLOB ART_FILES ${SRC}/scenes/art/*.cpp ${SRC}/scenes/art/*.h)
+list(SORT ART_FILES)
+set(ALL "")
+foreach(f IN LISTS ART_FILES)
+  file(READ ${f} text)
+  string(APPEND ALL "${text}")
+endforeach()
+string(SHA256 HASH "${ALL}")
+string(SUBSTRING ${HASH} 0 16 HASH)
+set(TEXT "#pragma once\n// Made by the build from the art's sources.\n#define TSUBARO_ART_VERSION \"${HASH}\"\n")
+if(EXISTS ${OUT})
+  file(READ ${OUT} OLD)
+endif()
+if(NOT "${OLD}" STREQUAL "${TEXT}")
+  file(WRITE ${OUT} "${TEXT}")
+endif()
