@@ -126,7 +126,7 @@ void BuildTagDialog(GameObject* canvas, Play* play, RankingManager* board) {
     GameObject* dialog = Screen(canvas, "PlayerTagDialog", art::Hex(0x000000, 0.6f));
     dialog->SetActive(false);
     GameObject* panel = Picture(dialog, "PlayerTagPanel", {0.5f, 0.5f}, {0, 100}, {960, 760},
-                                nullptr, art::Hex(0x2c2a5a, 0.98f), true);
+                                nullptr, art::Hex(0x2c2a5a), true);
     Label(panel, "PlayerTagTitle", {0.5f, 0.5f}, {0, 280}, {880, 110}, "Your player tag", 72,
           art::Hex(0xf6ead2), true);
     engine::InputField* field = nullptr;

@@ -17,7 +17,7 @@ void BuildSeasonDialog(GameObject* canvas) {
     kit::Stretch(dialog);
     kit::ImageOf(dialog, {0.03f, 0.02f, 0.06f, 0.72f}, nullptr, true);  // catches the menu's taps
     GameObject* card = Picture(dialog, "Card", {0.5f, 0.5f}, {0, 40}, {960, 1240}, nullptr,
-                               art::Hex(0x2c2a5a, 0.97f), true);
+                               art::Hex(0x2c2a5a), true);
     GameObject* top = Picture(card, "TopImage", {0.5f, 1}, {0, -270}, {900, 450}, nullptr);
     GameObject* info = Label(card, "InfoText", {0.5f, 0.5f}, {0, -40}, {860, 300}, "", 62,
                              art::Hex(0xf6ead2), true);

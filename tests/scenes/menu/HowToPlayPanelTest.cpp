@@ -110,3 +110,15 @@ TEST_F(HowToPlayPanelLayout, TheFingerLeavesEveryCaptionClear) {
     EXPECT_TRUE(covered.empty()) << "the finger covers the caption of " << covered.front() << " in "
                                  << covered.size() << " frames";
 }
+
+// Every dialog over the menu is a solid card: the menu's labels never show through its text.
+TEST_F(MenuWorld, EveryMenuDialogCardIsOpaque) {
+    int cards = 0;
+    for (const auto& o : eng->objects()) {
+        if (o->name != "PlayerTagPanel" && o->name != "Card") continue;
+        SCOPED_TRACE(o->name + " under " + (o->parent() ? o->parent()->name : std::string()));
+        ++cards;
+        EXPECT_EQ(o->GetComponent<engine::Image>()->color.a, 1.0f);
+    }
+    EXPECT_GE(cards, 3) << "the tag dialog, the lesson and the season dialog";
+}
