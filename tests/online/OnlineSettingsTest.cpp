@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -108,7 +109,8 @@ TEST_F(OnlineSettingsTest, ACaFileNamedMustExist) {
 TEST_F(OnlineSettingsTest, UrlRootComesFromTheRunsConfig) {
     EXPECT_EQ(StaticData::URL_ROOT(), "");  // the shipped config names no service
     engine::ClassState::ResetAll();
-    const std::string path = ::testing::TempDir() + "tsubaro_online_config.json";
+    const std::string path =
+        ::testing::TempDir() + "tsubaro_online_config-" + std::to_string(getpid()) + ".json";
     std::ofstream(path) << Config("http://127.0.0.1:9/", kPhrase, kIv);
     GameConfig::UseFile(path);
     EXPECT_EQ(StaticData::URL_ROOT(), "http://127.0.0.1:9/");

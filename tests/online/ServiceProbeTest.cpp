@@ -1,6 +1,7 @@
 // The game's first request of a run, against a loopback server that misbehaves on purpose:
 // each broken reply ends in the outcome the game promises, and the game plays on.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -34,7 +35,8 @@ protected:
     // The run's config names this root; the settings are read anew.
     void UseService(const std::string& urlRoot) {
         engine::ClassState::ResetAll();
-        const std::string path = ::testing::TempDir() + "tsubaro_probe_config.json";
+        const std::string path =
+            ::testing::TempDir() + "tsubaro_probe_config-" + std::to_string(getpid()) + ".json";
         std::ofstream(path) << R"({"season": "1", "url_root": ")" << urlRoot
                             << R"(", "pass_phrase": ")" << kPhrase << R"(", "cipher_iv": ")"
                             << kIvHex << R"("})";

@@ -1,5 +1,6 @@
 // The ranking board against a loopback server that answers what a broken service would.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -31,7 +32,8 @@ class RankingReplies : public NetWorld {
 protected:
     void UseService(const std::string& urlRoot) {
         engine::ClassState::ResetAll();
-        const std::string path = ::testing::TempDir() + "tsubaro_ranking_config.json";
+        const std::string path =
+            ::testing::TempDir() + "tsubaro_ranking_config-" + std::to_string(getpid()) + ".json";
         std::ofstream(path) << R"({"season": "1", "url_root": ")" << urlRoot
                             << R"(", "pass_phrase": ")" << kPhrase << R"(", "cipher_iv": ")"
                             << kIvHex << R"("})";

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -47,7 +48,8 @@ protected:
     // Plain HTTP at this root, with a cipher of the test's own.
     bool ConnectTo(const std::string& urlRoot) {
         engine::ClassState::ResetAll();
-        const std::string path = ::testing::TempDir() + "tsubaro_season_config.json";
+        const std::string path =
+            ::testing::TempDir() + "tsubaro_season_config-" + std::to_string(getpid()) + ".json";
         std::ofstream(path) << R"({"season": "1", "url_root": ")" << urlRoot
                             << R"(", "pass_phrase": "Qp3Lw8NsTb6RkJ2e", )"
                             << R"("cipher_iv": "0102030405060708090a0b0c0d0e0f10"})";
