@@ -11,6 +11,7 @@
 
 #include "AllocCounter.h"
 #include "Baseline.h"
+#include "QuietGame.h"
 #include "duel/TimeController.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/RecordingAudioBackend.h"
@@ -51,10 +52,7 @@ void BM_PerfectAutoplay10000Turns(benchmark::State& state) {
         config.seed = 1;
         engine::Engine eng(config);
         tsubaro::RegisterGameScenes(eng);
-        auto& audio = eng.GetService<engine::AudioSystem>();
-        audio.UseRecording("benchmark");
-        audio.recording()->SetKeepHistory(false);
-        eng.GetService<engine::Haptics>().recording()->SetKeepHistory(false);
+        auto& audio = bench::RecordWithoutHistory(eng);
         eng.LoadSceneImmediate(tsubaro::kBootScene);
         tsubaro::Autoplayer player(eng, tsubaro::Autoplayer::Mode::Perfect, 1);
         long long frames = 0;
@@ -171,10 +169,7 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
         config.seed = 2;
         engine::Engine eng(config);
         tsubaro::RegisterGameScenes(eng);
-        auto& audio = eng.GetService<engine::AudioSystem>();
-        audio.UseRecording("benchmark");
-        audio.recording()->SetKeepHistory(false);
-        eng.GetService<engine::Haptics>().recording()->SetKeepHistory(false);
+        bench::RecordWithoutHistory(eng);
         eng.LoadSceneImmediate(tsubaro::kBootScene);
         tsubaro::Autoplayer player(eng, tsubaro::Autoplayer::Mode::Perfect, 2);
         using Clock = std::chrono::steady_clock;

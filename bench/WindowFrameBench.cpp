@@ -3,6 +3,7 @@
 
 #include <ctime>
 
+#include "QuietGame.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/RecordingAudioBackend.h"
 #include "engine/core/Assets.h"
@@ -32,10 +33,7 @@ void BM_DuelFrameThroughTheSoftwareRenderer(benchmark::State& state) {
         config.seed = 3;
         engine::Engine eng(config);
         tsubaro::RegisterGameScenes(eng);
-        auto& audio = eng.GetService<engine::AudioSystem>();
-        audio.UseRecording("benchmark");
-        audio.recording()->SetKeepHistory(false);
-        eng.GetService<engine::Haptics>().recording()->SetKeepHistory(false);
+        bench::RecordWithoutHistory(eng);
         auto& backend = engine::Renderer::Of(eng).UseBackend<engine::SdlRenderBackend>(sdl);
         eng.LoadSceneImmediate(tsubaro::kBootScene);
         tsubaro::Autoplayer player(eng, tsubaro::Autoplayer::Mode::Human, 3);
