@@ -8,26 +8,14 @@
 #include <fstream>
 #include <string>
 
+#include "GameProcess.h"
 #include "engine/net/LoopbackServer.h"
 
 namespace {
-struct GameRun {
-    int exitCode = -1;
-    std::string output;
-};
+using app_test::GameRun;
 
 GameRun Game(const std::string& args) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" +
-                                std::string(TSUBARO_BINARY) + "' --data-dir '" +
-                                ::testing::TempDir() + "' " + args + " 2>&1";
-    GameRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 512> buffer;
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) run.output += buffer.data();
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return app_test::RunGame("--data-dir '" + ::testing::TempDir() + "' " + args);
 }
 }  // namespace
 

@@ -7,12 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "GameProcess.h"
+
 namespace {
 
-struct SceneRun {
-    int exitCode = -1;
-    std::string output;
-};
+using SceneRun = app_test::GameRun;
 
 // A store of its own: other runs on the machine share the temporary folder.
 std::string DataDir() {
@@ -20,17 +19,7 @@ std::string DataDir() {
 }
 
 SceneRun Headless(const std::string& args) {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" +
-                          std::string(TSUBARO_BINARY) + "' --headless --data-dir '" + DataDir() +
-                          "' " + args + " 2>&1";
-    SceneRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 512> buffer;
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) run.output += buffer.data();
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return app_test::RunGame("--headless --data-dir '" + DataDir() + "' " + args);
 }
 
 }  // namespace
