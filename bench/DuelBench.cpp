@@ -46,7 +46,7 @@ struct DuelScene {
         eng.GetService<engine::Physics2D>();
         engine::Engine::BuildScope scope(eng);
         GameObject* cam = eng.CreateObject("Main Camera");
-        cam->transform().localPosition = {0, 0, -10};
+        cam->transform().SetLocalPosition({0, 0, -10});
         camera = cam->AddComponent<engine::Camera>();
 
         GameObject* finger = eng.CreateObject("FingerPoint");
@@ -65,7 +65,7 @@ struct DuelScene {
         std::vector<Goal*> goals;
         for (int i = 0; i < 3; ++i) {
             GameObject* g = eng.CreateObject("goal", arrowObject);
-            g->transform().localPosition = {static_cast<float>(i - 1), 0, 0};
+            g->transform().SetLocalPosition({static_cast<float>(i - 1), 0, 0});
             g->AddComponent<engine::BoxCollider2D>()->size = {0.6f, 0.6f};
             Goal* goal = g->AddComponent<Goal>();
             goal->m_goalsActionParent = arrow;

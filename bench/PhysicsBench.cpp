@@ -24,7 +24,7 @@ void BuildField(engine::Engine& eng) {
         auto* o = eng.CreateObject("c");
         int cell = i < 200 ? i / 2 : i;
         float dx = i < 200 && i % 2 ? 0.2f : 0;
-        o->transform().localPosition = {(cell % 40) * 1.0f + dx, (cell / 40) * 1.0f, 0};
+        o->transform().SetLocalPosition({(cell % 40) * 1.0f + dx, (cell / 40) * 1.0f, 0});
         o->AddComponent<Listener>();
         o->AddComponent<engine::BoxCollider2D>()->size = {0.5f, 0.5f};
     }
@@ -58,7 +58,7 @@ void BM_PhysicsStepWithMovingFinger(benchmark::State& state) {
     auto& physics = eng.GetService<engine::Physics2D>();
     auto place = [&](int step) {
         float x = static_cast<float>(step % 400) * 0.1f;
-        finger->transform().localPosition = {x, 10.0f, 0};
+        finger->transform().SetLocalPosition({x, 10.0f, 0});
     };
     int step = 0;
     for (; step < 400; ++step) {  // one full sweep: every buffer has grown to its size
@@ -85,7 +85,7 @@ void BM_PhysicsStepLayout(benchmark::State& state) {
         auto* o = eng.CreateObject("c");
         float x = column ? 0 : static_cast<float>(i % side) * 0.9f;
         float y = column ? static_cast<float>(i) * 0.9f : static_cast<float>(i / side) * 0.9f;
-        o->transform().localPosition = {x, y, 0};
+        o->transform().SetLocalPosition({x, y, 0});
         o->AddComponent<Listener>();
         o->AddComponent<engine::BoxCollider2D>()->size = {1, 1};
     }

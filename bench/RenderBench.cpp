@@ -36,8 +36,8 @@ void BM_RenderFrameOf1000SpritesAndUI(benchmark::State& state) {
     cam->FitScreen(1080, 1920, 9.0f / 16.0f);
     for (int i = 0; i < 1000; ++i) {
         auto* o = eng.CreateObject("sprite");
-        o->transform().localPosition = {static_cast<float>(i % 40) * 0.2f - 4,
-                                        static_cast<float>(i / 40) * 0.4f - 5, 0};
+        o->transform().SetLocalPosition(
+            {static_cast<float>(i % 40) * 0.2f - 4, static_cast<float>(i / 40) * 0.4f - 5, 0});
         auto* r = o->AddComponent<SpriteRenderer>();
         r->sprite = square;
         r->sortingOrder = i % 7;
@@ -57,7 +57,7 @@ void BM_RenderFrameOf1000SpritesAndUI(benchmark::State& state) {
     float t = 0;
     auto frame = [&] {
         t += 1.0f / 60;
-        trailObject->transform().localPosition = {std::sin(t * 3), std::cos(t * 2), 0};
+        trailObject->transform().SetLocalPosition({std::sin(t * 3), std::cos(t * 2), 0});
         eng.Step(1.0f / 60);
     };
     for (int i = 0; i < 60; ++i) frame();  // steady state: the trail is full, layouts built
@@ -86,15 +86,16 @@ void BM_VisibilityAtParentDepth(benchmark::State& state) {
     for (int d = 1; d < depth; ++d) parent = eng.CreateObject("link", parent);
     for (int i = 0; i < 1000; ++i) {
         auto* o = eng.CreateObject("sprite", parent);
-        o->transform().localPosition = {static_cast<float>(i % 40) * 0.2f - 4,
-                                        static_cast<float>(i / 40) * 0.4f - 5, 0};
+        o->transform().SetLocalPosition(
+            {static_cast<float>(i % 40) * 0.2f - 4, static_cast<float>(i / 40) * 0.4f - 5, 0});
         o->AddComponent<SpriteRenderer>()->sprite = square;
         o->AddComponent<Watcher>();
     }
     float t = 0;
     auto frame = [&] {
         t += 1.0f / 60;
-        root->transform().localPosition.x = 0.01f * std::sin(t);
+        root->transform().SetLocalPosition(
+            root->transform().localPosition().WithX(0.01f * std::sin(t)));
         eng.Step(1.0f / 60);
     };
     for (int i = 0; i < 10; ++i) frame();

@@ -41,7 +41,8 @@ void LowestY(const GameObject& o, float& lowest) {
 }
 
 void MoveUp(GameObject* o, float by) {
-    o->transform().localPosition.y += by;
+    o->transform().SetLocalPosition(
+        o->transform().localPosition().WithY(o->transform().localPosition().y + by));
 }
 }  // namespace
 

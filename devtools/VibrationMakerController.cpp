@@ -110,7 +110,8 @@ void VibrationMakerController::RemoveOne(int id) {
         GameObject* row = m_clips[i];
         SetNumber(row, i);
         SetRemoveId(row, i - 1);
-        row->transform().localPosition.y += HeightOf(row);
+        row->transform().SetLocalPosition(row->transform().localPosition().WithY(
+            row->transform().localPosition().y + HeightOf(row)));
     }
     m_clips.erase(m_clips.begin() + id);
 }

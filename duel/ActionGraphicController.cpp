@@ -10,7 +10,7 @@ namespace Velmora::Tsubaro {
 using Velmora_Utils::AudioManagement::AudioManager;
 
 void ActionGraphicController::Awake() {
-    if (m_sprite) m_restScale = m_sprite->transform().localScale;
+    if (m_sprite) m_restScale = m_sprite->transform().localScale();
 }
 
 void ActionGraphicController::OnEnable() {
@@ -18,7 +18,7 @@ void ActionGraphicController::OnEnable() {
     // Shown again before the last pulse ended: start over from rest, not from mid-pulse.
     if (m_pulse.IsActive()) {
         m_pulse.Kill();
-        m_sprite->transform().localScale = m_restScale;
+        m_sprite->transform().SetLocalScale(m_restScale);
     }
     m_legs = 0;
     engine::Weak<ActionGraphicController> self(this);

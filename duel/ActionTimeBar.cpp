@@ -16,7 +16,7 @@ void ActionTimeBar::Init() {
     if (m_initialised) return;
     m_initialised = true;
     m_renderer = gameObject().GetComponent<engine::SpriteRenderer>();
-    m_startWidth = transform().localScale.x;
+    m_startWidth = transform().localScale().x;
 }
 
 void ActionTimeBar::SetTimes(float refTime, float currentTime) {
@@ -24,7 +24,8 @@ void ActionTimeBar::SetTimes(float refTime, float currentTime) {
     Init();
     const float fraction = (refTime - currentTime) / refTime;
     if (m_currentBarState) m_currentBarState->value = fraction;
-    transform().localScale.x = std::max(fraction * m_startWidth, 0.0f);
+    transform().SetLocalScale(
+        transform().localScale().WithX(std::max(fraction * m_startWidth, 0.0f)));
     // Channels stay unclamped: the draw clamps them, the register bar copies them as they are.
     if (m_renderer) m_renderer->color = {2 * (1 - fraction), 2 * fraction, 0, 1};
 }

@@ -27,7 +27,7 @@ float CrazyTapAction::ClampedState() {
 
 void CrazyTapAction::Awake() {
     // The tremble's centre, taken before the first enable can move the graphic.
-    if (m_sprite) m_position = m_sprite->transform().localPosition.xy();
+    if (m_sprite) m_position = m_sprite->transform().localPosition().xy();
 }
 
 void CrazyTapAction::Start() {
@@ -99,8 +99,8 @@ void CrazyTapAction::SetIndicatorPosition() {
         m_indicator->transform().SetPosition(p);
     }
     if (m_ninjaProgressBar) {
-        engine::Vec3& s = m_ninjaProgressBar->transform().localScale;
-        s = {kProgressBarWidth * t, s.y, 0};
+        engine::Transform& bar = m_ninjaProgressBar->transform();
+        bar.SetLocalScale({kProgressBarWidth * t, bar.localScale().y, 0});
     }
 }
 
@@ -114,11 +114,11 @@ engine::Routine CrazyTapAction::Vibrate() {
     while (gameObject().activeInHierarchy()) {
         if (m_sprite) {
             const float scale = std::min(m_state + 0.2f, 1.0f);
-            m_sprite->transform().localScale = {scale, scale, scale};
+            m_sprite->transform().SetLocalScale({scale, scale, scale});
             const float reach = m_state / 3;
             const float a = engine::Random::RangeFloat(-reach, reach);
             const float b = engine::Random::RangeFloat(-reach, reach);
-            m_sprite->transform().localPosition = {m_position.x + a, m_position.y + b, 0};
+            m_sprite->transform().SetLocalPosition({m_position.x + a, m_position.y + b, 0});
         }
         co_await engine::NextFrame{};
     }
@@ -126,9 +126,12 @@ engine::Routine CrazyTapAction::Vibrate() {
 
 engine::Routine CrazyTapAction::RotateShuriken() {
     while (gameObject().activeInHierarchy()) {
-        if (m_indicator)
-            m_indicator->transform().localEulerAngles.z +=
-                engine::Time::deltaTime() * (1440 - 2880 * ClampedState());
+        if (m_indicator) {
+            engine::Transform& t = m_indicator->transform();
+            t.SetLocalEulerAngles(t.localEulerAngles().WithZ(t.localEulerAngles().z +
+                                                             engine::Time::deltaTime() *
+                                                                 (1440 - 2880 * ClampedState())));
+        }
         co_await engine::NextFrame{};
     }
 }

@@ -27,12 +27,12 @@ void RegisterController::Register(bool success) {
     if (!children.empty() && m_timeBar)
         if (auto* r = children[0]->GetComponent<engine::SpriteRenderer>()) {
             r->color = {m_timeBar->color.r, m_timeBar->color.g, m_timeBar->color.b, 0.15f};
-            children[0]->transform().localScale = m_timeBar->transform().localScale;
+            children[0]->transform().SetLocalScale(m_timeBar->transform().localScale());
         }
     m_regRoots.push_back(copy);
     Drop(copy, -m_highDiff);
     for (std::size_t i = 0; i + 1 < m_regRoots.size(); ++i)
-        Drop(m_regRoots[i], m_regRoots[i]->transform().localPosition.y - m_highDiff);
+        Drop(m_regRoots[i], m_regRoots[i]->transform().localPosition().y - m_highDiff);
     if (!success && children.size() > 1) children[1]->SetActive(true);
 }
 

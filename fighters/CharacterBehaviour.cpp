@@ -52,7 +52,7 @@ void CharacterBehaviour::RunShake(float duration, float strength, int vibrato,
     // would leave the fighter off its place.
     if (m_shakeTween.IsActive()) m_shakeTween.Complete();
     if (m_animator) m_animator->SetSpeed(0);
-    const engine::Vec3 start = transform().localPosition;
+    const engine::Vec3 start = transform().localPosition();
     engine::Weak<CharacterBehaviour> self(this);
     m_shakeTween = engine::Tweens()
                        .ShakePosition(&gameObject(), duration, strength, vibrato, 90, false, true)
@@ -62,7 +62,7 @@ void CharacterBehaviour::RunShake(float duration, float strength, int vibrato,
                            if (me->m_animator)
                                me->m_animator->SetSpeed(TimeController::m_timeScale);
                            if (restorePosition)
-                               me->transform().localPosition = {start.x, start.y, 0};
+                               me->transform().SetLocalPosition({start.x, start.y, 0});
                        });
 }
 

@@ -9,7 +9,7 @@ void NinjaHit::Awake() {
 }
 
 void NinjaHit::Play() {
-    transform().localScale = {0, 0, 0};
+    transform().SetLocalScale({0, 0, 0});
     if (gameObject().activeInHierarchy()) {
         if (m_animator) m_animator->Play("NinjaVisualHit");
     } else {

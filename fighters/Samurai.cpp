@@ -75,7 +75,7 @@ void Samurai::LateUpdate() {
 void Samurai::Reset() {
     m_deathTween.Rewind();
     m_disappearTween.Rewind();
-    transform().localEulerAngles = {0, 0, 0};
+    transform().SetLocalEulerAngles({0, 0, 0});
     transform().SetPosition(m_originPosition);
     if (m_rigidbody) {
         m_rigidbody->gravityScale = 0;

@@ -8,7 +8,7 @@ namespace Velmora::Tsubaro {
 void InstructionsAction::Awake() {
     engine::TweenService& tweens = engine::Tweens();
     if (m_cursor) {
-        m_cursorOriginPosition = m_cursor->transform().localPosition;
+        m_cursorOriginPosition = m_cursor->transform().localPosition();
         m_cursorTrail = m_cursor->gameObject().GetComponentInChildren<engine::TrailRenderer>(true);
     }
     m_sequence = tweens.NewSequence(this);
@@ -17,7 +17,7 @@ void InstructionsAction::Awake() {
         const bool pressing = g.m_isPressing;
         m_sequence.Append(tweens
                               .LocalMove(&m_cursor->gameObject(),
-                                         g.m_goal->transform().localPosition, g.m_timeToAchieve)
+                                         g.m_goal->transform().localPosition(), g.m_timeToAchieve)
                               .SetEase(engine::Ease::Linear)
                               .OnUpdate([this, pressing] { ShowPressed(pressing); }));
     }
@@ -34,7 +34,7 @@ void InstructionsAction::ShowPressed(bool pressed) {
 
 void InstructionsAction::Finished() {
     if (m_actionThatActivates) m_actionThatActivates->SetActive(true);
-    if (m_cursor) m_cursor->transform().localPosition = m_cursorOriginPosition;
+    if (m_cursor) m_cursor->transform().SetLocalPosition(m_cursorOriginPosition);
     gameObject().SetActive(false);
 }
 

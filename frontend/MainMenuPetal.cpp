@@ -24,7 +24,7 @@ void MainMenuPetal::SetColor(engine::Color c) {
 void MainMenuPetal::NewSize() {
     m_resetHigh = Draw(m_resetHighRange);
     float s = Draw(m_minMaxScale);
-    transform().localScale = {s, s, s};
+    transform().SetLocalScale({s, s, s});
     // Smaller petals flutter faster.
     if (m_animator) m_animator->SetSpeed(s != 0 ? 1 / s : 0);
 }

@@ -8,7 +8,7 @@ namespace Velmora::Tsubaro {
 void SplashTitle::Start() {
     auto& tweens = engine::Tweens();
     if (m_emblem) {
-        m_emblem->transform().localScale = {0.6f, 0.6f, 1};
+        m_emblem->transform().SetLocalScale({0.6f, 0.6f, 1});
         tweens.Scale(m_emblem, 1.0f, 0.5f).SetEase(engine::Ease::OutBounce);
     }
     if (engine::Text* t = m_title) {

@@ -45,7 +45,7 @@ void BuildBoot(engine::Engine& engine, const char* next) {
             &LevelAssets::Get().currentSeasonNumber;
     }
     engine::GameObject* cam = engine.CreateObject("Main Camera");
-    cam->transform().localPosition = {0, 0, -10};
+    cam->transform().SetLocalPosition({0, 0, -10});
     cam->AddComponent<engine::Camera>()->backgroundColor = engine::Color::black();
     engine.CreateObject("Loader")->AddComponent<SceneLoader>()->m_next =
         s_nextOverride.empty() ? next : s_nextOverride;

@@ -54,8 +54,8 @@ const Sprite* Find(const char* name) {
 SpriteRenderer* Sprite(Engine& e, const char* name, const char* sprite, Vec3 at, Color c,
                        int order = 0, float degrees = 0) {
     auto* o = e.CreateObject(name);
-    o->transform().localPosition = at;
-    o->transform().localEulerAngles = {0, 0, degrees};
+    o->transform().SetLocalPosition(at);
+    o->transform().SetLocalEulerAngles({0, 0, degrees});
     auto* r = o->AddComponent<SpriteRenderer>();
     r->sprite = Find(sprite);
     r->color = c;
@@ -78,12 +78,12 @@ void FollowFinger::Update() {
     if (!camera) return;
     Vec3 p = camera->ScreenToWorldPoint(
         {Input::GetTouch(0).position.x, Input::GetTouch(0).position.y, 0});
-    transform().localPosition = {p.x, p.y, 0};
+    transform().SetLocalPosition({p.x, p.y, 0});
 }
 
 void Spin::Update() {
-    Vec3 r = transform().localEulerAngles;
-    transform().localEulerAngles = {r.x, r.y, r.z + degreesPerSecond * Time::deltaTime()};
+    Vec3 r = transform().localEulerAngles();
+    transform().SetLocalEulerAngles({r.x, r.y, r.z + degreesPerSecond * Time::deltaTime()});
 }
 
 void ClickColours::Clicked() {
@@ -113,15 +113,15 @@ void BuildPlatformCheck(Engine& e) {
 
     // A striped square turning behind a round window.
     auto* window = e.CreateObject("mask");
-    window->transform().localPosition = {0, 0.6f, 0};
+    window->transform().SetLocalPosition({0, 0.6f, 0});
     window->AddComponent<SpriteMask>()->sprite = Find("disc");
-    window->transform().localScale = {1.5f, 1.5f, 1};
+    window->transform().SetLocalScale({1.5f, 1.5f, 1});
     auto* striped = Sprite(e, "masked stripes", "stripes", {0, 0.6f, 0}, Color::white(), 2);
     striped->maskInteraction = MaskInteraction::VisibleInsideMask;
     striped->gameObject().AddComponent<Spin>()->degreesPerSecond = 30;
 
     auto* finger = Sprite(e, "finger", "disc", {0, -0.5f, 0}, {1, 0.9f, 0.3f, 0.9f}, 5);
-    finger->gameObject().transform().localScale = {0.6f, 0.6f, 1};
+    finger->gameObject().transform().SetLocalScale({0.6f, 0.6f, 1});
     finger->gameObject().AddComponent<FollowFinger>();
     auto* trail = finger->gameObject().AddComponent<TrailRenderer>();
     trail->width = 0.25f;

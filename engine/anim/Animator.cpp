@@ -262,7 +262,7 @@ bool Animator::Fire(const AnimationEvent& e) {
 void Animator::Output() {
     const AnimationClip* c = clip();
     if (!c) return;
-    if (!c->scales().empty()) transform().localScale = c->ScaleAt(m_time);
+    if (!c->scales().empty()) transform().SetLocalScale(c->ScaleAt(m_time));
     if (c->frames().empty() || (m_spriteHasOwner && !m_spriteOwner.alive())) return;
     if (m_spriteSink) {
         m_spriteSink(c->SpriteAt(m_time));

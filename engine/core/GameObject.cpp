@@ -84,6 +84,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPosition) {
     }
     m_parent = parent;
     if (parent) parent->m_children.push_back(this);
+    m_transform.MarkMoved();
     if (keepWorldPosition) {
         m_transform.SetPosition(world);
         m_transform.SetEulerAngles(worldEuler);

@@ -21,6 +21,10 @@ struct Vec3 {
     float Length() const { return std::sqrt(x * x + y * y + z * z); }
     Vec2 xy() const { return {x, y}; }
     static Vec3 one() { return {1, 1, 1}; }
+    // The same vector with one coordinate replaced.
+    Vec3 WithX(float v) const { return {v, y, z}; }
+    Vec3 WithY(float v) const { return {x, v, z}; }
+    Vec3 WithZ(float v) const { return {x, y, v}; }
 };
 
 // Channels are kept unclamped; only drawing clamps them.

@@ -139,7 +139,6 @@ void Renderer::UpdateVisibility() {
     const bool all = m_backend->draws();
     m_becameInvisible.clear();
     {
-        Transform::FrozenScope frozen;
         for (std::size_t i = 0; i < m_renderers.size(); ++i) {
             WorldRenderer* r = m_renderers[i];
             if (!r) continue;
@@ -199,7 +198,6 @@ void Renderer::DrawWorld() {
         return a.order != b.order ? a.order < b.order : a.serial < b.serial;
     });
     RenderContext ctx{*m_backend, map, {}, m_scratch};
-    Transform::FrozenScope frozen;
     for (const Sorted& s : m_sorted) s.renderer->Draw(ctx);
 }
 

@@ -32,18 +32,18 @@ void Read(TweenSlot& s, float* v) {
             break;
         case TweenKind::LocalPosition:
         case TweenKind::Shake: {
-            Vec3 p = TargetTransform(s).localPosition;
+            Vec3 p = TargetTransform(s).localPosition();
             v[0] = p.x, v[1] = p.y, v[2] = p.z;
             break;
         }
         case TweenKind::LocalPositionX:
-            v[0] = TargetTransform(s).localPosition.x;
+            v[0] = TargetTransform(s).localPosition().x;
             break;
         case TweenKind::LocalPositionY:
-            v[0] = TargetTransform(s).localPosition.y;
+            v[0] = TargetTransform(s).localPosition().y;
             break;
         case TweenKind::LocalScale: {
-            Vec3 p = TargetTransform(s).localScale;
+            Vec3 p = TargetTransform(s).localScale();
             v[0] = p.x, v[1] = p.y, v[2] = p.z;
             break;
         }
@@ -93,16 +93,16 @@ void Write(TweenSlot& s, const float* v) {
         }
         case TweenKind::LocalPosition:
         case TweenKind::Shake:
-            TargetTransform(s).localPosition = {v[0], v[1], v[2]};
+            TargetTransform(s).SetLocalPosition({v[0], v[1], v[2]});
             break;
         case TweenKind::LocalPositionX:
-            TargetTransform(s).localPosition.x = v[0];
+            TargetTransform(s).SetLocalPosition(TargetTransform(s).localPosition().WithX(v[0]));
             break;
         case TweenKind::LocalPositionY:
-            TargetTransform(s).localPosition.y = v[0];
+            TargetTransform(s).SetLocalPosition(TargetTransform(s).localPosition().WithY(v[0]));
             break;
         case TweenKind::LocalScale:
-            TargetTransform(s).localScale = {v[0], v[1], v[2]};
+            TargetTransform(s).SetLocalScale({v[0], v[1], v[2]});
             break;
         case TweenKind::RotationZ: {
             Transform& t = TargetTransform(s);

@@ -56,7 +56,7 @@ bool Canvas::Sync(const Camera* camera) {
     Transform& t = transform();
     Vec3 ps = t.parent() ? t.parent()->lossyScale() : Vec3::one();
     auto div = [](float a, float b) { return b != 0 ? a / b : a; };
-    t.localScale = {div(unit, ps.x), div(unit, ps.y), div(unit, ps.z)};
+    t.SetLocalScale({div(unit, ps.x), div(unit, ps.y), div(unit, ps.z)});
     t.SetEulerAngles({0, 0, 0});
     t.SetPosition({worldCentre.x, worldCentre.y, t.position().z});
     return true;

@@ -21,7 +21,7 @@ float ScrollContent::offset() const {
     UIRect* viewport = UIRect::Of(gameObject());
     UIRect* c = content.get();
     if (!viewport || !c) return 0;
-    return c->transform().localPosition.y + Top(*c) - Top(*viewport);
+    return c->transform().localPosition().y + Top(*c) - Top(*viewport);
 }
 
 float ScrollContent::maxOffset() const {
@@ -35,7 +35,8 @@ void ScrollContent::SetOffset(float value) {
     UIRect* c = content.get();
     if (!c) return;
     float target = std::clamp(value, 0.0f, maxOffset());
-    c->transform().localPosition.y += target - offset();
+    c->transform().SetLocalPosition(c->transform().localPosition().WithY(
+        c->transform().localPosition().y + (target - offset())));
 }
 
 void ScrollContent::SetContentHeight(float height) {

@@ -50,15 +50,16 @@ Rect UIRect::rect() const {
 }
 
 Vec2 UIRect::anchoredPosition() const {
-    Vec3 lp = transform().localPosition;
+    Vec3 lp = transform().localPosition();
     return Vec2{lp.x, lp.y} - AnchorPoint(ParentBox());
 }
 
 void UIRect::SetAnchoredPosition(Vec2 p) {
     Vec2 a = AnchorPoint(ParentBox());
-    Vec3& lp = transform().localPosition;
+    Vec3 lp = transform().localPosition();
     lp.x = a.x + p.x;
     lp.y = a.y + p.y;
+    transform().SetLocalPosition(lp);
 }
 
 template <class F>
@@ -105,13 +106,14 @@ void UIRect::ChildrenFollow(const Rect& before, const Rect& after) {
 }
 
 void UIRect::ParentResized(const Rect& pb, const Rect& pa) {
-    Vec3& lp = transform().localPosition;
+    Vec3 lp = transform().localPosition();
     Vec2 anchored = Vec2{lp.x, lp.y} - AnchorPoint(pb);
     Vec2 oldSize = SizeIn({pb.width, pb.height});
     Rect before{-m_pivot.x * oldSize.x, -m_pivot.y * oldSize.y, oldSize.x, oldSize.y};
     Vec2 a = AnchorPoint(pa);
     lp.x = a.x + anchored.x;
     lp.y = a.y + anchored.y;
+    transform().SetLocalPosition(lp);
     ChildrenFollow(before, rect());
 }
 

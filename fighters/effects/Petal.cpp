@@ -16,7 +16,7 @@ void Petal::Awake() {
 void Petal::OnEnable() {
     float s = engine::Random::RangeFloat(m_minMaxScale.x, m_minMaxScale.y);
     m_velocity = engine::Random::RangeFloat(m_minMaxVelocity.x, m_minMaxVelocity.y);
-    transform().localScale = {s, s, s};
+    transform().SetLocalScale({s, s, s});
     // Larger petals flutter more slowly.
     if (m_animator) m_animator->SetSpeed(1 / s);
     if (m_removeAtHigh) {

@@ -25,13 +25,13 @@ void VibrateLayer::Vibrate() {
 }
 
 engine::Routine VibrateLayer::DoVibrate() {
-    m_positionBeforeCrazyTap = transform().localPosition.xy();
+    m_positionBeforeCrazyTap = transform().localPosition().xy();
     while (TimeController::m_isLastTurn) {
         float reach = CrazyTapAction::m_state / 10;
         float dx = engine::Random::RangeFloat(-reach, reach);
         float dy = engine::Random::RangeFloat(-reach, reach);
-        transform().localPosition = {m_positionBeforeCrazyTap.x + dx,
-                                     m_positionBeforeCrazyTap.y + dy, 0};
+        transform().SetLocalPosition(
+            {m_positionBeforeCrazyTap.x + dx, m_positionBeforeCrazyTap.y + dy, 0});
         co_await engine::NextFrame{};
     }
     // Outside the crazy-tap turn every layer rests at the world origin.

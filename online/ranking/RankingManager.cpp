@@ -67,8 +67,8 @@ void RankingManager::Tabs(bool global) {
     if (m_localButton) m_localButton->color = global ? m_notSelectedColor : m_selectedColor;
     if (m_globalButton) m_globalButton->color = global ? m_selectedColor : m_notSelectedColor;
     if (m_selectionIcon) {
-        engine::Vec3& at = m_selectionIcon->transform().localPosition;
-        at = {global ? kGlobalIconX : kLocalIconX, at.y, 0};
+        engine::Transform& at = m_selectionIcon->transform();
+        at.SetLocalPosition({global ? kGlobalIconX : kLocalIconX, at.localPosition().y, 0});
     }
 }
 
@@ -82,7 +82,8 @@ engine::GameObject* RankingManager::AddRow(std::size_t index, const std::string&
     engine::GameObject* row = engine::Instantiate(m_globalRankingBaseRow, &m_content->gameObject());
     m_currentRows.push_back(row);
     if (auto* label = row->GetComponent<engine::Text>()) label->SetText(text);
-    row->transform().localPosition = {kRowX, kFirstRowY - kRowStep * static_cast<float>(index), 0};
+    row->transform().SetLocalPosition(
+        {kRowX, kFirstRowY - kRowStep * static_cast<float>(index), 0});
     return row;
 }
 

@@ -129,11 +129,11 @@ void BuildScenery(LevelParts& p) {
     scenery->AddComponent<VibrateLayer>();
     GameObject* sky = Obj("Sky", scenery);
     Sprite(sky, kSheetScenery, "bg_sky", kSky);
-    sky->transform().localScale = {1.1f, 1.1f, 1};
+    sky->transform().SetLocalScale({1.1f, 1.1f, 1});
     // Low over the far hills, which hide its lower half.
     GameObject* sun = Obj("Sun", scenery, {0.9f, 0.8f, 0});
     Sprite(sun, kSheetScenery, "bg_sun", kSun);
-    sun->transform().localScale = {1.1f, 1.1f, 1};
+    sun->transform().SetLocalScale({1.1f, 1.1f, 1});
     struct Layer {
         const char* name;
         const char* sprite;
@@ -150,7 +150,7 @@ void BuildScenery(LevelParts& p) {
         GameObject* o = Obj(l.name, scenery, {3, l.y, 0});
         Sprite(o, kSheetScenery, l.sprite, l.order);
         // The ground reaches past the bottom of the view.
-        if (l.order == kGround) o->transform().localScale = {1, 2.05f, 1};
+        if (l.order == kGround) o->transform().SetLocalScale({1, 2.05f, 1});
         auto* m = o->AddComponent<LoopMovementBehaviour>();
         m->m_targetPosition = {-3, l.y, 0};
         m->m_baseDuration = l.pass;
@@ -160,7 +160,7 @@ void BuildScenery(LevelParts& p) {
     }
     // The crown stays below the register bar's marks.
     GameObject* tree = Obj("Tree", scenery, {-2.3f, kGroundY + 0.05f, 0});
-    tree->transform().localScale = {0.8f, 0.8f, 1};
+    tree->transform().SetLocalScale({0.8f, 0.8f, 1});
     auto* tr = Sprite(tree, kSheetScenery, "tree_idle", kTree);
     Animated(tree, "tree", tr, {kSheetScenery});
     p.tree = tree->AddComponent<Tree>();
@@ -321,7 +321,7 @@ GoalsAction* MakeTapAction(GameObject* root, const char* name, int touches, floa
     CommonAction(action, a, bar, seconds);
     GameObject* ring = Obj("Graphic", o);
     Sprite(ring, kSheetInterface, "goal_ring", kActionBack);
-    if (touches > 1) ring->transform().localScale = {1.25f, 1.25f, 1};
+    if (touches > 1) ring->transform().SetLocalScale({1.25f, 1.25f, 1});
     Beeping(ring);
     GameObject* g = Obj("Goal0", o);
     Sprite(g, kSheetInterface, "goal", kActionFront);
@@ -372,7 +372,7 @@ CrazyTapAction* MakeCrazyTap(GameObject* root, LevelAssets& a, LevelParts& p) {
     action->m_ostEvent = Paths::Soundtrack;
     GameObject* graphic = Obj("Graphic", o);
     Sprite(graphic, kSheetInterface, "goal", kActionBack);
-    graphic->transform().localScale = {1.4f, 1.4f, 1};
+    graphic->transform().SetLocalScale({1.4f, 1.4f, 1});
     action->m_sprite = graphic;
     // The tug of war: the shuriken slides along the track between the two heads.
     GameObject* track = Obj("Track", o, {0, 1.55f, 0});
@@ -448,21 +448,21 @@ void BuildActions(LevelParts& p, LevelAssets& a) {
     // runs down, the step runs left. The slots, 0.27 units apart, put the twentieth wholly
     // inside the picture (its cross too) and the twenty-first wholly outside.
     GameObject* reg = Obj("RegisterBar", nullptr, {2.74f, 2.9f, 0});
-    reg->transform().localScale = {0.45f, 0.45f, 1};
-    reg->transform().localEulerAngles = {0, 0, -90};
+    reg->transform().SetLocalScale({0.45f, 0.45f, 1});
+    reg->transform().SetLocalEulerAngles({0, 0, -90});
     p.registerBar = reg->AddComponent<RegisterController>();
     p.registerBar->m_timeBar = barObj->GetComponent<engine::SpriteRenderer>();
     p.registerBar->m_regRootTemplate = [](GameObject* parent) {
         GameObject* rootMark = GameObject::Create("RegRoot", parent);
-        rootMark->transform().localScale = {0.5f, 1, 1};  // half the time bar's length
+        rootMark->transform().SetLocalScale({0.5f, 1, 1});  // half the time bar's length
         GameObject* mark = GameObject::Create("Mark", rootMark);
         auto* r = mark->AddComponent<engine::SpriteRenderer>();
         r->sprite = engine::SpriteSheets::Find(kSheetInterface, "bar_register");
         r->sortingOrder = kBars;
         mark->AddComponent<RegBar>();
         GameObject* cross = GameObject::Create("Failed", rootMark);
-        cross->transform().localPosition = {-0.3f, 0, 0};  // just above the mark
-        cross->transform().localScale = {2, 1, 1};
+        cross->transform().SetLocalPosition({-0.3f, 0, 0});  // just above the mark
+        cross->transform().SetLocalScale({2, 1, 1});
         auto* cr = cross->AddComponent<engine::SpriteRenderer>();
         static const std::string kFailSprite = "bar_register_fail";  // past the short-string size
         cr->sprite = engine::SpriteSheets::Find(kSheetInterface, kFailSprite);

@@ -10,7 +10,7 @@ namespace tsubaro::kit {
 engine::GameObject* Obj(const std::string& name, engine::GameObject* parent,
                         engine::Vec3 localPosition) {
     engine::GameObject* o = engine::Engine::Current().CreateObject(name, parent);
-    o->transform().localPosition = localPosition;
+    o->transform().SetLocalPosition(localPosition);
     return o;
 }
 

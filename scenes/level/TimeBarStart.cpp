@@ -6,11 +6,11 @@ namespace tsubaro {
 
 void TimeBarStart::Awake() {
     m_renderer = gameObject().GetComponent<engine::SpriteRenderer>();
-    m_fullWidth = transform().localScale.x;
+    m_fullWidth = transform().localScale().x;
 }
 
 void TimeBarStart::OnEnable() {
-    transform().localScale.x = m_fullWidth;
+    transform().SetLocalScale(transform().localScale().WithX(m_fullWidth));
     if (m_renderer) m_renderer->color = {0, 2, 0, 1};  // a full bar's colour
 }
 

@@ -64,7 +64,7 @@ void BuildWorld() {
                     Layer{"Ground", "bg_ground", kGroundY, kGround}}) {
         GameObject* o = kit::Obj(l.name, world, {1.3f, l.y, 0});
         kit::Sprite(o, kSheetScenery, l.sprite, l.order);
-        if (l.order == kGround) o->transform().localScale = {1, 2.6f, 1};
+        if (l.order == kGround) o->transform().SetLocalScale({1, 2.6f, 1});
     }
     GameObject* tree = kit::Obj("Tree", world, {-1.9f, kGroundY + 0.05f, 0});
     kit::Animated(tree, "tree", kit::Sprite(tree, kSheetScenery, "tree_idle", kTree),
@@ -140,7 +140,7 @@ void KeepRoom(GameObject* canvas) {
 
 void BuildMainMenu(engine::Engine& engine) {
     GameObject* cam = engine.CreateObject("Main Camera");
-    cam->transform().localPosition = {0, 0, -10};
+    cam->transform().SetLocalPosition({0, 0, -10});
     auto* camera = cam->AddComponent<engine::Camera>();
     camera->orthographicSize = 5;
     camera->backgroundColor = art::Hex(0x2c2a5a);

@@ -18,7 +18,7 @@ using menu::MenuSprite;
 
 void BuildSplash(engine::Engine& engine) {
     GameObject* cam = engine.CreateObject("Main Camera");
-    cam->transform().localPosition = {0, 0, -10};
+    cam->transform().SetLocalPosition({0, 0, -10});
     auto* camera = cam->AddComponent<engine::Camera>();
     camera->orthographicSize = 5;
     camera->backgroundColor = art::Hex(0x2c2a5a);

@@ -42,7 +42,7 @@ TEST_F(DevOptions, FillsOneRowPerEntryWithItsNumbersAsWrittenAndLaysThemOut) {
     // Added time fields stack under the first, the add button under the last.
     GameObject* column = Row(0)->FindChild("Times");
     for (std::size_t k = 0; k < column->children().size(); ++k)
-        EXPECT_NEAR(column->children()[k]->transform().localPosition.y, -125.0f * k, 0.01f) << k;
+        EXPECT_NEAR(column->children()[k]->transform().localPosition().y, -125.0f * k, 0.01f) << k;
     Frames(1);
     EXPECT_EQ(Row(2)->FindChild("Number")->GetComponent<engine::Text>()->text(), "Row 3");
 }
@@ -220,11 +220,11 @@ TEST_F(DevOptions, TimeFieldsPushTheRowsBelowDownAndPullThemBackWhenRemoved) {
     Open(Three());
     const float below = Top(Row(1)), further = Top(Row(2)), height = ListHeight();
     GameObject* add = Row(0)->FindChild("AddTime");
-    const float addAt = add->transform().localPosition.y;
+    const float addAt = add->transform().localPosition().y;
     GameObject* field = screen->AddTimeRowReturn(add);
     EXPECT_EQ(Row(0)->FindChild("Times")->children().back(), add);
-    EXPECT_NEAR(add->transform().localPosition.y, addAt - 125, 0.01f);
-    EXPECT_NEAR(field->transform().localPosition.y, addAt, 0.01f);
+    EXPECT_NEAR(add->transform().localPosition().y, addAt - 125, 0.01f);
+    EXPECT_NEAR(field->transform().localPosition().y, addAt, 0.01f);
     EXPECT_NEAR(Top(Row(1)), below - 125, 0.01f);
     EXPECT_NEAR(Top(Row(2)), further - 125, 0.01f);
     EXPECT_NEAR(ListHeight(), height + 125, 0.01f);
@@ -233,7 +233,7 @@ TEST_F(DevOptions, TimeFieldsPushTheRowsBelowDownAndPullThemBackWhenRemoved) {
     // The second field goes: the third, the new one and the button move up into its place.
     GameObject* second = Row(0)->FindChild("Times")->children()[1];
     ASSERT_TRUE(Click(second->FindChild("RemoveTime")));
-    EXPECT_NEAR(add->transform().localPosition.y, addAt, 0.01f);
+    EXPECT_NEAR(add->transform().localPosition().y, addAt, 0.01f);
     EXPECT_NEAR(Top(Row(1)), below, 0.01f);
     EXPECT_NEAR(ListHeight(), height, 0.01f);
     Frames(1);

@@ -64,7 +64,7 @@ protected:
         for (engine::InputField* f : TimeFields(row)) out.push_back(f->text());
         return out;
     }
-    static float Top(GameObject* row) { return row->transform().localPosition.y; }
+    static float Top(GameObject* row) { return row->transform().localPosition().y; }
     float ListHeight() const { return screen->m_timeScaleChangesContent->size().y; }
     std::string Message() const { return screen->m_message->text(); }
 

@@ -104,8 +104,8 @@ TEST_F(Actions, TheBarShrinksAndShiftsFromGreenToRed) {
     for (Case c : {Case{0, 2, {0, 2, 0, 1}}, Case{3, 0.5f, {1.5f, 0.5f, 0, 1}},
                    Case{2, 1, {1, 1, 0, 1}}, Case{5, 0, {2.5f, -0.5f, 0, 1}}}) {
         bar->SetTimes(4, c.current);
-        EXPECT_FLOAT_EQ(bar->transform().localScale.x, c.width) << c.current;
-        EXPECT_EQ(bar->transform().localScale.y, 0.2f);
+        EXPECT_FLOAT_EQ(bar->transform().localScale().x, c.width) << c.current;
+        EXPECT_EQ(bar->transform().localScale().y, 0.2f);
         EXPECT_EQ(renderer->color, c.color) << c.current;
         EXPECT_FLOAT_EQ(barState.value, (4 - c.current) / 4);
     }
@@ -114,18 +114,18 @@ TEST_F(Actions, TheBarShrinksAndShiftsFromGreenToRed) {
 TEST_F(Actions, ShakeAndResetLeavesWhereItStartedThenHides) {
     TimeController::m_timeScale = 2;  // the shake lasts 0.15 s
     Deal(0.2f);
-    a->gameObject().transform().localPosition = {1, 2, 0};
+    a->gameObject().transform().SetLocalPosition({1, 2, 0});
     eng->StepSeconds(0.3);
     ASSERT_TRUE(a->dying());
     a->ShakeAndReset();
     Frames(3);
     EXPECT_TRUE(a->gameObject().activeSelf());
-    EXPECT_NE(a->gameObject().transform().localPosition, (engine::Vec3{1, 2, 0}));
+    EXPECT_NE(a->gameObject().transform().localPosition(), (engine::Vec3{1, 2, 0}));
     eng->StepSeconds(0.15);
     EXPECT_FALSE(a->gameObject().activeSelf());
     EXPECT_FALSE(a->dying());
     EXPECT_EQ(a->currentTime(), 0);
-    EXPECT_EQ(a->gameObject().transform().localPosition, (engine::Vec3{1, 2, 0}));
+    EXPECT_EQ(a->gameObject().transform().localPosition(), (engine::Vec3{1, 2, 0}));
 }
 
 TEST_F(Actions, TheGraphicPulsesThreeTimesWithABeepAtEachPeak) {
@@ -155,13 +155,13 @@ TEST_F(Actions, TheGraphicPulsesThreeTimesWithABeepAtEachPeak) {
         for (int frame = 1; frame <= 40; ++frame) {
             const int before = rec.Count(beep);
             Frames(1);
-            peak = std::max(peak, sprite->transform().localScale.x);
+            peak = std::max(peak, sprite->transform().localScale().x);
             if (rec.Count(beep) > before) beeps.push_back(frame);
         }
         EXPECT_EQ(beeps, expected) << scale;
         EXPECT_GT(peak, 1.05f);
         EXPECT_LE(peak, 1.1f);
-        EXPECT_EQ(sprite->transform().localScale, engine::Vec3::one()) << scale;
+        EXPECT_EQ(sprite->transform().localScale(), engine::Vec3::one()) << scale;
         eng->StepSeconds(0.5);
         EXPECT_EQ(rec.Count(beep), 3) << scale;
     }

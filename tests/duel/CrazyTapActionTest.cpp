@@ -24,7 +24,7 @@ protected:
             engine::Engine::BuildScope scope(*eng);
             auto part = [&](const char* name, Vec3 at) {
                 GameObject* o = Make(name);
-                o->transform().localPosition = at;
+                o->transform().SetLocalPosition(at);
                 return o;
             };
             crazy = MakeAction<CrazyTapAction>("CrazyTap", 0.1f);
@@ -34,7 +34,7 @@ protected:
             crazy->m_limitMin = part("Min", {-2, 4, 0});
             crazy->m_limitMax = part("Max", {2, 4, 0});
             crazy->m_ninjaProgressBar = part("Bar", {0, 4.5f, 0});
-            crazy->m_ninjaProgressBar->transform().localScale = {1, 0.3f, 1};
+            crazy->m_ninjaProgressBar->transform().SetLocalScale({1, 0.3f, 1});
             crazy->m_ninjaHead = part("NinjaHead", {-1, -3, 0});
             crazy->m_samuraiHead = part("SamuraiHead", {1, -3, 0});
             crazy->m_tapsCountText = Make("Taps")->AddComponent<engine::Text>();
@@ -52,7 +52,7 @@ protected:
         Frames(2);
     }
     float indicatorX() const { return crazy->m_indicator->transform().position().x; }
-    float spin() const { return crazy->m_indicator->transform().localEulerAngles.z; }
+    float spin() const { return crazy->m_indicator->transform().localEulerAngles().z; }
 
     CrazyTapAction* crazy = nullptr;
     InputsController* inputs = nullptr;
@@ -122,8 +122,8 @@ TEST_F(CrazyTap, TheShurikenSlidesAndSpinsWithTheState) {
         EXPECT_EQ(Raised("fail"), c.state == 0 ? 1 : 0) << "a bar at 0 has lost the turn";
         EXPECT_NEAR(indicatorX(), c.x, 1e-5) << c.state;
         EXPECT_EQ(crazy->m_indicator->transform().position().y, 4);
-        EXPECT_NEAR(crazy->m_ninjaProgressBar->transform().localScale.x, c.width, 1e-3);
-        EXPECT_EQ(crazy->m_ninjaProgressBar->transform().localScale.y, 0.3f);
+        EXPECT_NEAR(crazy->m_ninjaProgressBar->transform().localScale().x, c.width, 1e-3);
+        EXPECT_EQ(crazy->m_ninjaProgressBar->transform().localScale().y, 0.3f);
         const float before = spin();
         Frames(30);
         EXPECT_NEAR(spin() - before, c.degreesPerSecond * 0.5f, 1e-2) << c.state;
@@ -135,15 +135,15 @@ TEST_F(CrazyTap, TheGraphicGrowsAndTremblesWithTheState) {
     float reach = 0;
     for (int i = 0; i < 120; ++i) {
         Frames(1);
-        EXPECT_EQ(crazy->m_sprite->transform().localScale, Vec3::one());
-        Vec3 p = crazy->m_sprite->transform().localPosition;
+        EXPECT_EQ(crazy->m_sprite->transform().localScale(), Vec3::one());
+        Vec3 p = crazy->m_sprite->transform().localPosition();
         reach = std::max({reach, std::abs(p.x - 0.5f), std::abs(p.y - 3)});
     }
     EXPECT_LE(reach, 0.3f + 1e-6f);
     EXPECT_GT(reach, 0.25f);
     CrazyTapAction::m_state = 0.4f;
     Frames(1);
-    EXPECT_FLOAT_EQ(crazy->m_sprite->transform().localScale.x, 0.6f);
+    EXPECT_FLOAT_EQ(crazy->m_sprite->transform().localScale().x, 0.6f);
 }
 
 TEST_F(CrazyTap, ItNeverTimesOut) {
@@ -158,11 +158,11 @@ TEST_F(CrazyTap, HidingStopsTheHeadShakesAndEndsTheBonusSection) {
     crazy->gameObject().SetActive(false);
     SetUp();
     eng->StepSeconds(0.5);
-    EXPECT_NE(crazy->m_ninjaHead->transform().localPosition, (Vec3{-1, -3, 0}));
+    EXPECT_NE(crazy->m_ninjaHead->transform().localPosition(), (Vec3{-1, -3, 0}));
     for (int i = 0; i < 12; ++i) Tap();
     ASSERT_EQ(Raised("success"), 1);
-    EXPECT_EQ(crazy->m_ninjaHead->transform().localPosition, (Vec3{-1, -3, 0}));
-    EXPECT_EQ(crazy->m_samuraiHead->transform().localPosition, (Vec3{1, -3, 0}));
+    EXPECT_EQ(crazy->m_ninjaHead->transform().localPosition(), (Vec3{-1, -3, 0}));
+    EXPECT_EQ(crazy->m_samuraiHead->transform().localPosition(), (Vec3{1, -3, 0}));
     auto* ost = Velmora_Utils::AudioManagement::AudioManager::Instance->GetEvent(
         Velmora_Utils::AudioManagement::EventPaths::Soundtrack);
     auto param = [&](const char* name) {

@@ -35,7 +35,7 @@ protected:
         eng->GetService<engine::InputService>();
         eng->GetService<engine::Physics2D>();
         auto* camObject = Make("Main Camera");
-        camObject->transform().localPosition = {0, 0, -10};
+        camObject->transform().SetLocalPosition({0, 0, -10});
         camera = camObject->AddComponent<engine::Camera>();
     }
     ~DuelFixture() override { eng.reset(); }
@@ -156,7 +156,7 @@ protected:
         for (std::size_t i = 0; i < at.size(); ++i) {
             auto* o = Make(action->gameObject().name + " goal " + std::to_string(i),
                            &action->gameObject());
-            o->transform().localPosition = {at[i].x, at[i].y, 0};
+            o->transform().SetLocalPosition({at[i].x, at[i].y, 0});
             o->AddComponent<engine::BoxCollider2D>()->size = size;
             G* g = o->template AddComponent<G>();
             g->m_goalsActionParent = action;
@@ -172,7 +172,7 @@ protected:
     Velmora::Tsubaro::ActionTimeBar* MakeTimeBar(float width = 2) {
         engine::Engine::BuildScope scope(*eng);
         auto* o = Make("TimeBar");
-        o->transform().localScale = {width, 0.2f, 1};
+        o->transform().SetLocalScale({width, 0.2f, 1});
         o->AddComponent<engine::SpriteRenderer>();
         auto* bar = o->AddComponent<Velmora::Tsubaro::ActionTimeBar>();
         bar->m_currentBarState = &barState;

@@ -82,7 +82,7 @@ TEST_F(Dealer, TheFirstTouchOfALevelCountsAtOnceOnTheDuelPlane) {
     EXPECT_NEAR(fingerAt().y, 2, 1e-4);
     EXPECT_EQ(fingerAt().z, 0) << "the camera's depth is taken off";
     // The camera may move; the finger still lands under the touch, on the duel plane.
-    camera->gameObject().transform().localPosition = {3, -1, -10};
+    camera->gameObject().transform().SetLocalPosition({3, -1, -10});
     MoveTo(Screen({2.5f, -2}));
     EXPECT_NEAR(fingerAt().x, 2.5f, 1e-4);
     EXPECT_NEAR(fingerAt().y, -2, 1e-4);

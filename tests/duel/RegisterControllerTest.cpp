@@ -21,7 +21,7 @@ protected:
         bar->gameObject().SetActive(true);
         engine::Engine::BuildScope scope(*eng);
         auto* o = Make("Register");
-        o->transform().localPosition = {0, 4, 0};
+        o->transform().SetLocalPosition({0, 4, 0});
         reg = o->AddComponent<RegisterController>();
         reg->m_timeBar = barRenderer;
         reg->m_regRootTemplate = [this](GameObject* parent) {
@@ -34,7 +34,7 @@ protected:
             return root;
         };
     }
-    float y(std::size_t i) const { return reg->regRoots()[i]->transform().localPosition.y; }
+    float y(std::size_t i) const { return reg->regRoots()[i]->transform().localPosition().y; }
 
     engine::Sprite barSprite{"bar", nullptr, {}, 100, {0.5f, 0.5f}, {1, 0.2f}};
     ActionTimeBar* bar = nullptr;
@@ -63,9 +63,9 @@ TEST_F(Register, EachMarkCopiesTheBarAndPushesTheOlderOnesDown) {
         return reg->regRoots()[i]->children()[0]->GetComponent<engine::SpriteRenderer>();
     };
     EXPECT_EQ(renderer(0)->color, (engine::Color{1.5f, 0.5f, 0, 0.15f}));
-    EXPECT_FLOAT_EQ(renderer(0)->gameObject().transform().localScale.x, 0.5f);
+    EXPECT_FLOAT_EQ(renderer(0)->gameObject().transform().localScale().x, 0.5f);
     EXPECT_EQ(renderer(1)->color, (engine::Color{0.5f, 1.5f, 0, 0.15f}));
-    EXPECT_FLOAT_EQ(renderer(2)->gameObject().transform().localScale.x, 2);
+    EXPECT_FLOAT_EQ(renderer(2)->gameObject().transform().localScale().x, 2);
     const bool failed[] = {false, true, false};
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(reg->regRoots()[i]->children()[1]->activeSelf(), failed[i]) << i;

@@ -44,7 +44,7 @@ protected:
             for (int i = 0; i < 3; ++i) {
                 engine::GameObject* h = Make("heart" + std::to_string(i));
                 h->AddComponent<engine::Image>();
-                h->transform().localPosition = {100.0f * i, 0, 0};
+                h->transform().SetLocalPosition({100.0f * i, 0, 0});
                 auto* a = h->AddComponent<engine::Animator>();
                 a->SetController(HeartController());
                 auto* heart = h->AddComponent<LifeBehaviour>();

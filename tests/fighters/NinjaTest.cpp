@@ -68,7 +68,7 @@ protected:
         {
             engine::Engine::BuildScope build(*eng);
             engine::GameObject* go = Make("Ninja");
-            go->transform().localPosition = {-2, 1, 0};
+            go->transform().SetLocalPosition({-2, 1, 0});
             renderer = go->AddComponent<engine::SpriteRenderer>();
             auto* a = go->AddComponent<engine::Animator>();
             a->SetController(NinjaController());
@@ -154,7 +154,7 @@ TEST_F(NinjaTest, BlowLandsWithThunderOnlyOnALastTurn) {
         EXPECT_TRUE(n->m_visualHits[3]->gameObject().activeSelf());  // PatadaBaja's flash
         EXPECT_EQ(n->animator()->speed(), 0);                        // frozen by the shake
         Frames(30);
-        EXPECT_EQ(n->transform().localPosition, (engine::Vec3{-2, 1, 0}));
+        EXPECT_EQ(n->transform().localPosition(), (engine::Vec3{-2, 1, 0}));
         EXPECT_FALSE(n->m_visualHits[3]->gameObject().activeSelf());
         n->SetState(V(NinjaState::Stopped));
         Frames(1);
@@ -167,11 +167,11 @@ TEST_F(NinjaTest, FlashStartsOverOnASecondBlowAndMissingFlashesAreSkipped) {
     n->m_currentState = V(NinjaState::Fist2);  // the state alone, without its clip's blow
     n->SetVisualHit();
     Frames(6);
-    EXPECT_GT(fist2->transform().localScale.x, 0.5f);
+    EXPECT_GT(fist2->transform().localScale().x, 0.5f);
     n->SetVisualHit();
-    EXPECT_EQ(fist2->transform().localScale, (engine::Vec3{0, 0, 0}));
+    EXPECT_EQ(fist2->transform().localScale(), (engine::Vec3{0, 0, 0}));
     Frames(1);
-    EXPECT_LT(fist2->transform().localScale.x, 0.3f);
+    EXPECT_LT(fist2->transform().localScale().x, 0.3f);
     EXPECT_TRUE(fist2->gameObject().activeSelf());
 
     for (int state : {V(NinjaState::Barrido), V(NinjaState::Multifist), V(NinjaState::Damage)}) {
@@ -266,14 +266,14 @@ TEST_F(NinjaTest, EnduranceShakesBackAndForcedEnduranceDoesNot) {
     EXPECT_EQ(Heard(Paths::NinjaBlockedHit), 1);
     Frames(30);
     EXPECT_EQ(Felt(), std::vector<std::int64_t>{3});  // SAMURAI_BLOCKS
-    EXPECT_EQ(n->transform().localPosition, (engine::Vec3{-2, 1, 0}));
+    EXPECT_EQ(n->transform().localPosition(), (engine::Vec3{-2, 1, 0}));
     EXPECT_EQ(n->animator()->speed(), 1);
 
     n->OnSamuraiForceEndure();
     EXPECT_EQ(j.Count("forceEndure"), 1);
     EXPECT_EQ(n->animator()->speed(), 1);  // the short shake does not freeze the pose
     Frames(3);
-    EXPECT_NE(n->transform().localPosition, (engine::Vec3{-2, 1, 0}));
+    EXPECT_NE(n->transform().localPosition(), (engine::Vec3{-2, 1, 0}));
     EXPECT_EQ(Heard(Paths::NinjaBlockedHit), 2);
 }
 
@@ -357,13 +357,13 @@ TEST_F(NinjaTest, AnEffectStartedAgainWhileRunningEndsInItsRestState) {
         TimeController::m_timeScale = 1.6f;
         TimeController::m_isLastTurn = true;  // the white flash only fires on a last turn
         renderer->color = colour;
-        n->transform().localPosition = place;
+        n->transform().SetLocalPosition(place);
         c.start();
         eng->StepSeconds(c.again);
         c.start();
         eng->StepSeconds(3);
         EXPECT_EQ(renderer->color, colour);
-        EXPECT_EQ(n->transform().localPosition, place);
+        EXPECT_EQ(n->transform().localPosition(), place);
         EXPECT_FLOAT_EQ(n->animator()->speed(), 1.6f);
         EXPECT_EQ(flash->color, engine::Color::clear());
         EXPECT_EQ(tv->color, (engine::Color{1, 1, 1, 1}));

@@ -75,7 +75,7 @@ protected:
         TimeController::m_timeScale = timeScale;
         engine::Engine::BuildScope build(*eng);
         engine::GameObject* go = Make("Samurai");
-        go->transform().localPosition = {4, 1, 0};
+        go->transform().SetLocalPosition({4, 1, 0});
         auto* r = go->AddComponent<engine::SpriteRenderer>();
         auto* a = go->AddComponent<engine::Animator>();
         a->SetController(SamuraiController());
@@ -260,12 +260,12 @@ TEST_F(SamuraiTest, CrazyTapStrikesUntilDeath) {
 TEST_F(SamuraiTest, ShakeLastsLongerAndTurnsFasterAtHigherSpeed) {
     Start(1.5f);
     Frames(90);  // past the walk-in
-    s->transform().localPosition = {2, 1, 0.5f};
+    s->transform().SetLocalPosition({2, 1, 0.5f});
     auto path = [this](engine::GameObject* o) {
         std::vector<engine::Vec3> p;
         for (int f = 0; f < 30; ++f) {
             Frames(1);
-            p.push_back(o->transform().localPosition);
+            p.push_back(o->transform().localPosition());
         }
         return p;
     };
@@ -278,15 +278,15 @@ TEST_F(SamuraiTest, ShakeLastsLongerAndTurnsFasterAtHigherSpeed) {
     for (int f = 0; f < 30; ++f) {
         Frames(1);
         if (f == 25) speedDuring = a->speed();
-        shaken.push_back(s->transform().localPosition);
+        shaken.push_back(s->transform().localPosition());
     }
     EXPECT_EQ(speedDuring, 0);  // 0.43 s: still frozen
     EXPECT_FLOAT_EQ(a->speed(), 1.5f);
-    EXPECT_EQ(s->transform().localPosition, (engine::Vec3{2, 1, 0}));
+    EXPECT_EQ(s->transform().localPosition(), (engine::Vec3{2, 1, 0}));
 
     for (int vibrato : {75, 50}) {
         engine::GameObject* ref = Make("ref");
-        ref->transform().localPosition = {2, 1, 0.5f};
+        ref->transform().SetLocalPosition({2, 1, 0.5f});
         eng->random().Seed(77);
         engine::Tweens().ShakePosition(ref, 0.45f, 0.3f, vibrato);
         auto expected = path(ref);
@@ -368,14 +368,14 @@ TEST_F(SamuraiTest, ResetAfterADeathRestoresTheStartExactly) {
         Frames(1);
         s->OnContinue();
         EXPECT_EQ(State(), V(SamuraiState::Caminar));
-        EXPECT_EQ(s->transform().localEulerAngles, (engine::Vec3{0, 0, 0}));
+        EXPECT_EQ(s->transform().localEulerAngles(), (engine::Vec3{0, 0, 0}));
         EXPECT_EQ(s->transform().position(), origin);
         EXPECT_EQ(body->gravityScale, 0);
         EXPECT_EQ(body->velocity, (engine::Vec2{0, 0}));
         EXPECT_EQ(s->spriteRenderer()->color, engine::Color::white());
         Frames(10);  // the rewound spin and fade stay put while the next samurai walks in
         EXPECT_EQ(s->spriteRenderer()->color, engine::Color::white());
-        EXPECT_EQ(s->transform().localEulerAngles, (engine::Vec3{0, 0, 0}));
+        EXPECT_EQ(s->transform().localEulerAngles(), (engine::Vec3{0, 0, 0}));
         EXPECT_LT(s->transform().position().x, origin.x);
         Frames(130);
     }

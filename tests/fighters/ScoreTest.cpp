@@ -123,21 +123,21 @@ TEST_F(ScoreTest, SecondIncrementWhileShowingChangesTheTextWithoutANewPulse) {
     bar.value = 1;
     controller->IncreaseScore();  // +16
     Frames(4);                    // 0.067 s: at the top of the pulse
-    const float peak = display->transform().localScale.x;
+    const float peak = display->transform().localScale().x;
     EXPECT_GT(peak, 1.3f);
     action.value = "Up";
     bar.value = 0;
     controller->IncreaseScore();  // +2
     EXPECT_EQ(labelText->text(), "+2 !");
     Frames(4);
-    EXPECT_LT(display->transform().localScale.x, peak);  // still the first pulse coming back
+    EXPECT_LT(display->transform().localScale().x, peak);  // still the first pulse coming back
     Frames(28);  // 0.13 s of pulse and 0.5 s of waiting, from the first increment
     EXPECT_TRUE(display->gameObject().activeSelf());
     EXPECT_EQ(scoreText->text(), "");
     Frames(4);
     EXPECT_FALSE(display->gameObject().activeSelf());
     EXPECT_EQ(scoreText->text(), "18 points");
-    EXPECT_EQ(display->transform().localScale, engine::Vec3::one());
+    EXPECT_EQ(display->transform().localScale(), engine::Vec3::one());
 }
 
 TEST_F(ScoreTest, StartFillsOnlyMissingEntriesWithTheCurrentSeason) {

@@ -67,7 +67,7 @@ TEST_F(Instructions, APressedStepShowsThePressedFingerAndTrailsOnlyDuringThatSte
         EXPECT_EQ(free->activeSelf(), !s.pressing) << s.frames;
         EXPECT_EQ(trail->emitting, s.pressing) << s.frames;
     }
-    EXPECT_NEAR(cursor->transform().localPosition.y, 100, 1) << "on its way to the last marker";
+    EXPECT_NEAR(cursor->transform().localPosition().y, 100, 1) << "on its way to the last marker";
 }
 
 TEST_F(Instructions, ADemonstrationWithNoGoalsHandsOnAfterASecond) {
@@ -93,7 +93,7 @@ TEST_F(Instructions, AtTheEndTheCursorGoesHomeAndTheChainGoesRound) {
     Frames(75);  // 0.2 s and the 1 s pause
     EXPECT_FALSE(a->gameObject().activeSelf());
     EXPECT_TRUE(b->gameObject().activeSelf());
-    EXPECT_NEAR(cursorA->transform().localPosition.x, 0, 1e-4) << "back where it began";
+    EXPECT_NEAR(cursorA->transform().localPosition().x, 0, 1e-4) << "back where it began";
     Frames(75);
     EXPECT_TRUE(a->gameObject().activeSelf()) << "the last hands on to the first";
     EXPECT_FALSE(b->gameObject().activeSelf());
@@ -105,13 +105,13 @@ TEST_F(Instructions, ReopeningThePanelRestartsItsDemonstrationFromTheFirstStep) 
     ASSERT_TRUE(pressed->activeSelf());
     stage->SetActive(false);
     Frames(120);
-    EXPECT_NEAR(cursor->transform().localPosition.y, 300 * 15 / 30.0f, 12)
+    EXPECT_NEAR(cursor->transform().localPosition().y, 300 * 15 / 30.0f, 12)
         << "a hidden panel does not walk on";
     stage->SetActive(true);
     Frames(6);
     EXPECT_FALSE(pressed->activeSelf()) << "back in the first, lifted step";
-    EXPECT_NEAR(cursor->transform().localPosition.y, 0, 1e-3);
-    EXPECT_LT(cursor->transform().localPosition.x, 100);
+    EXPECT_NEAR(cursor->transform().localPosition().y, 0, 1e-3);
+    EXPECT_LT(cursor->transform().localPosition().x, 100);
 }
 
 namespace {

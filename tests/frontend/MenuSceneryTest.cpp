@@ -19,7 +19,7 @@ protected:
     Petals* Spawner(int amount, engine::Vec3 at = {0, 1, 0}) {
         engine::Engine::BuildScope build(*eng);
         engine::GameObject* o = Make("Petals");
-        o->transform().localPosition = at;
+        o->transform().SetLocalPosition(at);
         auto* p = o->AddComponent<Petals>();
         p->m_petalsAmount = amount;
         p->m_widths = {2, 4};
@@ -80,7 +80,7 @@ TEST_F(MenuScenery, APetalDriftsDownFadesOutAndComesBackAtTheRespawnHeight) {
     auto* life = petal->GetComponent<MainMenuPetal>();
     auto* sprite = petal->GetComponent<engine::SpriteRenderer>();
     EXPECT_FLOAT_EQ(life->velocity(), -1);
-    EXPECT_FLOAT_EQ(petal->transform().localScale.x, 0.5f);
+    EXPECT_FLOAT_EQ(petal->transform().localScale().x, 0.5f);
     const float x = petal->transform().position().x;
     const float y = petal->transform().position().y;
     EXPECT_NEAR(life->m_time, y + 4, 0.05f) << "|(-4 - y) / -1|";
@@ -99,7 +99,7 @@ TEST_F(MenuScenery, APassOfLengthZeroFadesOutAtOnce) {
     {
         engine::Engine::BuildScope build(*eng);
         petal = Make("Petal");
-        petal->transform().localPosition = {0, 2, 0};
+        petal->transform().SetLocalPosition({0, 2, 0});
         sprite = petal->AddComponent<engine::SpriteRenderer>();
         life = petal->AddComponent<MainMenuPetal>();
         life->m_minMaxVelocity = {-1, -1};

@@ -84,9 +84,9 @@ TEST_F(SettingsControls, HandlesSpinClockwiseWithTheirSlidersValue) {
     for (Case c : {Case{0.5f, -24}, Case{1, -48}, Case{0, 0}}) {
         SliderOf("MusicSlider")->SetValue(c.value);
         engine::GameObject* handle = eng->Find("MusicSliderHandle");
-        float before = handle->transform().localEulerAngles.z;
+        float before = handle->transform().localEulerAngles().z;
         Frames(60);
-        EXPECT_NEAR(handle->transform().localEulerAngles.z - before, c.degreesPerSecond, 0.01f)
+        EXPECT_NEAR(handle->transform().localEulerAngles().z - before, c.degreesPerSecond, 0.01f)
             << c.value;
     }
 }

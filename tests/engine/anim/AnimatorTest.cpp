@@ -364,7 +364,7 @@ TEST_F(Anim, OutputsGoOnlyWhereTheyAreStillWanted) {
     int pushed = 0;
     a->BindSprite([&](const std::string&) { ++pushed; }, renderer);
     Step(1);
-    EXPECT_FLOAT_EQ(o->transform().localScale.x, 1);
+    EXPECT_FLOAT_EQ(o->transform().localScale().x, 1);
     EXPECT_EQ(pushed, 1);
     EXPECT_TRUE(
         log.Contains("Animation event 'Unbound' on 'flash' has no receiver", LogLevel::Warning));
@@ -373,7 +373,7 @@ TEST_F(Anim, OutputsGoOnlyWhereTheyAreStillWanted) {
     const int before = pushed;
     Step(1);
     EXPECT_EQ(pushed, before) << "the sink's owner is gone";
-    EXPECT_FLOAT_EQ(o->transform().localScale.x, 2);
+    EXPECT_FLOAT_EQ(o->transform().localScale().x, 2);
 
     // Bindings whose owner is gone are skipped, others of the same name still run.
     auto* b = Add(Make("b"), OneState(Clip(1, false).AddEvent(0.125f, "Hit")));

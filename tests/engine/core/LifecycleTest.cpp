@@ -223,10 +223,10 @@ TEST_F(Lifecycle, TemplatesInstantiateWithChildrenUnderAParent) {
 TEST_F(Lifecycle, WorldTransformComposesParentMoveTurnAndScale) {
     auto* p = Make("p");
     auto* c = Make("c", p);
-    p->transform().localPosition = {1, 2, 0};
-    p->transform().localEulerAngles = {0, 0, 90};
-    p->transform().localScale = {2, 2, 1};
-    c->transform().localPosition = {1, 0, 0};
+    p->transform().SetLocalPosition({1, 2, 0});
+    p->transform().SetLocalEulerAngles({0, 0, 90});
+    p->transform().SetLocalScale({2, 2, 1});
+    c->transform().SetLocalPosition({1, 0, 0});
     Vec3 w = c->transform().position();
     EXPECT_NEAR(w.x, 1, 1e-5);
     EXPECT_NEAR(w.y, 4, 1e-5);
@@ -243,8 +243,8 @@ TEST_F(Lifecycle, KeptWorldFramesFollowEveryChangeUpTheParents) {
     auto* p = Make("parent", g);
     auto* c = Make("child", p);
     auto* other = Make("other");
-    other->transform().localPosition = {0, 10, 0};
-    c->transform().localPosition = {1, 0, 0};
+    other->transform().SetLocalPosition({0, 10, 0});
+    c->transform().SetLocalPosition({1, 0, 0});
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -252,20 +252,31 @@ TEST_F(Lifecycle, KeptWorldFramesFollowEveryChangeUpTheParents) {
     };
     const Case cases[] = {
         {"as built", [] {}, {1, 0, 0}},
-        {"child field", [&] { c->transform().localPosition.x = 2; }, {2, 0, 0}},
-        {"parent scale", [&] { p->transform().localScale.x = 3; }, {6, 0, 0}},
-        {"grandparent move", [&] { g->transform().localPosition.y = 5; }, {6, 5, 0}},
-        {"grandparent turn", [&] { g->transform().localEulerAngles.z = 90; }, {0, 11, 0}},
-        {"signed zero", [&] { g->transform().localEulerAngles.z = -0.0f; }, {6, 5, 0}},
+        {"child field",
+         [&] { c->transform().SetLocalPosition(c->transform().localPosition().WithX(2)); },
+         {2, 0, 0}},
+        {"parent scale",
+         [&] { p->transform().SetLocalScale(p->transform().localScale().WithX(3)); },
+         {6, 0, 0}},
+        {"grandparent move",
+         [&] { g->transform().SetLocalPosition(g->transform().localPosition().WithY(5)); },
+         {6, 5, 0}},
+        {"grandparent turn",
+         [&] { g->transform().SetLocalEulerAngles(g->transform().localEulerAngles().WithZ(90)); },
+         {0, 11, 0}},
+        {"signed zero",
+         [&] {
+             g->transform().SetLocalEulerAngles(g->transform().localEulerAngles().WithZ(-0.0f));
+         },
+         {6, 5, 0}},
         {"new parent", [&] { p->SetParent(other); }, {6, 10, 0}},
-        {"inside a frozen pass, read twice", [] {}, {6, 10, 0}},
+        {"nothing moved, read twice", [] {}, {6, 10, 0}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Vec3 before = c->transform().position();  // fills the cache before the change
         (void)before;
         k.change();
-        Transform::FrozenScope frozen;
         for (int read = 0; read < 2; ++read) {
             Vec3 w = c->transform().TransformPoint({0, 0, 0});
             EXPECT_NEAR(w.x, k.expected.x, 1e-4);

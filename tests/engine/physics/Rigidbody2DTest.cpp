@@ -10,7 +10,7 @@ class Bodies : public TestWorld {
 protected:
     Rigidbody2D* Body(Vec2 at) {
         auto* o = Make("samurai");
-        o->transform().localPosition = {at.x, at.y, 0};
+        o->transform().SetLocalPosition({at.x, at.y, 0});
         return o->AddComponent<Rigidbody2D>();
     }
     Vec3 Where(Rigidbody2D* b) { return b->transform().position(); }
@@ -68,7 +68,10 @@ TEST_F(Bodies, AnImpulseChangesTheVelocityAtOnceByItsMass) {
 TEST_F(Bodies, PositionsWrittenBetweenStepsStand) {
     // The samurai at rest is walked by a tween: the body must not undo it.
     struct Walker : Component {
-        void Update() override { transform().localPosition.x += 0.1f; }
+        void Update() override {
+            transform().SetLocalPosition(
+                transform().localPosition().WithX(transform().localPosition().x + 0.1f));
+        }
     };
     auto* b = Body({0, 5});
     b->gravityScale = 0;
@@ -81,7 +84,7 @@ TEST_F(Bodies, PositionsWrittenBetweenStepsStand) {
     auto* thrown = Body({0, 0});
     thrown->AddImpulse({0, 3});
     Frames(10);
-    thrown->transform().localPosition = {-4, 0, 0};
+    thrown->transform().SetLocalPosition({-4, 0, 0});
     const float v = thrown->velocity.y;
     Frames(1);
     const float dt = 1.0f / 60;
@@ -90,8 +93,8 @@ TEST_F(Bodies, PositionsWrittenBetweenStepsStand) {
 
     // Under a moved, scaled parent the body still moves in world units.
     auto* parent = Make("level");
-    parent->transform().localPosition = {3, 0, 0};
-    parent->transform().localScale = {2, 2, 1};
+    parent->transform().SetLocalPosition({3, 0, 0});
+    parent->transform().SetLocalScale({2, 2, 1});
     auto* child = Body({0, 0});
     child->gameObject().SetParent(parent);
     child->gravityScale = 0;

@@ -38,7 +38,7 @@ protected:
     C* Place(const std::string& name, Vec2 at, int layer) {
         auto* o = Make(name);
         o->layer = layer;
-        o->transform().localPosition = {at.x, at.y, 0};
+        o->transform().SetLocalPosition({at.x, at.y, 0});
         auto* r = o->AddComponent<Recorder>();
         r->j = &j;
         return o->AddComponent<C>();
@@ -55,7 +55,7 @@ protected:
         finger = &c->gameObject();
         return c;
     }
-    void MoveFinger(Vec2 to) { finger->transform().localPosition = {to.x, to.y, 0}; }
+    void MoveFinger(Vec2 to) { finger->transform().SetLocalPosition({to.x, to.y, 0}); }
     Lines Take() {
         Lines l;
         l.swap(j.lines);
@@ -96,10 +96,10 @@ TEST(Shape2D, OverlapNeedsAreaInCommon) {
 
 TEST_F(Triggers, ShapesFollowWorldPositionOffsetAndScale) {
     auto* parent = Make("parent");
-    parent->transform().localPosition = {10, 0, 0};
-    parent->transform().localScale = {-2, 3, 1};  // a mirrored parent still has a size
+    parent->transform().SetLocalPosition({10, 0, 0});
+    parent->transform().SetLocalScale({-2, 3, 1});  // a mirrored parent still has a size
     auto* child = Make("child", parent);
-    child->transform().localPosition = {1, 1, 0};
+    child->transform().SetLocalPosition({1, 1, 0});
     auto* box = child->AddComponent<BoxCollider2D>();
     box->offset = {0.5f, 0};
     box->size = {1, 2};
@@ -337,7 +337,7 @@ TEST_F(Triggers, EveryLayoutFindsExactlyThePairsThatOverlap) {
             bool circle = false;
             layout.place(i, at, size, circle);
             auto* o = Make("c" + std::to_string(i));
-            o->transform().localPosition = {at.x, at.y, 0};
+            o->transform().SetLocalPosition({at.x, at.y, 0});
             o->AddComponent<Recorder>()->j = &j;
             if (circle) {
                 auto* c = o->AddComponent<CircleCollider2D>();

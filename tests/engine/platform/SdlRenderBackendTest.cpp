@@ -39,7 +39,7 @@ struct SdlDrawTest : TestWorld {
     SpriteRenderer* MakeSprite(const std::string& name, const Sprite* sprite, Vec3 at,
                                Color c = Color::red()) {
         auto* r = Make(name)->AddComponent<SpriteRenderer>();
-        r->transform().localPosition = at;
+        r->transform().SetLocalPosition(at);
         r->sprite = sprite;
         r->color = c;
         return r;
@@ -112,7 +112,7 @@ TEST_F(SdlDrawTest, TexturedSpritesTurnCounterClockwiseAndFlipAboutTheirPivot) {
     };
     SpriteRenderer* r = MakeSprite("halves", two, {0, 0, 0}, Color::white());
     for (const Case& c : cases) {
-        r->transform().localEulerAngles = {0, 0, c.degrees};
+        r->transform().SetLocalEulerAngles({0, 0, c.degrees});
         r->flipX = c.flipX;
         Draw();
         EXPECT_EQ(Name(c.a.x, c.a.y), c.a.colour) << c.name;
@@ -165,7 +165,7 @@ TEST_F(SdlDrawTest, MaskedSpritesShowOnlyWhereTheMasksAllow) {
 
     auto* mask = Make("mask")->AddComponent<SpriteMask>();
     mask->sprite = square;
-    mask->transform().localPosition = {0.5f, 0, 0};  // x 200..232
+    mask->transform().SetLocalPosition({0.5f, 0, 0});  // x 200..232
     Draw();
     const PixelCase cases[] = {
         {216, 160, "red"}, {204, 150, "red"}, {190, 160, "blue"}, {216, 185, "blue"}};
@@ -185,7 +185,7 @@ TEST_F(SdlDrawTest, NothingIsDrawnOverTheLetterboxBars) {
     trail->time = 10;
     trail->width = 2;
     for (float x : {-8.0f, 8.0f}) {
-        o->transform().localPosition = {x, 1, 0};
+        o->transform().SetLocalPosition({x, 1, 0});
         Draw();
     }
     auto* canvas = Make("Canvas");
@@ -220,7 +220,7 @@ TEST_F(SdlDrawTest, TheStillBackdropIsCopiedUntilOneOfItsSpritesChanges) {
     EXPECT_EQ(Name(168, 160), "green");
     EXPECT_EQ(Name(232, 160), "red");
 
-    front->transform().localPosition = {2, 0, 0};  // the front moves: only the back is kept
+    front->transform().SetLocalPosition({2, 0, 0});  // the front moves: only the back is kept
     Draw();
     EXPECT_EQ(backend->backdropDraws(), 1);
     EXPECT_EQ(Name(232, 160), "blue") << "nothing stale of the old place";
@@ -293,7 +293,7 @@ TEST_F(SdlDrawTest, TrailsDrawAStripFromTailToHead) {
     trail->headColor = Color::red();
     trail->tailColor = Color::red();
     for (float x : {-1.0f, 0.0f, 1.0f}) {
-        o->transform().localPosition = {x, 0, 0};
+        o->transform().SetLocalPosition({x, 0, 0});
         Draw();
     }
     EXPECT_EQ(Name(184, 160), "red");

@@ -20,7 +20,7 @@ TEST_F(Cameras, ScreenAndWorldRoundTripThroughALetterboxedViewport) {
     };
     for (const Case& c : cases) {
         auto* o = Make("camera");
-        o->transform().localPosition = {2, -1, -10};
+        o->transform().SetLocalPosition({2, -1, -10});
         auto* cam = o->AddComponent<Camera>();
         cam->FitScreen(c.w, c.h, 9.0f / 16);
         const Rect& vp = cam->viewport();

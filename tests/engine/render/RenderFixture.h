@@ -21,7 +21,7 @@ struct RenderFixture : TestWorld {
     engine::SpriteRenderer* MakeSprite(const std::string& name, engine::Vec3 at, int order = 0,
                                        engine::GameObject* parent = nullptr) {
         auto* o = Make(name, parent);
-        o->transform().localPosition = at;
+        o->transform().SetLocalPosition(at);
         auto* r = o->AddComponent<engine::SpriteRenderer>();
         r->sprite = unitSquare;
         r->sortingOrder = order;

@@ -36,10 +36,10 @@ TEST_F(RendererTest, OnlyWhatTheMainCameraSeesIsDrawn) {
 
 TEST_F(RendererTest, SpriteQuadFollowsTransformFlipAndPivot) {
     auto* parent = Make("parent");
-    parent->transform().localPosition = {1, 0, 0};
-    parent->transform().localScale = {2, 2, 1};
+    parent->transform().SetLocalPosition({1, 0, 0});
+    parent->transform().SetLocalScale({2, 2, 1});
     auto* r = MakeSprite("child", {0, 1, 0}, 0, parent);
-    r->transform().localEulerAngles = {0, 0, 90};
+    r->transform().SetLocalEulerAngles({0, 0, 90});
     r->flipX = true;
     Frames(1);
     auto calls = backend->CallsOf(Kind::Sprite);
@@ -62,7 +62,7 @@ TEST_F(RendererTest, NegativeScaleShowsAsAFlipAboutThePivot) {
     const Sprite* feet = &sheet.AddFlat("feet", {1, 2}, {0.25f, 0});
     auto* r = MakeSprite("facing left", {0, 0, 0});
     r->sprite = feet;
-    r->transform().localScale = {-1, 1, 1};
+    r->transform().SetLocalScale({-1, 1, 1});
     Frames(1);
     const ScreenQuad& q = backend->CallsOf(Kind::Sprite).at(0)->quad;
     EXPECT_TRUE(q.flipX);

@@ -12,7 +12,7 @@ TEST_F(TrailRendererTest, KeepsPointsWhileEmittingAndDropsThemAfterItsTime) {
     auto* trail = o->AddComponent<TrailRenderer>();
     trail->time = 0.1f;  // six frames at 60 per second
     for (int i = 0; i < 4; ++i) {
-        o->transform().localPosition.x = 0.1f * i;
+        o->transform().SetLocalPosition(o->transform().localPosition().WithX(0.1f * i));
         Frames(1);
     }
     EXPECT_EQ(trail->points().size(), 4u);
@@ -21,7 +21,8 @@ TEST_F(TrailRendererTest, KeepsPointsWhileEmittingAndDropsThemAfterItsTime) {
 
     trail->emitting = false;
     for (int i = 0; i < 3; ++i) {
-        o->transform().localPosition.x += 0.1f;
+        o->transform().SetLocalPosition(
+            o->transform().localPosition().WithX(o->transform().localPosition().x + 0.1f));
         Frames(1);
     }
     EXPECT_EQ(trail->points().size(), 2u) << "old points go even while not emitting";
@@ -34,7 +35,7 @@ TEST_F(TrailRendererTest, DrawsItsPointsOnTheWindowOldestFirst) {
     auto* trail = o->AddComponent<TrailRenderer>();
     trail->width = 0.5f;
     Frames(1);
-    o->transform().localPosition = {1, 1, 0};
+    o->transform().SetLocalPosition({1, 1, 0});
     Frames(1);
     auto calls = backend->CallsOf(NullRenderBackend::Kind::Trail);
     ASSERT_EQ(calls.size(), 1u);

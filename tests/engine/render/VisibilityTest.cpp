@@ -37,7 +37,10 @@ TEST_F(VisibilityTest, LeavingEveryViewTellsTheObjectOnce) {
     };
     const Case cases[] = {
         {"stays in view", [](VisibilityTest&) {}, 0},
-        {"moved out of view", [](VisibilityTest& t) { t.sprite->transform().localPosition.x = 9; },
+        {"moved out of view",
+         [](VisibilityTest& t) {
+             t.sprite->transform().SetLocalPosition(t.sprite->transform().localPosition().WithX(9));
+         },
          1},
         {"renderer disabled", [](VisibilityTest& t) { t.sprite->SetEnabled(false); }, 1},
         {"object deactivated", [](VisibilityTest& t) { t.sprite->gameObject().SetActive(false); },
@@ -48,8 +51,8 @@ TEST_F(VisibilityTest, LeavingEveryViewTellsTheObjectOnce) {
          [](VisibilityTest& t) {
              auto* c = t.Make("side camera")->AddComponent<Camera>();
              c->isMain = false;
-             c->transform().localPosition = {9, 0, 0};
-             t.sprite->transform().localPosition.x = 9;
+             c->transform().SetLocalPosition({9, 0, 0});
+             t.sprite->transform().SetLocalPosition(t.sprite->transform().localPosition().WithX(9));
          },
          0},
         {"destroyed while seen", [](VisibilityTest& t) { Destroy(&t.sprite->gameObject()); }, 0},
@@ -89,9 +92,9 @@ TEST_F(VisibilityTest, NeverSeenRenderersAreNeverTold) {
 TEST_F(VisibilityTest, EachExitAfterComingBackIsToldAgain) {
     MakeWatched({0, 0, 0});
     for (int exit = 1; exit <= 3; ++exit) {
-        sprite->transform().localPosition.x = 0;
+        sprite->transform().SetLocalPosition(sprite->transform().localPosition().WithX(0));
         Frames(1);
-        sprite->transform().localPosition.x = -9;
+        sprite->transform().SetLocalPosition(sprite->transform().localPosition().WithX(-9));
         Frames(2);
         EXPECT_EQ(calls, exit);
     }
@@ -104,7 +107,7 @@ TEST_F(VisibilityTest, AMarkMayDestroyItselfWhenItLeaves) {
     probe->calls = &calls;
     probe->react = [](InvisibleProbe& p) { Destroy(p.gameObject().parent()); };
     Frames(1);
-    root->transform().localPosition.y = -20;
+    root->transform().SetLocalPosition(root->transform().localPosition().WithY(-20));
     Frames(2);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(eng->Find("mark root"), nullptr);
@@ -116,10 +119,10 @@ TEST_F(VisibilityTest, UnwatchedRenderersAnswerAgainstTheLastViews) {
     EXPECT_FALSE(plain->isVisible()) << "no frame rendered yet";
     Frames(1);
     EXPECT_TRUE(plain->isVisible());
-    plain->transform().localPosition.x = 9;
+    plain->transform().SetLocalPosition(plain->transform().localPosition().WithX(9));
     Frames(1);
     EXPECT_FALSE(plain->isVisible());
-    plain->transform().localPosition.x = 0;
+    plain->transform().SetLocalPosition(plain->transform().localPosition().WithX(0));
     plain->SetEnabled(false);
     Frames(1);
     EXPECT_FALSE(plain->isVisible());

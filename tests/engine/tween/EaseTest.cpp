@@ -111,7 +111,7 @@ TEST_F(Tweening, TheDefaultEaseIsOutQuadAndOneSettingChangesItForLaterTweens) {
     GameObject* other = Make("other");
     tw.LocalMoveX(other, 1, 1);
     Frames(15);
-    EXPECT_NEAR(other->transform().localPosition.x, 0.25f, 1e-4f);
+    EXPECT_NEAR(other->transform().localPosition().x, 0.25f, 1e-4f);
     EXPECT_NEAR(X(), Evaluate(Ease::OutQuad, 0.75f), 1e-4f) << "an earlier tween keeps its ease";
 
     tw.Reset();

@@ -22,7 +22,7 @@ struct Demo : Component {
 class Sequences : public Tweening {
 protected:
     GameObject* cursor = Make("cursor");
-    Vec3 Pos() const { return cursor->transform().localPosition; }
+    Vec3 Pos() const { return cursor->transform().localPosition(); }
     Tween Step(Vec3 to, float seconds) {
         return tw.LocalMove(cursor, to, seconds).SetEase(Ease::Linear);
     }
@@ -101,7 +101,7 @@ TEST_F(Sequences, BlinkingStepsOfAFloatTweenUsedAsAWait) {
 
 TEST_F(Sequences, RestartRewindsEveryStepThatRanAndPlaysAgain) {
     GameObject* other = Make("other");
-    cursor->transform().localPosition = {5, 5, 0};
+    cursor->transform().SetLocalPosition({5, 5, 0});
     int starts = 0, completions = 0;
     Sequence s = tw.NewSequence(obj);
     s.Append(Step({1, 0, 0}, 0.1f).OnStart([&] { ++starts; }))
@@ -113,7 +113,7 @@ TEST_F(Sequences, RestartRewindsEveryStepThatRanAndPlaysAgain) {
     EXPECT_TRUE(s.IsComplete());
     s.Restart();
     EXPECT_EQ(Pos(), (Vec3{5, 5, 0})) << "back where the first step found the cursor";
-    EXPECT_EQ(other->transform().localPosition, (Vec3{}));
+    EXPECT_EQ(other->transform().localPosition(), (Vec3{}));
     Frames(6);
     EXPECT_EQ(Pos(), (Vec3{1, 0, 0}));
     Frames(6);
@@ -123,10 +123,10 @@ TEST_F(Sequences, RestartRewindsEveryStepThatRanAndPlaysAgain) {
     // Restarted during its first step: the second step has not moved anything yet.
     s.Restart();
     Frames(3);
-    other->transform().localPosition = {7, 0, 0};
+    other->transform().SetLocalPosition({7, 0, 0});
     s.Restart();
     EXPECT_EQ(Pos(), (Vec3{5, 5, 0}));
-    EXPECT_EQ(other->transform().localPosition, (Vec3{7, 0, 0}));
+    EXPECT_EQ(other->transform().localPosition(), (Vec3{7, 0, 0}));
 }
 
 TEST_F(Sequences, CompleteRunsTheRemainingStepsInOrder) {
@@ -157,7 +157,7 @@ TEST_F(Sequences, AnOwnerDestroyedWithACompletionPending) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cursor->transform().localPosition = {};
+        cursor->transform().SetLocalPosition({});
         Demo* demo = Make("demo")->AddComponent<Demo>();
         demo->completeOnDestroy = c.completeOnDestroy;
         int seen = 0;
@@ -213,7 +213,7 @@ TEST_F(Sequences, AStepThatEndsOutsideTheSequenceIsPassedOver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cursor->transform().localPosition = {};
+        cursor->transform().SetLocalPosition({});
         GameObject* other = Make("other");
         bool done = false;
         Tween first = tw.LocalMoveX(other, 5, 0.1f);
@@ -241,7 +241,7 @@ TEST_F(Sequences, AKeptSequenceReplaysEachTimeItsObjectComesBack) {
     r->seq = tw.NewSequence(r);
     r->seq.Append(Step({1, 0, 0}, 0.1f)).SetKeepAlive().OnComplete([&] {
         ++completions;
-        cursor->transform().localPosition = {};
+        cursor->transform().SetLocalPosition({});
         obj->SetActive(false);
     });
     Frames(10);

@@ -84,8 +84,8 @@ TEST_F(Tweening, APositionShakeIsBoundedAndEndsExactlyWhereItStarted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.duration << " s, strength " << c.strength);
         GameObject* o = Make("fighter");
-        o->transform().localPosition = {1.25f, -2.5f, 3};
-        const Vec3 start = o->transform().localPosition;
+        o->transform().SetLocalPosition({1.25f, -2.5f, 3});
+        const Vec3 start = o->transform().localPosition();
         Tween t = tw.ShakePosition(o, c.duration, c.strength, c.vibrato, 90, false, c.fadeOut);
         if (c.setEase) t.SetEase(c.ease);
         bool completed = false;
@@ -93,7 +93,7 @@ TEST_F(Tweening, APositionShakeIsBoundedAndEndsExactlyWhereItStarted) {
         float reach = 0;
         while (!completed) {
             Frames(1);
-            Vec3 p = o->transform().localPosition;
+            Vec3 p = o->transform().localPosition();
             EXPECT_EQ(p.z, start.z);
             float r = (p - start).Length();
             ASSERT_LE(r, c.strength * (1 + 1e-4f));
@@ -101,17 +101,17 @@ TEST_F(Tweening, APositionShakeIsBoundedAndEndsExactlyWhereItStarted) {
             ASSERT_LT(frame(), 1000);
         }
         EXPECT_GT(reach, c.strength * 0.3f);
-        EXPECT_EQ(o->transform().localPosition, start);
+        EXPECT_EQ(o->transform().localPosition(), start);
     }
 }
 
 TEST_F(Tweening, CompletingALongShakePutsTheObjectBackAtOnce) {
-    obj->transform().localPosition = {0.5f, 0.5f, 0};
+    obj->transform().SetLocalPosition({0.5f, 0.5f, 0});
     Tween head = tw.ShakePosition(obj, 1000, 0.05f, 10, 90, false, true).SetEase(Ease::Linear);
     Frames(17);
-    EXPECT_NE(obj->transform().localPosition, (Vec3{0.5f, 0.5f, 0}));
+    EXPECT_NE(obj->transform().localPosition(), (Vec3{0.5f, 0.5f, 0}));
     head.Complete();
-    EXPECT_EQ(obj->transform().localPosition, (Vec3{0.5f, 0.5f, 0}));
+    EXPECT_EQ(obj->transform().localPosition(), (Vec3{0.5f, 0.5f, 0}));
     EXPECT_FALSE(head.IsActive());
 }
 
@@ -125,7 +125,7 @@ TEST_F(Tweening, ShakesFollowTheEngineSeed) {
         std::vector<float> xs;
         for (int i = 0; i < 30; ++i) {
             e.Step(1.0f / 60);
-            xs.push_back(o->transform().localPosition.x);
+            xs.push_back(o->transform().localPosition().x);
         }
         return xs;
     };
@@ -134,13 +134,13 @@ TEST_F(Tweening, ShakesFollowTheEngineSeed) {
 }
 
 TEST_F(Tweening, SnappingKeepsTheShakeOnWholeUnits) {
-    obj->transform().localPosition = {2, 3, 0};
+    obj->transform().SetLocalPosition({2, 3, 0});
     bool completed = false;
     tw.ShakePosition(obj, 0.5f, 3, 20, 90, true).OnComplete([&] { completed = true; });
     bool moved = false;
     while (!completed) {
         Frames(1);
-        Vec3 p = obj->transform().localPosition;
+        Vec3 p = obj->transform().localPosition();
         EXPECT_EQ(p.x, std::round(p.x));
         EXPECT_EQ(p.y, std::round(p.y));
         moved |= p != Vec3{2, 3, 0};

@@ -24,7 +24,7 @@ TEST_F(Tweening, SteppingLandsExactlyOnTheEndOnTheRightFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameObject* o = Make(c.name);
-        o->transform().localPosition.x = 0.1f;
+        o->transform().SetLocalPosition(o->transform().localPosition().WithX(0.1f));
         int updates = 0, completions = 0, completedAt = -1;
         const int first = frame() + 1;
         MoveX(0.7f, c.duration, o)
@@ -35,7 +35,7 @@ TEST_F(Tweening, SteppingLandsExactlyOnTheEndOnTheRightFrame) {
                 ++completions;
                 completedAt = frame() - first + 1;
                 // The end value itself, not start + (end - start) * 1.
-                EXPECT_EQ(o->transform().localPosition.x, 0.7f);
+                EXPECT_EQ(o->transform().localPosition().x, 0.7f);
             });
         for (int i = 0; i < c.frames - 1; ++i) eng->Step(c.dt);
         EXPECT_EQ(completions, 0) << "finished early";
@@ -43,7 +43,7 @@ TEST_F(Tweening, SteppingLandsExactlyOnTheEndOnTheRightFrame) {
         Steps(3, c.dt);
         EXPECT_EQ(completions, 1);
         EXPECT_EQ(completedAt, c.frames);
-        EXPECT_EQ(o->transform().localPosition.x, 0.7f);
+        EXPECT_EQ(o->transform().localPosition().x, 0.7f);
         EXPECT_GE(updates, 1);
     }
 }
@@ -52,7 +52,8 @@ TEST_F(Tweening, TheStartValueIsTakenWhenTheTweenStartsAfterItsDelay) {
     MoveX(2, 0.5f).SetDelay(0.5f);
     Frames(10);
     EXPECT_EQ(X(), 0) << "the delay leaves the target alone";
-    obj->transform().localPosition.x = 1;  // moved by someone else during the delay
+    obj->transform().SetLocalPosition(
+        obj->transform().localPosition().WithX(1));  // moved by someone else during the delay
     Frames(20);
     EXPECT_NEAR(X(), 1, 1e-6f);
     Frames(15);  // half way, from where it was when it started
@@ -85,7 +86,7 @@ TEST_F(Tweening, LoopsCountLegsAndYoyoComesBack) {
         EXPECT_EQ(completions, 1);
         EXPECT_EQ(steps, c.legs);
         EXPECT_EQ(t.CompletedLegs(), c.legs);
-        EXPECT_EQ(o->transform().localPosition.x, c.endValue);
+        EXPECT_EQ(o->transform().localPosition().x, c.endValue);
     }
 }
 
@@ -111,12 +112,12 @@ TEST_F(Tweening, StepCallbacksOfAPulseSeeThePeakOnOddLegs) {
         .SetLoops(6, LoopType::Yoyo)
         .SetEase(Ease::InSine)
         .OnStepComplete([&] {
-            if (++legs % 2 == 1) peaks.push_back(obj->transform().localScale.x);
+            if (++legs % 2 == 1) peaks.push_back(obj->transform().localScale().x);
         });
     Frames(27);
     EXPECT_EQ(legs, 6);
     EXPECT_EQ(peaks, (std::vector<float>{1.4f, 1.4f, 1.4f}));
-    EXPECT_EQ(obj->transform().localScale.x, 1.0f);
+    EXPECT_EQ(obj->transform().localScale().x, 1.0f);
 }
 
 TEST_F(Tweening, RestartGoesBackToTheStartWithOrWithoutTheDelay) {
@@ -127,22 +128,22 @@ TEST_F(Tweening, RestartGoesBackToTheStartWithOrWithoutTheDelay) {
     for (Case c : {Case{true, 30}, Case{false, 0}}) {
         SCOPED_TRACE(c.includeDelay ? "with delay" : "without delay");
         GameObject* o = Make("o");
-        o->transform().localPosition.x = 0.5f;
+        o->transform().SetLocalPosition(o->transform().localPosition().WithX(0.5f));
         Tween t = MoveX(1.5f, 1, o).SetDelay(0.5f);
         Frames(60);
-        ASSERT_NEAR(o->transform().localPosition.x, 1, 1e-4f);
+        ASSERT_NEAR(o->transform().localPosition().x, 1, 1e-4f);
         t.Restart(c.includeDelay);
-        EXPECT_EQ(o->transform().localPosition.x, 0.5f) << "at once";
+        EXPECT_EQ(o->transform().localPosition().x, 0.5f) << "at once";
         Frames(c.framesHeld);
-        EXPECT_NEAR(o->transform().localPosition.x, 0.5f, 1e-6f);
+        EXPECT_NEAR(o->transform().localPosition().x, 0.5f, 1e-6f);
         Frames(6);
-        EXPECT_NEAR(o->transform().localPosition.x, 0.6f, 1e-4f);
+        EXPECT_NEAR(o->transform().localPosition().x, 0.6f, 1e-4f);
     }
 }
 
 TEST_F(Tweening, RestartFromItsOwnCompletionLoopsForever) {
     // A mover that starts over from its first x whenever a pass ends.
-    obj->transform().localPosition.x = -1;
+    obj->transform().SetLocalPosition(obj->transform().localPosition().WithX(-1));
     Tween t;
     int passes = 0;
     t = MoveX(1, 0.5f).OnComplete([&] {
@@ -174,21 +175,21 @@ TEST_F(Tweening, RewindHoldsTheStartPausedUntilPlayed) {
 
 TEST_F(Tweening, ATweenMadePausedTouchesNothingUntilRestarted) {
     // Built once, replayed per use: rewinding before it ever ran leaves the target alone.
-    obj->transform().localEulerAngles.z = 10;
+    obj->transform().SetLocalEulerAngles(obj->transform().localEulerAngles().WithZ(10));
     Tween spin = tw.Rotate(obj, -60, 0.15f).SetKeepAlive();
     spin.Pause();
     Frames(20);
     spin.Rewind();
-    EXPECT_EQ(obj->transform().localEulerAngles.z, 10);
-    obj->transform().localEulerAngles.z = 0;
+    EXPECT_EQ(obj->transform().localEulerAngles().z, 10);
+    obj->transform().SetLocalEulerAngles(obj->transform().localEulerAngles().WithZ(0));
     spin.Restart();
     Frames(9);
-    EXPECT_EQ(obj->transform().localEulerAngles.z, -60);
+    EXPECT_EQ(obj->transform().localEulerAngles().z, -60);
     spin.Rewind();
-    EXPECT_EQ(obj->transform().localEulerAngles.z, 0);
+    EXPECT_EQ(obj->transform().localEulerAngles().z, 0);
     spin.Restart();
     Frames(9);
-    EXPECT_EQ(obj->transform().localEulerAngles.z, -60);
+    EXPECT_EQ(obj->transform().localEulerAngles().z, -60);
 }
 
 TEST_F(Tweening, PauseHoldsAndPlayResumesFromTheSamePlace) {
@@ -265,7 +266,7 @@ TEST_F(Tweening, CompleteJumpsToTheEndWithOrWithoutCallbacks) {
                       .OnComplete([&] { seen.push_back("complete"); });
         Frames(10);
         t.Complete(c.callbacks);
-        EXPECT_EQ(o->transform().localPosition.x, c.end);
+        EXPECT_EQ(o->transform().localPosition().x, c.end);
         EXPECT_EQ(seen, c.callbacks ? (std::vector<std::string>{"start", "complete"})
                                     : (std::vector<std::string>{"start"}));
         EXPECT_FALSE(t.IsActive());
@@ -273,7 +274,7 @@ TEST_F(Tweening, CompleteJumpsToTheEndWithOrWithoutCallbacks) {
 }
 
 TEST_F(Tweening, CompletingATweenThatHasNotStartedStartsItFirst) {
-    obj->transform().localPosition.x = 3;
+    obj->transform().SetLocalPosition(obj->transform().localPosition().WithX(3));
     std::vector<std::string> seen;
     Tween t = MoveX(5, 1)
                   .SetDelay(2)
@@ -296,7 +297,7 @@ TEST_F(Tweening, KillStopsAtOnceAndCanCompleteFirst) {
     GameObject* o = Make("o");
     Tween b = MoveX(1, 1, o).SetKeepAlive().OnComplete([&] { ++completions; });
     b.Kill(true);
-    EXPECT_EQ(o->transform().localPosition.x, 1);
+    EXPECT_EQ(o->transform().localPosition().x, 1);
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(b.IsActive()) << "killed even though kept alive";
 }
@@ -344,7 +345,7 @@ TEST_F(Tweening, TweensRunAfterUpdatesAndRoutinesAndBeforeLateUpdates) {
         void Update() override { Note("update"); }
         void LateUpdate() override { Note("late"); }
         void Note(const std::string& when) {
-            trace->push_back(when + " " + std::to_string(target->transform().localPosition.x));
+            trace->push_back(when + " " + std::to_string(target->transform().localPosition().x));
         }
     };
     auto* w = Make("watcher")->AddComponent<Watcher>();
@@ -359,7 +360,7 @@ TEST_F(Tweening, TweensRunAfterUpdatesAndRoutinesAndBeforeLateUpdates) {
     };
     w->StartRoutine(body());
     Frames(1);
-    EXPECT_NEAR(late->transform().localPosition.x, 1.0f / 60, 1e-6f);
+    EXPECT_NEAR(late->transform().localPosition().x, 1.0f / 60, 1e-6f);
     Frames(1);
     ASSERT_EQ(trace.size(), 4u);
     EXPECT_EQ(trace[0], "update 0.000000");
@@ -369,7 +370,7 @@ TEST_F(Tweening, TweensRunAfterUpdatesAndRoutinesAndBeforeLateUpdates) {
 
 TEST_F(Tweening, EachTargetKindWritesItsOwnChannels) {
     GameObject* parent = Make("parent");
-    parent->transform().localPosition = {10, 0, 0};
+    parent->transform().SetLocalPosition({10, 0, 0});
     GameObject* child = Make("child", parent);
     Paint* paint = child->AddComponent<Paint>();
     paint->color = {1, 1, 1, 1};
@@ -386,7 +387,7 @@ TEST_F(Tweening, EachTargetKindWritesItsOwnChannels) {
              return tw.Move(child, {12, 2, 0}, 1);
          },
          [&] {
-             return std::vector<float>{t.position().x, t.position().y, t.localPosition.x};
+             return std::vector<float>{t.position().x, t.position().y, t.localPosition().x};
          },
          {11, 1, 1},
          {12, 2, 2}},
@@ -409,21 +410,21 @@ TEST_F(Tweening, EachTargetKindWritesItsOwnChannels) {
              return tw.LocalMove(child, {0, 0, 4}, 1);
          },
          [&] {
-             return std::vector<float>{t.localPosition.x, t.localPosition.z};
+             return std::vector<float>{t.localPosition().x, t.localPosition().z};
          },
          {2, 2},
          {0, 4}},
         {"local y",
          [&] { return tw.LocalMoveY(child, 2, 1); },
          [&] {
-             return std::vector<float>{t.localPosition.y, t.localPosition.z};
+             return std::vector<float>{t.localPosition().y, t.localPosition().z};
          },
          {1, 4},
          {2, 4}},
         {"scale",
          [&] { return tw.Scale(child, 3.0f, 1); },
          [&] {
-             return std::vector<float>{t.localScale.x, t.localScale.z};
+             return std::vector<float>{t.localScale().x, t.localScale().z};
          },
          {2, 2},
          {3, 3}},

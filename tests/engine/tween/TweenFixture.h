@@ -25,7 +25,7 @@ protected:
     // Components and callbacks write to the fixture's members while the engine tears down.
     ~Tweening() override { eng.reset(); }
 
-    float X() const { return obj->transform().localPosition.x; }
+    float X() const { return obj->transform().localPosition().x; }
     // A linear tween of the local x from where the object stands to `to`.
     engine::Tween MoveX(float to, float duration, engine::GameObject* o = nullptr) {
         return tw.LocalMoveX(o ? o : obj, to, duration).SetEase(engine::Ease::Linear);

@@ -79,7 +79,7 @@ TEST_F(Tweening, AStaleHandleNeverReachesTheTweenThatReusedItsSlot) {
     Frames(30);
     EXPECT_TRUE(fresh.IsActive());
     EXPECT_EQ(fresh.speed(), 1);
-    EXPECT_NEAR(other->transform().localPosition.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(other->transform().localPosition().x, 0.5f, 1e-4f);
 }
 
 TEST_F(Tweening, HandlesOutliveTheEngine) {

@@ -18,7 +18,7 @@ struct HitTest : UIFixture {
     HitTest() {
         Box("corner", nullptr, {1, 1}, {1, 1}, {1, 1}, {200, 100}, {-20, -20});
         auto* panel = CentredBox("panel", {400, 400}, {0, -400});
-        panel->transform().localScale = {2, 2, 1};
+        panel->transform().SetLocalScale({2, 2, 1});
         Box("button", panel, {0, 1}, {0, 1}, {0, 1}, {100, 50}, {10, -10});
         CentredBox("back", {300, 300}, {0, 400});
         CentredBox("front", {100, 100}, {0, 400});

@@ -55,7 +55,7 @@ TEST_F(UIDrawTest, ImagesFillTheirBoxOnTheWindowAndFollowTheirScale) {
     EXPECT_NEAR(b.width, 100, 1e-3);
     EXPECT_NEAR(b.height, 50, 1e-3);
 
-    heart->transform().localScale = {3, 3, 1};  // grows about its pivot, the top-right corner
+    heart->transform().SetLocalScale({3, 3, 1});  // grows about its pivot, the top-right corner
     Frames(1);
     b = backend->CallsOf(Kind::Image).at(0)->quad.Bounds();
     EXPECT_NEAR(b.x + b.width, 760, 1e-3);

@@ -30,7 +30,7 @@ TEST_F(UIRectTest, AnchoredPositionCountsFromTheAnchorPointInTheParentBox) {
     for (const Case& c : cases) {
         auto* o = Box(c.what, nullptr, c.anchorMin, c.anchorMax, c.pivot, c.sizeDelta, c.anchored);
         UIRect& r = *o->GetComponent<UIRect>();
-        EXPECT_EQ(o->transform().localPosition.xy(), c.local) << c.what;
+        EXPECT_EQ(o->transform().localPosition().xy(), c.local) << c.what;
         EXPECT_EQ(r.size(), c.size) << c.what;
         EXPECT_EQ(r.anchoredPosition(), c.anchored) << c.what;
     }
@@ -47,11 +47,11 @@ TEST_F(UIRectTest, ChildrenKeepTheirAnchorsWhenTheParentGrows) {
 
     EXPECT_EQ(content->GetComponent<UIRect>()->size(), (Vec2{1080, 1550}));
     EXPECT_EQ(row->GetComponent<UIRect>()->anchoredPosition(), (Vec2{50, -50}));
-    EXPECT_FLOAT_EQ(row->transform().localPosition.y, -50) << "the top stays where it was";
-    EXPECT_FLOAT_EQ(footer->transform().localPosition.y, -1540) << "the bottom moved down";
+    EXPECT_FLOAT_EQ(row->transform().localPosition().y, -50) << "the top stays where it was";
+    EXPECT_FLOAT_EQ(footer->transform().localPosition().y, -1540) << "the bottom moved down";
     EXPECT_EQ(fill->GetComponent<UIRect>()->size(), (Vec2{1080, 1550}));
-    EXPECT_FLOAT_EQ(fill->transform().localPosition.y, -775);
-    EXPECT_FLOAT_EQ(inner->transform().localPosition.y, -775) << "grandchildren follow too";
+    EXPECT_FLOAT_EQ(fill->transform().localPosition().y, -775);
+    EXPECT_FLOAT_EQ(inner->transform().localPosition().y, -775) << "grandchildren follow too";
 }
 
 TEST_F(UIRectTest, PivotAndAnchorChangesKeepTheAnchoredPosition) {
@@ -62,7 +62,7 @@ TEST_F(UIRectTest, PivotAndAnchorChangesKeepTheAnchoredPosition) {
     EXPECT_EQ(r.rect().x, 0) << "the box now grows right from its pivot";
     r.SetAnchor({1, 1});
     EXPECT_EQ(r.anchoredPosition(), (Vec2{30, 40}));
-    EXPECT_EQ(o->transform().localPosition.xy(), (Vec2{570, 1000}));
+    EXPECT_EQ(o->transform().localPosition().xy(), (Vec2{570, 1000}));
 }
 
 TEST_F(UIRectTest, UIWorldPositionsAreCameraWorldPositionsFromTheFrameStart) {
@@ -79,7 +79,7 @@ TEST_F(UIRectTest, UIWorldPositionsAreCameraWorldPositionsFromTheFrameStart) {
 
     auto* reader = Make("reader")->AddComponent<Reader>();
     reader->watched = &o->transform();
-    eng->Find("Main Camera")->transform().localPosition = {3, -1, -10};
+    eng->Find("Main Camera")->transform().SetLocalPosition({3, -1, -10});
     Frames(1);
     EXPECT_NEAR(reader->seen.x, 3 + 540.0f * 10 / 1920, 1e-5) << "already in the frame's updates";
     EXPECT_NEAR(reader->seen.y, 4, 1e-5);

@@ -96,7 +96,7 @@ struct CrazyTapEffects : TestWorld {
     PetalsCrazyTap* MakePetals(int amount, Vec3 at, Vec2 widths, bool removeAtHigh = false) {
         Engine::BuildScope build(*eng);
         auto* o = Make("Petals");
-        o->transform().localPosition = at;
+        o->transform().SetLocalPosition(at);
         auto* p = o->AddComponent<PetalsCrazyTap>();
         p->m_petalsAmount = amount;
         p->m_widths = widths;
@@ -250,18 +250,18 @@ TEST_F(CrazyTapEffects, LayersTrembleWithTheBarAndLandAtTheWorldOrigin) {
     };
     const Case cases[] = {{1.0f, 0.1f}, {0.5f, 0.05f}, {0.0f, 0}};
     auto* parent = Make("Scenery");
-    parent->transform().localPosition = {1, 2, 0};
+    parent->transform().SetLocalPosition({1, 2, 0});
     auto* layer = Make("Layer", parent)->AddComponent<VibrateLayer>();
     Frames(1);
     for (const Case& c : cases) {
         const Vec3 rest{0.5f, -0.5f, 3};
-        layer->transform().localPosition = rest;
+        layer->transform().SetLocalPosition(rest);
         TimeController::m_isLastTurn = true;
         CrazyTapAction::m_state = c.state;
         InputsController::EnterLastTurn.Invoke();
         bool moved = false;
         for (int f = 0; f < 10; ++f) {
-            Vec3 p = layer->transform().localPosition;
+            Vec3 p = layer->transform().localPosition();
             EXPECT_LE(std::fabs(p.x - rest.x), c.reach) << c.state;
             EXPECT_LE(std::fabs(p.y - rest.y), c.reach) << c.state;
             EXPECT_EQ(p.z, 0) << c.state;
@@ -273,9 +273,9 @@ TEST_F(CrazyTapEffects, LayersTrembleWithTheBarAndLandAtTheWorldOrigin) {
         Frames(1);
         EXPECT_EQ(layer->transform().position(), (Vec3{0, 0, 0})) << c.state;
         // The trembling is over: the layer stays wherever it is put.
-        layer->transform().localPosition = {4, 4, 4};
+        layer->transform().SetLocalPosition({4, 4, 4});
         Frames(2);
-        EXPECT_EQ(layer->transform().localPosition, (Vec3{4, 4, 4})) << c.state;
+        EXPECT_EQ(layer->transform().localPosition(), (Vec3{4, 4, 4})) << c.state;
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(CrazyTapEffects, PetalsScatterOverTheAreaFixedAtStart) {
         EXPECT_LE(w.y, l.maxY);
         EXPECT_EQ(w.z, 0);
         auto* petal = p->GetComponent<Petal>();
-        float s = p->transform().localScale.x;
+        float s = p->transform().localScale().x;
         EXPECT_GE(s, 0.5f);
         EXPECT_LE(s, 2);
         EXPECT_FLOAT_EQ(p->GetComponent<Animator>()->speed(), 1 / s);
@@ -322,18 +322,18 @@ TEST_F(CrazyTapEffects, PetalsScatterOverTheAreaFixedAtStart) {
     // A second burst while they still fall: placed anew, same size and speed.
     Frames(3);
     GameObject* first = petals->petals()[0];
-    const float scale = first->transform().localScale.x;
+    const float scale = first->transform().localScale().x;
     const float speed = first->GetComponent<Petal>()->velocity();
     const Vec3 before = first->transform().position();
     petals->Appear();
     EXPECT_NE(first->transform().position(), before);
-    EXPECT_EQ(first->transform().localScale.x, scale);
+    EXPECT_EQ(first->transform().localScale().x, scale);
     EXPECT_EQ(first->GetComponent<Petal>()->velocity(), speed);
 }
 
 TEST_F(CrazyTapEffects, PetalWithoutRemovalFallsUntilItLeavesTheView) {
     auto* o = Instantiate(PetalTemplate(false, {6, 6}));
-    o->transform().localPosition = {0, 4, 0};
+    o->transform().SetLocalPosition({0, 4, 0});
     Frames(60);  // 1 s: from y 4 to y -2
     EXPECT_TRUE(o->activeSelf());
     EXPECT_NEAR(o->transform().position().y, -2, 1e-3);
@@ -346,7 +346,7 @@ TEST_F(CrazyTapEffects, PetalFadesOutAtItsDrawnHeightAndComesBackWhole) {
     auto* o = Instantiate(PetalTemplate(true, {3, 3}));
     auto* petal = o->GetComponent<Petal>();
     auto* sprite = o->GetComponent<SpriteRenderer>();
-    o->transform().localPosition = {0, 3, 0};
+    o->transform().SetLocalPosition({0, 3, 0});
     Frames(1);
     const float high = petal->removeHigh();
     EXPECT_GE(high, 0.21f);

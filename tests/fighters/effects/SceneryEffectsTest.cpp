@@ -201,7 +201,7 @@ TEST_F(SceneryEffects, LoopingMoverResumesMidPassAtTheNewGameSpeed) {
 
 TEST_F(SceneryEffects, LoopingMoverJumpsBackAfterEachPass) {
     auto* o = Make("Clouds");
-    o->transform().localPosition = {-4, 1, 0};
+    o->transform().SetLocalPosition({-4, 1, 0});
     auto* mover = o->AddComponent<LoopMovementBehaviour>();
     mover->m_targetPosition = {4, 0, 0};
     mover->m_ease = Ease::Linear;

@@ -27,7 +27,7 @@ protected:
     engine::Text* CreditsText() {
         return eng->Find("CreditsText", true)->GetComponent<engine::Text>();
     }
-    float TextY() { return eng->Find("CreditsText", true)->transform().localPosition.y; }
+    float TextY() { return eng->Find("CreditsText", true)->transform().localPosition().y; }
     void TapTimes(int n) {
         for (int i = 0; i < n; ++i) {
             ASSERT_TRUE(Tap("CreditsTapTarget"));

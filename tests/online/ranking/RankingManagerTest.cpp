@@ -79,14 +79,14 @@ TEST_F(FiveOnTheBoard, RowsComeInTheServiceOrderWithTheOwnRowInYellow) {
               "<color=yellow>3. Wolf  -  500</color>");
     EXPECT_FLOAT_EQ(ContentHeight(), 800);
     for (std::size_t k = 0; k < 5; ++k) {
-        const engine::Vec3 at = board()->m_currentRows[k]->transform().localPosition;
+        const engine::Vec3 at = board()->m_currentRows[k]->transform().localPosition();
         EXPECT_FLOAT_EQ(at.x, 50);
         EXPECT_FLOAT_EQ(at.y, -50 - 150.0f * k);
     }
     EXPECT_FALSE(Loading());
     EXPECT_FALSE(ErrorShown());
     EXPECT_EQ(board()->m_showing, "Global");
-    EXPECT_FLOAT_EQ(board()->m_selectionIcon->transform().localPosition.x, 192);
+    EXPECT_FLOAT_EQ(board()->m_selectionIcon->transform().localPosition().x, 192);
     EXPECT_FLOAT_EQ(board()->m_globalButton->color.a, 0.6f);
     EXPECT_FLOAT_EQ(board()->m_localButton->color.a, 0.35f);
 }
@@ -180,7 +180,7 @@ TEST_F(EmptyBoard, TheLocalTabOfAFreshInstallShowsTenZeros) {
     for (int k = 1; k <= 10; ++k) expected.push_back(std::to_string(k) + ". 0 points");
     EXPECT_EQ(Plain(), expected);
     EXPECT_FLOAT_EQ(ContentHeight(), 1550);
-    EXPECT_FLOAT_EQ(board()->m_selectionIcon->transform().localPosition.x, -450);
+    EXPECT_FLOAT_EQ(board()->m_selectionIcon->transform().localPosition().x, -450);
     EXPECT_FLOAT_EQ(board()->m_localButton->color.a, 0.6f);
 
     // Pressing the shown tab does nothing; a refresh rebuilds it.

@@ -116,7 +116,7 @@ TEST_F(GameLevelLayout, TheTremblingSceneryStillCoversThePicture) {
     const Rect picture{0, 0, 1080, 1920};
     for (float dx : {-0.1f, 0.1f})
         for (float dy : {-0.1f, 0.1f}) {
-            scenery.localPosition = {dx, dy, 0};
+            scenery.SetLocalPosition({dx, dy, 0});
             Frames(1);
             std::vector<Item> sky = Drawn("Sky", NullRenderBackend::Kind::Sprite);
             ASSERT_EQ(sky.size(), 1u);
@@ -159,7 +159,7 @@ TEST_F(GameLevelLayout, TheTopBarAndTheMarksOfThirtyTurnsStayApartInsideThePictu
     Frames(12);  // the pulse is over; the label stays for half a second
     engine::GameObject* inc = &displayer->gameObject();
     ASSERT_TRUE(inc->activeInHierarchy());
-    inc->transform().localScale = {1.4f, 1.4f, 1};
+    inc->transform().SetLocalScale({1.4f, 1.4f, 1});
     TextNamed("RoundText")->SetText("Round 999");
     TextNamed("TurnText")->SetText("Turn: 999");
     TextNamed("SpeedText")->SetText("Time Scale: 2.75");
