@@ -268,7 +268,10 @@ void Engine::FlushDestroyed() {
             auto& comps = o->m_components;
             for (auto it = comps.begin(); it != comps.end(); ++it)
                 if (it->get() == c) {
-                    if (c->m_listensInvisible) --o->m_invisibleListeners;
+                    if (c->m_listensInvisible) {
+                        --o->m_invisibleListeners;
+                        ++m_invisibleListenerChanges;
+                    }
                     comps.erase(it);  // frees it
                     break;
                 }

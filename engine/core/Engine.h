@@ -39,6 +39,9 @@ public:
     // --- objects
     GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
+    // Moves on whenever a component listening for OnBecameInvisible comes or goes.
+    std::uint64_t invisibleListenerChanges() const { return m_invisibleListenerChanges; }
+    void NoteInvisibleListenerChange() { ++m_invisibleListenerChanges; }
     std::vector<GameObject*> RootObjects() const;
     // The first object of that name in creation order; active ones only unless asked.
     GameObject* Find(const std::string& name, bool includeInactive = false) const;
@@ -178,6 +181,7 @@ private:
     int m_buildDepth = 0;
     bool m_anyDestroyPending = false;
     std::uint64_t m_serial = 0;
+    std::uint64_t m_invisibleListenerChanges = 0;
 
     float m_deltaTime = 0;
     double m_time = 0;

@@ -111,7 +111,10 @@ GameObject* GameObject::FindChild(const std::string& childName) const {
 void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->m_gameObject = this;
-    if (raw->m_listensInvisible) ++m_invisibleListeners;
+    if (raw->m_listensInvisible) {
+        ++m_invisibleListeners;
+        m_engine.NoteInvisibleListenerChange();
+    }
     m_components.push_back(std::move(c));
     m_engine.Register(raw);
     if (!m_destroyPending && activeInHierarchy()) m_engine.Activate(raw);

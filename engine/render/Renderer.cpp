@@ -22,18 +22,26 @@ Renderer& Renderer::Of(Engine& engine) {
 
 RenderBackend& Renderer::SetBackend(std::unique_ptr<RenderBackend> backend) {
     m_backend = backend ? std::move(backend) : std::make_unique<NullRenderBackend>();
+    m_watchedStale = true;
     return *m_backend;
 }
 
 void Renderer::Add(WorldRenderer* r) {
     r->m_serial = m_nextSerial++;
     m_renderers.push_back(r);
+    if (!r->m_noBeforeRender) m_beforeRender.push_back(r);
+    m_watchedStale = true;
 }
 
 void Renderer::Remove(WorldRenderer* r) {
     for (auto& slot : m_renderers)
         if (slot == r) slot = nullptr;
+    for (auto& slot : m_beforeRender)
+        if (slot == r) slot = nullptr;
+    for (auto& slot : m_watched)
+        if (slot == r) slot = nullptr;
     m_compact = true;
+    m_watchedStale = true;
 }
 
 void Renderer::Add(SpriteMask* m) {
@@ -130,41 +138,53 @@ bool Renderer::SeenByLastViews(const WorldRenderer& r) const {
     return false;
 }
 
+void Renderer::FollowWatched() {
+    m_watched.clear();
+    m_watchedStale = false;
+    m_watchedListenerChanges = m_engine.invisibleListenerChanges();
+    for (WorldRenderer* r : m_renderers) {
+        if (!r) continue;
+        if (r->gameObject().invisibleListeners() > 0)
+            m_watched.push_back(r);
+        else  // nobody listens: not followed, and asked against the last views if asked
+            r->m_visible = r->m_inMainView = r->m_visibleKnown = false;
+    }
+}
+
 void Renderer::UpdateVisibility() {
     const double now = m_engine.time();
-    for (std::size_t i = 0; i < m_renderers.size(); ++i)
-        if (WorldRenderer* r = m_renderers[i]; r && !r->m_noBeforeRender) r->BeforeRender(now);
+    for (std::size_t i = 0; i < m_beforeRender.size(); ++i)
+        if (WorldRenderer* r = m_beforeRender[i]; r && !r->m_noBeforeRender) r->BeforeRender(now);
+    std::erase_if(m_beforeRender, [](WorldRenderer* r) { return !r || r->m_noBeforeRender; });
 
     // Drawing needs every renderer's view; otherwise only the watched ones matter.
     const bool all = m_backend->draws();
+    if (!all && (m_watchedStale || m_watchedListenerChanges != m_engine.invisibleListenerChanges()))
+        FollowWatched();
+    if (all) m_watchedStale = true;
+    const std::vector<WorldRenderer*>& followed = all ? m_renderers : m_watched;
     m_becameInvisible.clear();
-    {
-        for (std::size_t i = 0; i < m_renderers.size(); ++i) {
-            WorldRenderer* r = m_renderers[i];
-            if (!r) continue;
-            if (!r->m_visible && !r->isActiveAndEnabled()) {
-                // Off and not seen before: stays unseen, and nothing is told.
-                r->m_inMainView = false;
-                r->m_visibleKnown = true;
-                continue;
-            }
-            if (!all && r->gameObject().invisibleListeners() == 0) {
-                r->m_visible = r->m_inMainView = r->m_visibleKnown = false;
-                continue;
-            }
-            Rect bounds;
-            bool seen = false, inMain = false;
-            if (r->isActiveAndEnabled() && r->WorldBounds(bounds))
-                for (std::size_t k = 0; k < m_cameras.size(); ++k)
-                    if (m_views[k].Overlaps(bounds)) {
-                        seen = true;
-                        inMain = inMain || m_cameras[k] == m_main;
-                    }
-            if (r->m_visible && !seen) m_becameInvisible.push_back(r);
-            r->m_visible = seen;
-            r->m_inMainView = inMain;
+    for (std::size_t i = 0; i < followed.size(); ++i) {
+        WorldRenderer* r = followed[i];
+        if (!r) continue;
+        if (!r->m_visible && !r->isActiveAndEnabled()) {
+            // Off and not seen before: stays unseen, and nothing is told.
+            r->m_inMainView = false;
             r->m_visibleKnown = true;
+            continue;
         }
+        Rect bounds;
+        bool seen = false, inMain = false;
+        if (r->isActiveAndEnabled() && r->WorldBounds(bounds))
+            for (std::size_t k = 0; k < m_cameras.size(); ++k)
+                if (m_views[k].Overlaps(bounds)) {
+                    seen = true;
+                    inMain = inMain || m_cameras[k] == m_main;
+                }
+        if (r->m_visible && !seen) m_becameInvisible.push_back(r);
+        r->m_visible = seen;
+        r->m_inMainView = inMain;
+        r->m_visibleKnown = true;
     }
     for (WorldRenderer* r : m_becameInvisible) {
         GameObject& o = r->gameObject();

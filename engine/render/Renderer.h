@@ -61,6 +61,7 @@ private:
     void CollectCameras();
     void CollectUI();
     void UpdateVisibility();
+    void FollowWatched();
     void DrawWorld();
     void DrawUI();
 
@@ -76,6 +77,13 @@ private:
         m_renderers;  // creation order; removed ones are null until compacted
     std::vector<SpriteMask*> m_masks;
     bool m_compact = false;
+    // Renderers still to be asked BeforeRender (those that override it), in creation order.
+    std::vector<WorldRenderer*> m_beforeRender;
+    // Headless, only renderers whose object listens for OnBecameInvisible are followed; the
+    // list is made again when renderers or listeners come or go.
+    std::vector<WorldRenderer*> m_watched;
+    bool m_watchedStale = true;
+    std::uint64_t m_watchedListenerChanges = 0;
     std::uint64_t m_nextSerial = 1;
     std::int64_t m_frame = 0;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "RenderFixture.h"
 
@@ -57,21 +58,24 @@ TEST_F(VisibilityTest, LeavingEveryViewTellsTheObjectOnce) {
          0},
         {"destroyed while seen", [](VisibilityTest& t) { Destroy(&t.sprite->gameObject()); }, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        calls = 0;
-        MakeWatched({0, 0, 0});
-        Weak<GameObject> watched = &sprite->gameObject();
-        Frames(1);
-        ASSERT_TRUE(sprite->isVisible());
-        c.act(*this);
-        Frames(3);
-        EXPECT_EQ(calls, c.expected);
-        Destroy(watched.get());
-        Destroy(eng->Find("side camera"));
-        camera->SetEnabled(true);
-        Frames(1);
-    }
+    // Drawing follows every renderer; headless only the watched ones: both tell the same.
+    for (bool drawing : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (drawing ? ", drawing" : ", headless"));
+            backend->recording = drawing;
+            calls = 0;
+            MakeWatched({0, 0, 0});
+            Weak<GameObject> watched = &sprite->gameObject();
+            Frames(1);
+            ASSERT_TRUE(sprite->isVisible());
+            c.act(*this);
+            Frames(3);
+            EXPECT_EQ(calls, c.expected);
+            Destroy(watched.get());
+            Destroy(eng->Find("side camera"));
+            camera->SetEnabled(true);
+            Frames(1);
+        }
 }
 
 TEST_F(VisibilityTest, NeverSeenRenderersAreNeverTold) {
@@ -126,4 +130,36 @@ TEST_F(VisibilityTest, UnwatchedRenderersAnswerAgainstTheLastViews) {
     plain->SetEnabled(false);
     Frames(1);
     EXPECT_FALSE(plain->isVisible());
+}
+
+TEST_F(VisibilityTest, HeadlessUnwatchedRenderersTurnedBackOnAnswerAtOnce) {
+    backend->recording = false;
+    auto* plain = MakeSprite("plain", {0, 0, 0});
+    plain->SetEnabled(false);
+    Frames(2);
+    EXPECT_FALSE(plain->isVisible());
+    plain->SetEnabled(true);
+    EXPECT_TRUE(plain->isVisible()) << "in the last frame's view, before any new frame";
+}
+
+TEST_F(VisibilityTest, HeadlessAListenerAddedLaterIsToldWhenItsRendererLeaves) {
+    backend->recording = false;
+    auto* plain = MakeSprite("plain", {0, 0, 0});
+    Frames(2);
+    plain->gameObject().AddComponent<InvisibleProbe>()->calls = &calls;
+    Frames(1);
+    plain->transform().SetLocalPosition({9, 0, 0});
+    Frames(2);
+    EXPECT_EQ(calls, 1);
+
+    // Once its only listener has gone, the renderer is no longer followed: a new one counts
+    // from what it sees after it comes.
+    Destroy(plain->gameObject().GetComponent<InvisibleProbe>());
+    plain->transform().SetLocalPosition({0, 0, 0});
+    Frames(2);
+    plain->gameObject().AddComponent<InvisibleProbe>()->calls = &calls;
+    Frames(1);
+    plain->transform().SetLocalPosition({-9, 0, 0});
+    Frames(2);
+    EXPECT_EQ(calls, 2);
 }
