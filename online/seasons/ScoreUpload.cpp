@@ -30,19 +30,24 @@ std::vector<std::string> SplitAtColons(const std::string& text) {
 ScoreController::ScoreUploadSeam ScoreUploadToService() {
     if (!OnlineSettings::Current()) return {};
     return [](ScoreController& score) -> engine::Routine {
-        const std::string current =
-            score.m_currentSeasonNumber ? score.m_currentSeasonNumber->value : std::string();
-        engine::HttpClient& client = engine::HttpClient::Of(score.gameObject().engine());
-        client.PersistentOwner().StartRoutine(UploadBestScore(current));
+        engine::Engine& engine = score.gameObject().engine();
+        engine::HttpClient& client = engine::HttpClient::Of(engine);
+        client.PersistentOwner().StartRoutine(UploadBestScore(
+            score.m_currentSeasonNumber, engine.FindObjectOfType<SeasonNumberManager>()));
         return {};  // nothing for the score itself to wait for
     };
 }
 
-engine::Routine UploadBestScore(std::string currentSeason) {
+engine::Routine UploadBestScore(const Velmora_Utils::Variables::StringVariable* currentSeason,
+                                engine::Weak<SeasonNumberManager> season) {
+    while (SeasonNumberManager* asking = season.get()) {
+        if (asking->finished()) break;
+        co_await engine::NextFrame{};
+    }
     engine::Settings& store = engine::Settings::Current();
     const std::vector<std::string> best = SplitAtColons(store.GetString("LocalScore_1"));
     if (best.size() < 2) co_return;
-    if (best[1] != currentSeason) {
+    if (best[1] != (currentSeason ? currentSeason->value : std::string())) {
         engine::Debug::LogWarning(
             "App is not updated to the latest version. Score won't be uploaded to the world "
             "ranking");

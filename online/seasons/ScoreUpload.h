@@ -1,8 +1,10 @@
 #pragma once
 #include <string>
 
+#include "engine/core/Object.h"
 #include "engine/routine/Routine.h"
 #include "fighters/ScoreController.h"
+#include "online/seasons/SeasonNumberManager.h"
 
 namespace Velmora::Tsubaro {
 
@@ -15,7 +17,9 @@ namespace Velmora::Tsubaro {
 ScoreController::ScoreUploadSeam ScoreUploadToService();
 
 // Sends "LocalScore_1" with the stored "PlayerTag" to "set_score.php", unless the best score
-// was stored in another season than `currentSeason`.
-engine::Routine UploadBestScore(std::string currentSeason);
+// was stored in another season than the current one. While `season` is still asking the service
+// (a run can end first), it waits for the answer before it compares.
+engine::Routine UploadBestScore(const Velmora_Utils::Variables::StringVariable* currentSeason,
+                                engine::Weak<SeasonNumberManager> season);
 
 }  // namespace Velmora::Tsubaro

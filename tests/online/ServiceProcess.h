@@ -48,8 +48,16 @@ public:
     bool ready() const { return m_pid > 0 && std::filesystem::exists(clientFile()); }
     std::string clientFile() const { return (m_dir / "client.json").string(); }
     const std::filesystem::path& dir() const { return m_dir; }
+    // Holds the service where it is (it answers nothing meanwhile) and lets it go on.
+    void Pause() {
+        if (m_pid > 0) ::kill(m_pid, SIGSTOP);
+    }
+    void Resume() {
+        if (m_pid > 0) ::kill(m_pid, SIGCONT);
+    }
     void Stop() {
         if (m_pid <= 0) return;
+        Resume();
         ::kill(m_pid, SIGTERM);
         ::waitpid(m_pid, nullptr, 0);
         m_pid = 0;

@@ -5,6 +5,7 @@
 #include "fighters/ScoreController.h"
 #include "online/OnlineSettings.h"
 #include "online/seasons/ScoreUpload.h"
+#include "online/seasons/SeasonNumberManager.h"
 
 using namespace Velmora::Tsubaro;
 using Velmora_Utils::Variables::IntVariable;
@@ -93,6 +94,33 @@ TEST_F(ScoreUploadTest, AScoreOfAnotherSeasonIsNotSent) {
         eng->settings().SetString("PlayerTag", "Wolf");
     }
     FramesFor(0.2);
+    EXPECT_EQ(Ranking(service), "");
+}
+
+// A run that ends while the season is still being asked (a short run, a slow service): the
+// upload waits for the answer and compares with the season the service names.
+TEST_F(ScoreUploadTest, AnUploadWaitsForTheSeasonStillBeingAsked) {
+    ServiceProcess service("asking");
+    ASSERT_EQ(Admin(service, {"set-season", "2"}), 0);
+    ASSERT_TRUE(Connect(service));
+    ASSERT_TRUE(RegisterTag("Wolf"));
+    ASSERT_TRUE(ProbeDone());
+    m_build.value = m_current.value = "1";  // the build's own season until the service names one
+    service.Pause();
+    auto* season = Make("Season")->AddComponent<SeasonNumberManager>();
+    season->m_currentSeasonNumber = &m_current;
+    Frames(2);
+    EndRun(700);  // the season's request has gone, its answer not yet come
+    ASSERT_FALSE(season->finished());
+    service.Resume();
+    ASSERT_TRUE(FramesUntil([&] { return season->finished(); }));
+    FramesFor(0.2);
+    EXPECT_EQ(m_current.value, "2");
+    EXPECT_EQ(Lines().find("set_score.php"), std::string::npos) << Lines();
+    EXPECT_TRUE(log.Contains(
+        "App is not updated to the latest version. Score won't be uploaded to the world ranking",
+        engine::LogLevel::Warning))
+        << Lines();
     EXPECT_EQ(Ranking(service), "");
 }
 
