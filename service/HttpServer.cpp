@@ -155,7 +155,11 @@ std::string HttpServer::UrlRoot() const {
 
 void HttpServer::Stop(std::chrono::milliseconds grace) {
     if (!m_daemon) return;
-    const MHD_socket listener = MHD_quiesce_daemon(m_daemon);
+    // Quiescing takes the listener out of every worker's epoll set while the workers may do the
+    // same (libmicrohttpd 0.9.75 then aborts the process); with no grace there is nothing to
+    // wait for, so the daemon simply stops.
+    const MHD_socket listener =
+        grace.count() > 0 ? MHD_quiesce_daemon(m_daemon) : MHD_INVALID_SOCKET;
     const auto deadline = std::chrono::steady_clock::now() + grace;
     while (m_inFlight.load() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
