@@ -27,16 +27,23 @@ Animator::~Animator() {
 }
 
 void Animator::Awake() {
-    gameObject().engine().GetService<AnimationSystem>().Add(this);
+    m_system = &gameObject().engine().GetService<AnimationSystem>();
+    m_system->Add(this);
+}
+
+void Animator::OnEnable() {
+    if (m_system) m_system->SetOn(this, true);
 }
 
 void Animator::OnDestroy() {
     if (auto* s = gameObject().engine().FindService<AnimationSystem>()) s->Remove(this);
+    m_system = nullptr;
 }
 
 // A controller switched off starts again from its entry, with fresh parameters. Clearing
 // here rather than on enable keeps what a sibling sets in its own OnEnable.
 void Animator::OnDisable() {
+    if (m_system) m_system->SetOn(this, false);
     m_needsEntry = true;
     m_ints.clear();
     m_triggers.clear();

@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class AnimationSystem;
+
 // Plays an AnimatorController on its object. It advances once a frame, after the tweens and
 // before the late updates, by the engine's frame time times `speed`; transitions are taken at
 // that moment, so a parameter set during an update shows in the same frame.
@@ -67,6 +69,7 @@ public:
     void Tick(float deltaTime);
 
     void Awake() override;
+    void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
     ~Animator() override;
@@ -121,6 +124,7 @@ private:
     std::vector<Resolved> m_resolved;
     std::size_t m_lastResolved = 0;
     Guard* m_guard = nullptr;
+    AnimationSystem* m_system = nullptr;
     Weak<Component> m_spriteOwner;
     bool m_spriteHasOwner = false;
 
