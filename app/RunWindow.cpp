@@ -73,7 +73,6 @@ int RunWindow(const AppOptions& options) {
         engine::StartupTrace::Mark("engine made");
         eng->GetService<engine::AudioSystem>().OpenDevice();
         engine::StartupTrace::Mark("audio open");
-        eng->GetService<engine::Haptics>().UseDesktop();
         eng->GetService<engine::UrlOpener>().UseSystem();
         engine::StartupTrace::Mark("devices ready");
         engine::Renderer::Of(*eng).UseBackend<engine::SdlRenderBackend>(window->renderer());
@@ -114,10 +113,12 @@ int RunWindow(const AppOptions& options) {
             }
             if (eng->frameCount() <= 2) engine::StartupTrace::Mark("frame stepped");
             window->Present();
-            if (eng->frameCount() <= 2) {
-                engine::StartupTrace::Mark("frame presented");
-                if (eng->frameCount() == 2 && engine::StartupTrace::quitAfterFirstFrame())
-                    eng->Quit();
+            if (eng->frameCount() <= 2) engine::StartupTrace::Mark("frame presented");
+            if (eng->frameCount() == 2) {
+                // The splash is up: only now are game controllers sought (nothing vibrates
+                // before), so their search does not hold the first frames back.
+                eng->GetService<engine::Haptics>().UseDesktop();
+                if (engine::StartupTrace::quitAfterFirstFrame()) eng->Quit();
             }
             if (!options.unpaced) dt = pacer.Tick();
         }
