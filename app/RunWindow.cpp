@@ -36,7 +36,15 @@ int RunWindow(const AppOptions& options) {
     Atlas::KeepPaintedIn(Atlas::UserCacheFolder());
     std::thread artAhead;
     if (engine::DisplayNamed() || std::getenv("SDL_VIDEODRIVER"))
-        artAhead = std::thread([scene = options.scene] { scenes::ReadyFirstArt(scene); });
+        artAhead = std::thread([scene = options.scene] {
+            // Only a head start: a failure (out of memory) must not end the run, and a sheet
+            // left half read is dropped, for the first frame to build again.
+            try {
+                scenes::ReadyFirstArt(scene);
+            } catch (...) {
+                engine::SpriteSheets::Unload();
+            }
+        });
     std::string why;
     bool displayFound = false;
     std::unique_ptr<engine::SdlWindow> window =
