@@ -1,9 +1,12 @@
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "app/App.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/device/Haptics.h"
 #include "engine/device/UrlOpener.h"
 #include "engine/platform/FramePacer.h"
@@ -11,21 +14,47 @@
 #include "engine/platform/WindowInput.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SdlRenderBackend.h"
+#include "engine/render/SpriteSheets.h"
+#include "scenes/Scenes.h"
 #include "scenes/art/Atlas.h"
 #include "scenes/autoplay/DemoPlay.h"
 
 namespace app {
 
+using Velmora::Tsubaro::art::Atlas;
+
 int RunWindow(const AppOptions& options) {
+    engine::StartupTrace::Mark("data checked");
     engine::WindowOptions windowOptions;
     windowOptions.width = options.windowWidth;
     windowOptions.height = options.windowHeight;
     // Unpaced frames are drawn as fast as they can be: the display's refresh must not hold them.
     windowOptions.vsync = !options.unpaced;
+    // A window paints the art on its first frame: kept on disk, later starts read it back.
+    // The first scenes' sheets are read (or painted) while the display opens, which is mostly
+    // waiting on the display server.
+    Atlas::KeepPaintedIn(Atlas::UserCacheFolder());
+    std::thread artAhead;
+    if (engine::DisplayNamed() || std::getenv("SDL_VIDEODRIVER"))
+        artAhead = std::thread([scene = options.scene] {
+            // Only a head start: a failure (out of memory) must not end the run, and a sheet
+            // left half read is dropped, for the first frame to build again.
+            try {
+                scenes::ReadyFirstArt(scene);
+            } catch (...) {
+                engine::SpriteSheets::Unload();
+            }
+        });
     std::string why;
     bool displayFound = false;
     std::unique_ptr<engine::SdlWindow> window =
         engine::SdlWindow::Open(windowOptions, why, &displayFound);
+    if (artAhead.joinable()) artAhead.join();
+    if (!window) {
+        // Nothing is drawn after all: the sheets go back to sizes only, and nothing is kept.
+        engine::SpriteSheets::Unload();
+        Atlas::KeepPaintedIn("");
+    }
     if (!window && displayFound) {
         std::fprintf(stderr, "tsubaro: the display refused the window: %s\n", why.c_str());
         return 1;
@@ -37,6 +66,7 @@ int RunWindow(const AppOptions& options) {
                      headless.autoplay.c_str());
         return RunHeadless(headless);
     }
+    engine::StartupTrace::Mark("window open");
     if (!options.audioWav.empty())
         std::fprintf(stderr, "tsubaro: --audio-wav is for headless runs; ignored\n");
     engine::Debug::Log("Window: " + window->rendererName() + " renderer (" +
@@ -45,19 +75,20 @@ int RunWindow(const AppOptions& options) {
     // The console shows what needs a look; the whole debug log goes to --log-file.
     engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
 
-    // A window paints the art on its first frame: kept on disk, later starts read it back.
-    Velmora::Tsubaro::art::Atlas::KeepPaintedIn(Velmora::Tsubaro::art::Atlas::UserCacheFolder());
     int exitCode = 0;
     {
         std::unique_ptr<engine::Engine> eng = MakeEngine(options);
+        engine::StartupTrace::Mark("engine made");
         eng->GetService<engine::AudioSystem>().OpenDevice();
-        eng->GetService<engine::Haptics>().UseDesktop();
+        engine::StartupTrace::Mark("audio open");
         eng->GetService<engine::UrlOpener>().UseSystem();
+        engine::StartupTrace::Mark("devices ready");
         engine::Renderer::Of(*eng).UseBackend<engine::SdlRenderBackend>(window->renderer());
         engine::WindowInput input(*eng);
         input.onEscape =
             nullptr;  // the game's own: the menu fades out and quits, the duel ignores it
         StartFirstScene(*eng);
+        engine::StartupTrace::Mark("first scene loaded");
         // In a window the autoplayer is a demonstration: it plays through the same touches.
         // --runs and --max-turns hold here too: the demonstration stops replaying after its
         // runs and leaves the game-over screen to the player.
@@ -88,7 +119,15 @@ int RunWindow(const AppOptions& options) {
                 }
                 if (options.quitAfterScreenshot) eng->Quit();
             }
+            if (eng->frameCount() <= 2) engine::StartupTrace::Mark("frame stepped");
             window->Present();
+            if (eng->frameCount() <= 2) engine::StartupTrace::Mark("frame presented");
+            if (eng->frameCount() == 2) {
+                // The splash is up: only now are game controllers sought (nothing vibrates
+                // before), so their search does not hold the first frames back.
+                eng->GetService<engine::Haptics>().UseDesktop();
+                if (engine::StartupTrace::quitAfterFirstFrame()) eng->Quit();
+            }
             if (!options.unpaced) dt = pacer.Tick();
         }
         // The backend's textures belong to the window's renderer: they go first.

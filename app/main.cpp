@@ -7,6 +7,7 @@
 
 #include "app/App.h"
 #include "engine/core/Debug.h"
+#include "engine/core/StartupTrace.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ int Run(int argc, char** argv) {
         return 2;
     }
     int code = 1;
+    engine::StartupTrace::Mark("options read");
     if (app::CheckDataAssets(options))
         code = options.headless ? app::RunHeadless(options) : app::RunWindow(options);
     std::string why;
@@ -53,6 +55,7 @@ int Run(int argc, char** argv) {
 
 // Nothing thrown gets past here: a failure ends the run with its own line and exit code 1.
 int main(int argc, char** argv) {
+    engine::StartupTrace::Mark("main");
     try {
         return Run(argc, argv);
     } catch (const std::exception& e) {

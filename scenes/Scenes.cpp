@@ -4,7 +4,9 @@
 #include "scenes/Boot.h"
 #include "scenes/GameScenes.h"
 #include "scenes/PlatformCheck.h"
+#include "scenes/art/GameArt.h"
 #include "scenes/devtools/DevScenes.h"
+#include "scenes/menu/Splash.h"
 
 namespace scenes {
 
@@ -20,6 +22,16 @@ const char* FirstScene() {
 
 void SetBootNextScene(const std::string& name) {
     tsubaro::OverrideBootNext(name);
+}
+
+void ReadyFirstArt(const std::string& nextScene) {
+    // The splash shows the menu's sheet, and the menu after it the same sheet. A scene asked
+    // for on the command line paints its own art when it first shows.
+    if (!nextScene.empty() && nextScene != tsubaro::kSplashScene) return;
+    Velmora::Tsubaro::RegisterGameArt();
+    if (const engine::SpriteSheet* sheet = engine::SpriteSheets::Load(Velmora::Tsubaro::kSheetMenu))
+        for (const engine::Sprite* sprite : sheet->sprites())
+            if (sprite->texture) sprite->texture->Prepare();
 }
 
 }  // namespace scenes

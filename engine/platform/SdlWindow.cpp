@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/StartupTrace.h"
+
 namespace engine {
 
 bool DisplayNamed() {
@@ -73,6 +75,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
         if (SDL_WasInit(0) == 0) SDL_Quit();
         return nullptr;
     }
+    StartupTrace::Mark("video up");
     std::unique_ptr<SdlWindow> w(new SdlWindow());
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (!driverChosen && (driver == "offscreen" || driver == "dummy")) {
@@ -87,6 +90,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
         error = SDL_GetError();
         return nullptr;  // the destructor leaves the subsystem
     }
+    StartupTrace::Mark("window made");
     std::string choice = options.renderer;
     if (const char* own = std::getenv("TSUBARO_RENDERER"); own && *own) choice = own;
     if (choice != "auto" && choice != "gpu" && choice != "software") {

@@ -100,7 +100,8 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, FontFiles fonts)
         m_ttfInitialised = true;
         m_slantItalic[0] = m_fonts.italic.empty();
         m_slantItalic[1] = m_fonts.boldItalic.empty();
-        for (int style = 0; style < 4; ++style) m_measure[style] = OpenFace(style, kMeasureSize);
+        // The italic faces open on their first measure: most screens never ask for them.
+        for (int style = 0; style < 2; ++style) m_measure[style] = OpenFace(style, kMeasureSize);
         if (!m_measure[0] || !m_measure[1]) {
             Debug::LogError(std::string("Text: cannot open ") + m_fonts.regular + ": " +
                             TTF_GetError());
@@ -172,7 +173,12 @@ TTF_Font* SdlRenderBackend::Face(bool bold, bool italic, int pixelSize) {
 }
 
 Vec2 SdlRenderBackend::MeasureText(std::string_view utf8, float size, bool bold, bool italic) {
-    TTF_Font* f = m_measure[(bold ? 1 : 0) | (italic ? 2 : 0)];
+    const int style = (bold ? 1 : 0) | (italic ? 2 : 0);
+    if (style >= 2 && !m_measureTried[style] && hasFonts()) {
+        m_measureTried[style] = true;
+        m_measure[style] = OpenFace(style, kMeasureSize);
+    }
+    TTF_Font* f = m_measure[style];
     if (!f) return {static_cast<float>(utf8.size()) * size * 0.55f, size * 1.17f};
     const float scale = size / kMeasureSize;
     int w = 0, h = 0;

@@ -108,6 +108,7 @@ private:
     SDL_Renderer* m_renderer;
     FontFiles m_fonts;
     TTF_Font* m_measure[4] = {};  // regular, bold, italic, bold italic at kMeasureSize
+    bool m_measureTried[4] = {};  // the italic ones are opened when first asked for
     bool m_slantItalic[2] = {};   // no oblique face: the upright one is slanted
     bool m_ttfInitialised = false;
     std::unordered_map<std::uint64_t, TTF_Font*> m_faces;  // style and size

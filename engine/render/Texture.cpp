@@ -38,6 +38,7 @@ std::shared_ptr<Texture> Texture::Lazy(int width, int height, std::function<void
 void Texture::PaintNow() const {
     auto paint = std::move(m_paint);
     m_paint = nullptr;  // painted from here on, so the painter's SetPixel calls go through
+    m_opaqueKnown = false;
     m_rgba.assign(static_cast<std::size_t>(m_width) * m_height * 4, 0);
     paint(const_cast<Texture&>(*this));
 }
@@ -46,16 +47,36 @@ bool Texture::Assign(std::vector<std::uint8_t> rgba) {
     if (rgba.size() != static_cast<std::size_t>(m_width) * m_height * 4) return false;
     Paint();
     m_rgba = std::move(rgba);
+    m_opaqueKnown = false;
     return true;
+}
+
+void Texture::NoteOpaque() const {
+    const std::size_t count = static_cast<std::size_t>(m_width) * m_height;
+    m_opaque.assign((count + 63) / 64, 0);
+    const std::uint8_t* alpha = m_rgba.data() + 3;
+    // A word of bits at a time, with no branch per pixel: a whole sheet takes a fraction of
+    // a millisecond.
+    for (std::size_t w = 0; w < count / 64; ++w, alpha += 64 * 4) {
+        std::uint64_t bits = 0;
+        for (int j = 0; j < 64; ++j) bits |= std::uint64_t{alpha[j * 4] != 0} << j;
+        m_opaque[w] = bits;
+    }
+    for (std::size_t i = count / 64 * 64; i < count; ++i)
+        if (m_rgba[i * 4 + 3] != 0) m_opaque[i / 64] |= std::uint64_t{1} << (i % 64);
+    m_opaqueKnown = true;
+}
+
+void Texture::Prepare() const {
+    Paint();
+    if (m_repaint && !m_opaqueKnown) NoteOpaque();
 }
 
 bool Texture::ReleasePixels() const {
     if (!m_repaint || m_paint) return false;
-    const std::size_t count = static_cast<std::size_t>(m_width) * m_height;
-    m_opaque.assign((count + 63) / 64, 0);
-    for (std::size_t i = 0; i < count; ++i)
-        if (m_rgba[i * 4 + 3] != 0) m_opaque[i / 64] |= std::uint64_t{1} << (i % 64);
+    if (!m_opaqueKnown) NoteOpaque();
     std::vector<std::uint8_t>().swap(m_rgba);
+    m_opaqueKnown = false;  // the bits stay for ClearIn; new pixels will need new ones
     m_paint = m_repaint;
     return true;
 }
@@ -95,6 +116,7 @@ Color Texture::GetPixel(int x, int y) const {
 void Texture::SetPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
     Paint();
+    m_opaqueKnown = false;
     std::uint8_t* p = &m_rgba[(static_cast<std::size_t>(y) * m_width + x) * 4];
     p[0] = ToByte(c.r);
     p[1] = ToByte(c.g);

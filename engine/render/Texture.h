@@ -27,6 +27,10 @@ public:
     // the next look paints them again. Which pixels are see-through is kept, a bit each, so
     // ClearIn needs no repaint. False (and nothing dropped) for a texture that cannot repaint.
     bool ReleasePixels() const;
+    // Paints the pixels now and notes which are see-through, so a later upload and release
+    // on the drawing thread do neither. For a thread that readies a texture before anything
+    // else can see it.
+    void Prepare() const;
     // Whether every pixel in columns x0..x1 and rows y0..y1 (ends excluded) is fully clear.
     bool ClearIn(int x0, int y0, int x1, int y1) const;
 
@@ -59,6 +63,8 @@ private:
     mutable std::function<void(Texture&)> m_paint;
     mutable std::function<void(Texture&)> m_repaint;  // a lazy texture's painter, kept
     mutable std::vector<std::uint64_t> m_opaque;      // a bit per pixel with any alpha
+    mutable bool m_opaqueKnown = false;               // m_opaque matches the pixels held
+    void NoteOpaque() const;
 };
 
 }  // namespace engine

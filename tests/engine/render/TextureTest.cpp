@@ -45,3 +45,40 @@ TEST(Texture, OneThatCannotRepaintKeepsItsPixels) {
     EXPECT_FALSE(eager->ClearIn(0, 0, 2, 2));
     EXPECT_TRUE(eager->ClearIn(1, 1, 1, 2));  // an empty area is clear
 }
+
+// 70 x 3 (whole words of 64 pixels and a tail): a scattered pattern of seen pixels, some of
+// them barely (alpha of one step).
+TEST(Texture, PreparedOrNotTheKeptBitsMatchEveryPixel) {
+    auto seen = [](int x, int y) { return (x * 7 + y * 13) % 5 == 0 || x == 69; };
+    auto painter = [&](Texture& t) {
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 70; ++x)
+                if (seen(x, y)) t.SetPixel(x, y, {0, 0, 0, x % 2 ? 1.0f : 1.0f / 255});
+    };
+    for (bool prepared : {false, true}) {
+        auto t = Texture::Lazy(70, 3, painter);
+        if (prepared) {
+            t->Prepare();
+            EXPECT_TRUE(t->painted());
+        } else {
+            t->rgba();
+        }
+        ASSERT_TRUE(t->ReleasePixels());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 70; ++x)
+                ASSERT_EQ(t->ClearIn(x, y, x + 1, y + 1), !seen(x, y))
+                    << x << "," << y << (prepared ? " prepared" : "");
+        EXPECT_FALSE(t->painted());  // answered from the bits alone
+    }
+}
+
+TEST(Texture, APixelChangedAfterPreparingIsNotHiddenByTheEarlierBits) {
+    int paints = 0;
+    auto t = HalfRed(&paints);
+    t->Prepare();
+    t->SetPixel(6, 2, Color::white());
+    ASSERT_TRUE(t->ReleasePixels());
+    EXPECT_FALSE(t->ClearIn(6, 2, 7, 3));
+    EXPECT_TRUE(t->ClearIn(5, 0, 8, 2));
+    EXPECT_EQ(paints, 1);
+}
