@@ -178,7 +178,7 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
         ns.reserve(1 << 20);
         long long framesWithAllocs = 0, steadyFramesWithAllocs = 0, frames = 0;
         std::size_t allocsFrom = 0, stepAllocs = 0;
-        int turnsFrom = 0;
+        int turnsFrom = 0, lastTurnWithSteadyAllocs = 0;
         int lastRound = TimeController::m_rounds;
         constexpr int kFirstTurn = 5, kLastTurn = 305;
         while (TimeController::m_rounds <= kLastTurn && !player.gameOverShowing()) {
@@ -212,7 +212,10 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
                 ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
                 if (made) {
                     ++framesWithAllocs;
-                    if (round == lastRound) ++steadyFramesWithAllocs;
+                    if (round == lastRound) {
+                        ++steadyFramesWithAllocs;
+                        lastTurnWithSteadyAllocs = round;
+                    }
                 }
             }
             lastRound = round;
@@ -233,6 +236,9 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
             static_cast<double>(bench::AllocationsSoFar() - allocsFrom) / turns;
         state.counters["frames_with_allocs"] = static_cast<double>(framesWithAllocs);
         state.counters["steady_frames_with_allocs"] = static_cast<double>(steadyFramesWithAllocs);
+        // The last turn whose steady frames allocate: what a run asks the heap for the first
+        // time it meets a thing dies out early; a late turn here is a cost that came back.
+        state.counters["last_turn_with_steady_allocs"] = lastTurnWithSteadyAllocs;
     }
     engine::Debug::SetConsole(true);
 }
