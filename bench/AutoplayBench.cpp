@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -177,16 +178,20 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
         ns.reserve(1 << 20);
         long long framesWithAllocs = 0, steadyFramesWithAllocs = 0, frames = 0;
         std::size_t allocsFrom = 0, stepAllocs = 0;
-        int turnsFrom = 0;
+        int turnsFrom = 0, lastTurnWithSteadyAllocs = 0;
         int lastRound = TimeController::m_rounds;
         constexpr int kFirstTurn = 5, kLastTurn = 305;
         while (TimeController::m_rounds <= kLastTurn && !player.gameOverShowing()) {
             player.BeforeFrame();
-            // TSUBARO_ALLOC_SITES=N prints where the frames of turn N allocate.
-            static const int sitesTurn = std::getenv("TSUBARO_ALLOC_SITES")
-                                             ? std::atoi(std::getenv("TSUBARO_ALLOC_SITES"))
-                                             : 0;
-            bench::PrintAllocationSites(sitesTurn && TimeController::m_rounds == sitesTurn);
+            // TSUBARO_ALLOC_SITES=N prints where the frames of turn N allocate; "all" prints
+            // those of every counted turn. Each allocating frame ends with a line that says whether
+            // it was a steady frame or a turn change.
+            static const char* sitesEnv = std::getenv("TSUBARO_ALLOC_SITES");
+            static const bool sitesAll = sitesEnv && std::string(sitesEnv) == "all";
+            static const int sitesTurn = sitesEnv ? std::atoi(sitesEnv) : 0;
+            const bool sites = (sitesAll && turnsFrom != 0) ||
+                               (sitesTurn && TimeController::m_rounds == sitesTurn);
+            bench::PrintAllocationSites(sites);
             const std::size_t a0 = bench::AllocationsSoFar();
             const auto t0 = Clock::now();
             eng.Step(1.0f / 60);
@@ -194,6 +199,9 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
             bench::PrintAllocationSites(false);
             const std::size_t made = bench::AllocationsSoFar() - a0;
             const int round = TimeController::m_rounds;
+            if (sites && made)
+                std::fprintf(stderr, "=== frame of turn %d: %zu allocations, %s\n", round, made,
+                             round == lastRound ? "steady" : "turn change");
             if (round == kFirstTurn && turnsFrom == 0) {
                 turnsFrom = round;
                 allocsFrom = bench::AllocationsSoFar();
@@ -204,7 +212,10 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
                 ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
                 if (made) {
                     ++framesWithAllocs;
-                    if (round == lastRound) ++steadyFramesWithAllocs;
+                    if (round == lastRound) {
+                        ++steadyFramesWithAllocs;
+                        lastTurnWithSteadyAllocs = round;
+                    }
                 }
             }
             lastRound = round;
@@ -225,6 +236,9 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
             static_cast<double>(bench::AllocationsSoFar() - allocsFrom) / turns;
         state.counters["frames_with_allocs"] = static_cast<double>(framesWithAllocs);
         state.counters["steady_frames_with_allocs"] = static_cast<double>(steadyFramesWithAllocs);
+        // The last turn whose steady frames allocate: what a run asks the heap for the first
+        // time it meets a thing dies out early; a late turn here is a cost that came back.
+        state.counters["last_turn_with_steady_allocs"] = lastTurnWithSteadyAllocs;
     }
     engine::Debug::SetConsole(true);
 }

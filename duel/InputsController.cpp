@@ -14,7 +14,10 @@ namespace Velmora::Tsubaro {
 
 namespace {
 void LogDealt(const std::string& name) {
-    engine::Debug::Log("Activo la acción <color=green>" + name + "</color>");
+    // One line kept for every deal: built in place, it asks the heap for nothing once grown.
+    static std::string line;
+    line.assign("Activo la acción <color=green>").append(name).append("</color>");
+    engine::Debug::Log(line);
 }
 }  // namespace
 

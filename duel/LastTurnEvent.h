@@ -14,15 +14,31 @@ public:
     using Handler = std::function<void()>;
     int Subscribe(engine::Component* owner, Handler handler) {
         m_entries.push_back({m_nextId, engine::Weak<engine::Component>(owner), std::move(handler)});
+        if (!m_walking) m_walk.reserve(m_entries.size());
         return m_nextId++;
     }
     void Unsubscribe(int id) {
         std::erase_if(m_entries, [id](const Entry& e) { return e.id == id; });
     }
+    // Called on the list as it stood when the raise began. That copy is kept between raises,
+    // so a raise asks the heap for nothing once it has grown; a raise from inside a handler
+    // makes its own.
     void Invoke() {
-        auto copy = m_entries;
-        for (auto& e : copy)
-            if (e.owner.alive()) e.handler();
+        if (m_walking) {
+            auto copy = m_entries;
+            Walk(copy);
+            return;
+        }
+        struct Walking {
+            LastTurnEvent& event;
+            ~Walking() {
+                event.m_walk.clear();
+                event.m_walking = false;
+            }
+        } walking{*this};
+        m_walking = true;
+        m_walk = m_entries;
+        Walk(m_walk);
     }
     void Clear() { m_entries.clear(); }
     std::size_t count() const { return m_entries.size(); }
@@ -33,7 +49,13 @@ private:
         engine::Weak<engine::Component> owner;
         Handler handler;
     };
+    static void Walk(const std::vector<Entry>& entries) {
+        for (auto& e : entries)
+            if (e.owner.alive()) e.handler();
+    }
     std::vector<Entry> m_entries;
+    std::vector<Entry> m_walk;
+    bool m_walking = false;
     int m_nextId = 1;
 };
 

@@ -115,7 +115,9 @@ void Velocity::Start() {
 }
 
 void Velocity::SetVelocity() {
-    if (m_text) m_text->SetText("Time Scale: " + engine::FloatText(TimeController::m_timeScale));
+    if (!m_text) return;
+    m_line.assign("Time Scale: ").append(engine::FloatText(TimeController::m_timeScale));
+    m_text->SetText(m_line);
 }
 
 }  // namespace Velmora::Tsubaro

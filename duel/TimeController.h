@@ -82,6 +82,7 @@ public:
 
 private:
     engine::Text* m_text = nullptr;
+    std::string m_line;  // kept: the line is rebuilt at every change of pace
 };
 
 }  // namespace Velmora::Tsubaro

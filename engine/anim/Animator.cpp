@@ -58,10 +58,32 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     m_controller = std::move(controller);
     m_resolved.clear();  // its clips are other clips
     m_lastResolved = 0;
+    Prepare();
     m_state = -1;
     m_time = 0;
     m_needsEntry = true;
     ++m_generation;
+}
+
+void Animator::Prepare() {
+    if (!m_controller) return;
+    // Room made with the controller, so that a clip first shown late in a run (the crazy tap's)
+    // or a trigger first set then asks the heap for nothing. The sprites stay looked up as they
+    // first show.
+    std::size_t triggers = m_controller->anyState().size();
+    for (const AnimatorState& s : m_controller->states()) triggers += s.triggers.size();
+    m_triggers.reserve(triggers);
+    if (!m_spriteShow) return;
+    m_resolved.reserve(m_controller->states().size());
+    for (const AnimatorState& s : m_controller->states()) {
+        const AnimationClip* c = s.clip.get();
+        if (!c || c->frames().empty()) continue;
+        if (std::any_of(m_resolved.begin(), m_resolved.end(),
+                        [c](const Resolved& r) { return r.clip == c; }))
+            continue;
+        m_resolved.push_back({c, Resolved::Sprites(c->frames().size(), nullptr),
+                              Resolved::Known(c->frames().size(), false), 0});
+    }
 }
 
 void Animator::SetInteger(const std::string& name, int value) {
@@ -128,6 +150,8 @@ void Animator::BindLookup(std::function<const void*(const std::string&)> resolve
     m_spriteResolve = std::move(resolve);
     m_spriteShow = std::move(show);
     m_resolved.clear();
+    m_lastResolved = 0;
+    Prepare();
     m_spriteOwner = owner;
     m_spriteHasOwner = owner != nullptr;
 }
@@ -281,8 +305,8 @@ void Animator::Output() {
         while (m_lastResolved < m_resolved.size() && m_resolved[m_lastResolved].clip != c)
             ++m_lastResolved;
         if (m_lastResolved == m_resolved.size())
-            m_resolved.push_back({c, std::vector<const void*>(c->frames().size(), nullptr),
-                                  std::vector<bool>(c->frames().size(), false), 0});
+            m_resolved.push_back({c, Resolved::Sprites(c->frames().size(), nullptr),
+                                  Resolved::Known(c->frames().size(), false), 0});
     }
     Resolved& r = m_resolved[m_lastResolved];
     const std::size_t i = c->FrameIndexAt(m_time, r.lastFrame);

@@ -89,11 +89,14 @@ private:
     };
     void BindLookup(std::function<const void*(const std::string&)> resolve,
                     std::function<void(const void*)> show, Component* owner);
-    // The sprites of one clip's frames, looked up as they first show.
+    // The sprites of one clip's frames, looked up as they first show. In pool blocks: the
+    // fighters that come and go each turn fill theirs anew.
     struct Resolved {
+        using Sprites = std::vector<const void*, PoolAllocator<const void*>>;
+        using Known = std::vector<bool, PoolAllocator<bool>>;
         const AnimationClip* clip;
-        std::vector<const void*> sprites;
-        std::vector<bool> known;
+        Sprites sprites;
+        Known known;
         std::size_t lastFrame = 0;
     };
 
@@ -113,6 +116,8 @@ private:
     bool FireEvents(double from, double to, bool includeEnd);
     bool Fire(const AnimationEvent& e);
     void Output();
+    // Makes the per-clip room for the controller and sprite lookup bound.
+    void Prepare();
 
     std::shared_ptr<const AnimatorController> m_controller;
     std::vector<std::pair<std::string, int>> m_ints;
@@ -121,7 +126,7 @@ private:
     std::function<void(const std::string&)> m_spriteSink;
     std::function<const void*(const std::string&)> m_spriteResolve;
     std::function<void(const void*)> m_spriteShow;
-    std::vector<Resolved> m_resolved;
+    std::vector<Resolved, PoolAllocator<Resolved>> m_resolved;
     std::size_t m_lastResolved = 0;
     Guard* m_guard = nullptr;
     AnimationSystem* m_system = nullptr;

@@ -46,6 +46,8 @@ public:
     void AddTrigger(std::string trigger, std::string toState);  // from any state
 
     const std::vector<AnimatorState>& states() const { return m_states; }
+    // Triggers that leave any state: trigger name -> state name.
+    const std::vector<std::pair<std::string, std::string>>& anyState() const { return m_anyState; }
     // Indexes into states(); -1 when there is none.
     int Find(const std::string& state) const;
     int FindByValue(int value) const;

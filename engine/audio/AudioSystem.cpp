@@ -103,6 +103,9 @@ AudioSystem::InstanceId AudioSystem::Create(bool source, int index) {
     Instances::iterator at;
     if (m_spareNodes.empty()) {
         at = m_instances.try_emplace(m_instances.end(), id);
+        // Room for every node made so far to wait as a spare: forgetting never grows the list.
+        if (m_spareNodes.capacity() < m_instances.size())
+            m_spareNodes.reserve(2 * m_instances.size());
     } else {
         Instances::node_type node = std::move(m_spareNodes.back());
         m_spareNodes.pop_back();

@@ -58,6 +58,9 @@ void RecordingAudioBackend::Submit(const AudioCommand& c) {
             it = m_instances.insert(std::move(node)).position;
         } else if (it == m_instances.end()) {
             it = m_instances.try_emplace(c.instance).first;
+            // Room for every record made so far to wait as a spare: forgetting never grows it.
+            if (!m_keepHistory && m_spareRecords.capacity() < m_instances.size())
+                m_spareRecords.reserve(2 * m_instances.size());
         }
         auto& rec = it->second;
         rec.source = c.flag != 0;

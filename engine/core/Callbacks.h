@@ -1,8 +1,8 @@
 #pragma once
-#include <functional>
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/InlineFunction.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -13,10 +13,11 @@ namespace engine {
 // nothing and an entry may change the list it is in.
 class Callbacks {
 public:
-    void Add(std::function<void()> fn) { Push({{}, false, std::move(fn)}); }
-    void Add(Component* target, std::function<void()> fn) {
-        Push({Weak<Component>(target), true, std::move(fn)});
-    }
+    // Held in place: a response that captures a weak handle or another callback stays off the
+    // heap.
+    using Fn = InlineFunction<void()>;
+    void Add(Fn fn) { Push({{}, false, std::move(fn)}); }
+    void Add(Component* target, Fn fn) { Push({Weak<Component>(target), true, std::move(fn)}); }
     template <class T>
     void Add(T* target, void (T::*method)()) {
         Add(static_cast<Component*>(target), [target, method] { (target->*method)(); });
@@ -44,7 +45,7 @@ private:
     struct Entry {
         Weak<Component> target;
         bool hasTarget;
-        std::function<void()> fn;
+        Fn fn;
     };
     void Push(Entry e) {
         if (m_depth > 0)

@@ -58,7 +58,7 @@ void GameObject::PropagateActivation(bool nowActive) {
     GameObject** kids = few;
     const std::size_t count = m_children.size();
     if (count > kOnStack) {
-        many = m_children;
+        many.assign(m_children.begin(), m_children.end());
         kids = many.data();
     } else {
         std::copy(m_children.begin(), m_children.end(), few);

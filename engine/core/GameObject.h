@@ -21,6 +21,12 @@ concept KeepsBaseOnBecameInvisible =
 
 class GameObject : public Object {
 public:
+    // Kept in the pool's blocks: a turn's marks and effects come and go by the dozen, and a
+    // steady game should not ask the heap for their lists.
+    using Children = std::vector<GameObject*, PoolAllocator<GameObject*>>;
+    using Components =
+        std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+
     // Created through Engine::CreateObject or GameObject::Create.
     GameObject(Engine& engine, std::string name);
     ~GameObject() override;
@@ -36,7 +42,7 @@ public:
 
     GameObject* parent() const { return m_parent; }
     void SetParent(GameObject* parent, bool keepWorldPosition = false);
-    const std::vector<GameObject*>& children() const { return m_children; }
+    const Children& children() const { return m_children; }
     // Moves this object to the end of its parent's children (drawn last, found last).
     void SetAsLastSibling();
     GameObject* root();
@@ -103,7 +109,7 @@ public:
         return nullptr;
     }
 
-    const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
+    const Components& components() const { return m_components; }
     // Components here that override OnBecameInvisible.
     int invisibleListeners() const { return m_invisibleListeners; }
 
@@ -117,8 +123,8 @@ private:
     Engine& m_engine;
     Transform m_transform;
     GameObject* m_parent = nullptr;
-    std::vector<GameObject*> m_children;
-    std::vector<std::unique_ptr<Component>> m_components;
+    Children m_children;
+    Components m_components;
     bool m_activeSelf = true;
     bool m_destroyPending = false;
     bool m_persistent = false;

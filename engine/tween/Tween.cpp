@@ -45,25 +45,25 @@ Tween& Tween::SetKeepAlive(bool keep) {
     return *this;
 }
 
-Tween& Tween::OnStart(std::function<void()> fn) {
+Tween& Tween::OnStart(TweenCallback fn) {
     TweenSlot* s;
     if (auto p = Lock(s)) s->onStart = std::move(fn);
     return *this;
 }
 
-Tween& Tween::OnUpdate(std::function<void()> fn) {
+Tween& Tween::OnUpdate(TweenCallback fn) {
     TweenSlot* s;
     if (auto p = Lock(s)) s->onUpdate = std::move(fn);
     return *this;
 }
 
-Tween& Tween::OnStepComplete(std::function<void()> fn) {
+Tween& Tween::OnStepComplete(TweenCallback fn) {
     TweenSlot* s;
     if (auto p = Lock(s)) s->onStepComplete = std::move(fn);
     return *this;
 }
 
-Tween& Tween::OnComplete(std::function<void()> fn) {
+Tween& Tween::OnComplete(TweenCallback fn) {
     TweenSlot* s;
     if (auto p = Lock(s)) s->onComplete = std::move(fn);
     return *this;
@@ -152,7 +152,7 @@ Sequence& Sequence::SetSpeed(float factor) {
     return *this;
 }
 
-Sequence& Sequence::OnComplete(std::function<void()> fn) {
+Sequence& Sequence::OnComplete(TweenCallback fn) {
     m_tween.OnComplete(std::move(fn));
     return *this;
 }

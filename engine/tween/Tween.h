@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/InlineFunction.h"
 #include "engine/tween/Ease.h"
 
 namespace engine {
@@ -11,6 +12,9 @@ class TweenPool;
 struct TweenSlot;
 
 // What a tween does at the end of each leg when it has more legs to run.
+// What a tween calls back: held in place, so setting one up asks the heap for nothing.
+using TweenCallback = InlineFunction<void()>;
+
 enum class LoopType {
     Restart,  // every leg runs from the start value to the end value
     Yoyo,     // legs alternate: out to the end value, then back to the start
@@ -48,13 +52,13 @@ public:
     // --- callbacks. Each runs on the main thread inside the tween pass or inside the call that
     // causes it. A callback may do anything, also kill or restart its own tween.
     // Each time the tween starts playing from its beginning, after its delay.
-    Tween& OnStart(std::function<void()> fn);
+    Tween& OnStart(TweenCallback fn);
     // After every advance, once the frame's value has been written.
-    Tween& OnUpdate(std::function<void()> fn);
+    Tween& OnUpdate(TweenCallback fn);
     // After each completed leg, the last one too, with the target at that leg's end value.
-    Tween& OnStepComplete(std::function<void()> fn);
+    Tween& OnStepComplete(TweenCallback fn);
     // When the last leg ends (or on Complete); the target holds its end value.
-    Tween& OnComplete(std::function<void()> fn);
+    Tween& OnComplete(TweenCallback fn);
 
     // --- control
     void Play();   // resumes a paused tween; a completed one stays completed (use Restart)
@@ -117,7 +121,7 @@ public:
     Sequence& AppendInterval(float seconds);
     Sequence& SetKeepAlive(bool keep = true);
     Sequence& SetSpeed(float factor);
-    Sequence& OnComplete(std::function<void()> fn);
+    Sequence& OnComplete(TweenCallback fn);
 
     void Play();
     void Pause();

@@ -126,7 +126,7 @@ bool TweenPool::StillOn(std::uint32_t i, std::uint32_t generation, std::uint32_t
     return true;
 }
 
-bool TweenPool::Fire(std::uint32_t i, std::function<void()> TweenSlot::*which) {
+bool TweenPool::Fire(std::uint32_t i, TweenCallback TweenSlot::*which) {
     TweenSlot& s = At(i);
     if (!(s.*which)) return true;
     const std::uint32_t generation = s.generation, epoch = s.epoch;
@@ -136,7 +136,7 @@ bool TweenPool::Fire(std::uint32_t i, std::function<void()> TweenSlot::*which) {
     }
     // Run it from outside the slot: it may kill its own tween, which frees the slot, or set a
     // new callback in its place.
-    std::function<void()> fn = std::move(s.*which);
+    TweenCallback fn = std::move(s.*which);
     s.*which = nullptr;
     fn();
     if (s.live && s.generation == generation && !(s.*which)) s.*which = std::move(fn);

@@ -101,7 +101,7 @@ struct TweenSlot {
     bool playing = true;
     bool complete = false;
 
-    std::function<void()> onStart, onUpdate, onStepComplete, onComplete;
+    TweenCallback onStart, onUpdate, onStepComplete, onComplete;
 
     std::uint32_t parent = kNoParent;  // the sequence that runs this tween as a step
     std::vector<TweenRef> steps;       // a sequence's steps
@@ -159,7 +159,7 @@ private:
     void Release(std::uint32_t i);
     void KillSilently(std::uint32_t i);
     void Discard(std::uint32_t i);
-    bool Fire(std::uint32_t i, std::function<void()> TweenSlot::*which);
+    bool Fire(std::uint32_t i, TweenCallback TweenSlot::*which);
     bool StillOn(std::uint32_t i, std::uint32_t generation, std::uint32_t epoch);
     double Advance(std::uint32_t i, double dt);
     double AdvanceSteps(std::uint32_t i, double dt);

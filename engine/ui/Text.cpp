@@ -2,9 +2,9 @@
 
 namespace engine {
 
-void Text::SetText(std::string value) {
+void Text::SetText(std::string_view value) {
     if (value == m_text) return;
-    m_text = std::move(value);
+    m_text.assign(value);
     ++m_version;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/ui/RichText.h"
 #include "engine/ui/TextLayout.h"
@@ -20,7 +21,9 @@ public:
     float lineSpacing = 1;
 
     const std::string& text() const { return m_text; }
-    void SetText(std::string value);
+    // Written into the text's own room: a line that changes every turn asks the heap for
+    // nothing once its room has grown.
+    void SetText(std::string_view value);
 
     const RichText& parsed();
     const TextLayout& Layout(TextMeasurer& measurer);

@@ -31,7 +31,7 @@ void SFXMultitapProgress::Stop() {
 engine::Routine SFXMultitapProgress::ControlPitchAndVolume() {
     m_playing = true;
     engine::AudioMixer mixer = m_audioSource->outputAudioMixer();
-    const std::string centerFreq = CENTER_FREQ;  // once, not every frame
+    static const std::string centerFreq = CENTER_FREQ;  // once, not every frame nor every tap
     mixer.SetFloat(centerFreq, 200);
     while (m_playing) {
         // 200 at the starting fill of 0.4, 3000 at a full bar; a falling bar keeps the last
