@@ -1,11 +1,13 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/NullRenderBackend.h"
 #include "engine/render/SpriteMask.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/UIPass.h"
 #include "engine/render/WorldRenderer.h"
 
@@ -38,8 +40,8 @@ void Renderer::Remove(WorldRenderer* r) {
         if (slot == r) slot = nullptr;
     for (auto& slot : m_beforeRender)
         if (slot == r) slot = nullptr;
-    for (auto& slot : m_watched)
-        if (slot == r) slot = nullptr;
+    for (Watched& w : m_watched)
+        if (w.renderer == r) w.renderer = nullptr;
     m_compact = true;
     m_watchedStale = true;
 }
@@ -144,11 +146,46 @@ void Renderer::FollowWatched() {
     m_watchedListenerChanges = m_engine.invisibleListenerChanges();
     for (WorldRenderer* r : m_renderers) {
         if (!r) continue;
-        if (r->gameObject().invisibleListeners() > 0)
-            m_watched.push_back(r);
-        else  // nobody listens: not followed, and asked against the last views if asked
+        if (r->gameObject().invisibleListeners() > 0) {
+            auto* sprite = dynamic_cast<SpriteRenderer*>(r);
+            m_watched.push_back({r, &r->transform(), sprite ? &sprite->sprite : nullptr});
+        } else  // nobody listens: not followed, and asked against the last views if asked
             r->m_visible = r->m_inMainView = r->m_visibleKnown = false;
     }
+}
+
+bool Renderer::ViewsAsBefore() {
+    const bool same = m_main == m_lastMainSeen && m_cameras == m_lastCameras &&
+                      m_views.size() == m_lastViews.size() &&
+                      (m_views.empty() || std::memcmp(m_views.data(), m_lastViews.data(),
+                                                      m_views.size() * sizeof(Rect)) == 0);
+    if (!same) {
+        m_lastMainSeen = m_main;
+        m_lastCameras = m_cameras;
+        m_lastViews = m_views;
+    }
+    return same;
+}
+
+void Renderer::See(WorldRenderer* r) {
+    if (!r->m_visible && !r->isActiveAndEnabled()) {
+        // Off and not seen before: stays unseen, and nothing is told.
+        r->m_inMainView = false;
+        r->m_visibleKnown = true;
+        return;
+    }
+    Rect bounds;
+    bool seen = false, inMain = false;
+    if (r->isActiveAndEnabled() && r->WorldBounds(bounds))
+        for (std::size_t k = 0; k < m_cameras.size(); ++k)
+            if (m_views[k].Overlaps(bounds)) {
+                seen = true;
+                inMain = inMain || m_cameras[k] == m_main;
+            }
+    if (r->m_visible && !seen) m_becameInvisible.push_back(r);
+    r->m_visible = seen;
+    r->m_inMainView = inMain;
+    r->m_visibleKnown = true;
 }
 
 void Renderer::UpdateVisibility() {
@@ -157,34 +194,30 @@ void Renderer::UpdateVisibility() {
         if (WorldRenderer* r = m_beforeRender[i]; r && !r->m_noBeforeRender) r->BeforeRender(now);
     std::erase_if(m_beforeRender, [](WorldRenderer* r) { return !r || r->m_noBeforeRender; });
 
-    // Drawing needs every renderer's view; otherwise only the watched ones matter.
-    const bool all = m_backend->draws();
-    if (!all && (m_watchedStale || m_watchedListenerChanges != m_engine.invisibleListenerChanges()))
-        FollowWatched();
-    if (all) m_watchedStale = true;
-    const std::vector<WorldRenderer*>& followed = all ? m_renderers : m_watched;
     m_becameInvisible.clear();
-    for (std::size_t i = 0; i < followed.size(); ++i) {
-        WorldRenderer* r = followed[i];
-        if (!r) continue;
-        if (!r->m_visible && !r->isActiveAndEnabled()) {
-            // Off and not seen before: stays unseen, and nothing is told.
-            r->m_inMainView = false;
-            r->m_visibleKnown = true;
-            continue;
+    // Drawing needs every renderer's view; otherwise only the watched ones matter.
+    if (m_backend->draws()) {
+        m_watchedStale = true;
+        for (std::size_t i = 0; i < m_renderers.size(); ++i)
+            if (WorldRenderer* r = m_renderers[i]) See(r);
+    } else {
+        if (m_watchedStale || m_watchedListenerChanges != m_engine.invisibleListenerChanges())
+            FollowWatched();
+        const bool sameViews = ViewsAsBefore();
+        for (Watched& w : m_watched) {
+            WorldRenderer* r = w.renderer;
+            if (!r) continue;
+            const bool on = r->isActiveAndEnabled();
+            const Sprite* sprite = w.sprite ? *w.sprite : nullptr;
+            if (sameViews && w.seen && w.sprite && on == w.seenOn && sprite == w.seenSprite &&
+                w.transform->worldVersion() == w.seenVersion)
+                continue;  // seen as it was
+            See(r);
+            w.seen = true;
+            w.seenOn = on;
+            w.seenSprite = sprite;
+            w.seenVersion = w.transform->worldVersion();
         }
-        Rect bounds;
-        bool seen = false, inMain = false;
-        if (r->isActiveAndEnabled() && r->WorldBounds(bounds))
-            for (std::size_t k = 0; k < m_cameras.size(); ++k)
-                if (m_views[k].Overlaps(bounds)) {
-                    seen = true;
-                    inMain = inMain || m_cameras[k] == m_main;
-                }
-        if (r->m_visible && !seen) m_becameInvisible.push_back(r);
-        r->m_visible = seen;
-        r->m_inMainView = inMain;
-        r->m_visibleKnown = true;
     }
     for (WorldRenderer* r : m_becameInvisible) {
         GameObject& o = r->gameObject();

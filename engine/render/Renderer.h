@@ -12,6 +12,8 @@ namespace engine {
 class Camera;
 class Engine;
 class SpriteMask;
+struct Sprite;
+class Transform;
 class UIPass;
 class WorldRenderer;
 
@@ -62,6 +64,8 @@ private:
     void CollectUI();
     void UpdateVisibility();
     void FollowWatched();
+    void See(WorldRenderer* r);
+    bool ViewsAsBefore();
     void DrawWorld();
     void DrawUI();
 
@@ -81,7 +85,21 @@ private:
     std::vector<WorldRenderer*> m_beforeRender;
     // Headless, only renderers whose object listens for OnBecameInvisible are followed; the
     // list is made again when renderers or listeners come or go.
-    std::vector<WorldRenderer*> m_watched;
+    // A watched sprite keeps what it was seen from: while its renderer's state, its sprite, its
+    // transform and the views are all as they were, it is seen as it was.
+    struct Watched {
+        WorldRenderer* renderer;
+        const Transform* transform;
+        const Sprite* const* sprite;  // the renderer's sprite field; null for other renderers
+        const Sprite* seenSprite = nullptr;
+        std::uint64_t seenVersion = 0;
+        bool seenOn = false;
+        bool seen = false;  // the above hold the last pass's inputs
+    };
+    std::vector<Watched> m_watched;
+    std::vector<Camera*> m_lastCameras;
+    std::vector<Rect> m_lastViews;
+    Camera* m_lastMainSeen = nullptr;
     bool m_watchedStale = true;
     std::uint64_t m_watchedListenerChanges = 0;
     std::uint64_t m_nextSerial = 1;

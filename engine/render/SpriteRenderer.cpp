@@ -8,12 +8,17 @@ namespace engine {
 
 bool SpriteRenderer::WorldBounds(Rect& out) const {
     if (!sprite) return false;
-    const Rect local = sprite->LocalRect();
     const std::uint64_t version = transform().worldVersion();
-    if (version != m_boxVersion || std::memcmp(&local, &m_boxLocal, sizeof(Rect)) != 0) {
-        m_box = WorldBox(transform(), local);
-        m_boxLocal = local;
+    // A sprite's area is fixed once made, so the same sprite under an unmoved transform keeps
+    // its box without being looked at.
+    if (version != m_boxVersion || sprite != m_boxSprite) {
+        const Rect local = sprite->LocalRect();
+        if (version != m_boxVersion || std::memcmp(&local, &m_boxLocal, sizeof(Rect)) != 0) {
+            m_box = WorldBox(transform(), local);
+            m_boxLocal = local;
+        }
         m_boxVersion = version;
+        m_boxSprite = sprite;
     }
     out = m_box;
     return true;

@@ -21,6 +21,7 @@ protected:
 private:
     // The last box, kept while neither the transform nor the sprite's area changes.
     mutable std::uint64_t m_boxVersion = 0;
+    mutable const Sprite* m_boxSprite = nullptr;
     mutable Rect m_boxLocal{}, m_box{};
 };
 

@@ -163,3 +163,20 @@ TEST_F(VisibilityTest, HeadlessAListenerAddedLaterIsToldWhenItsRendererLeaves) {
     Frames(2);
     EXPECT_EQ(calls, 2);
 }
+
+TEST_F(VisibilityTest, HeadlessAnUnmovedSpriteIsSeenAsBeforeUntilAParentOrTheCameraMoves) {
+    backend->recording = false;
+    auto* root = Make("row");
+    sprite = MakeSprite("mark", {0, 0, 0}, 0, root);
+    sprite->gameObject().AddComponent<InvisibleProbe>()->calls = &calls;
+    Frames(3);
+    EXPECT_EQ(calls, 0);
+    root->transform().SetLocalPosition({0, -20, 0});  // the parent takes the mark out of view
+    Frames(2);
+    EXPECT_EQ(calls, 1);
+    root->transform().SetLocalPosition({0, 0, 0});
+    Frames(2);
+    camera->transform().SetLocalPosition({30, 0, 0});  // the view leaves the mark
+    Frames(2);
+    EXPECT_EQ(calls, 2);
+}
