@@ -1,5 +1,6 @@
 #include "engine/core/BlockPool.h"
 
+#include <algorithm>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -13,6 +14,7 @@ namespace engine {
 namespace {
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kClasses = 64;  // blocks up to 1 KiB
+constexpr std::size_t kRunBytes = 4096;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -32,8 +34,17 @@ void* BlockPool::Allocate(std::size_t size) {
             g_free[c] = b->next;
             return b;
         }
+        // A miss takes a whole run of blocks at once, so a game that grows by a few objects a
+        // turn asks the heap now and then rather than every time. Runs are never given back.
         const std::size_t bytes = c * kGrain;
-        return ::operator new(bytes);
+        const std::size_t count = std::clamp<std::size_t>(kRunBytes / bytes, 4, 64);
+        auto* run = static_cast<unsigned char*>(::operator new(bytes* count));
+        for (std::size_t i = count - 1; i >= 1; --i) {
+            auto* b = reinterpret_cast<FreeBlock*>(run + i * bytes);
+            b->next = g_free[c];
+            g_free[c] = b;
+        }
+        return run;
     }
     return ::operator new(size);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/BlockPool.h"
 
@@ -38,4 +40,22 @@ TEST(BlockPool, FreedBlocksServeTheirSizeAgainAndLargeOnesGoToTheHeap) {
     std::memset(large, 0, 64 * 1024);
     BlockPool::Release(large, 64 * 1024);
     BlockPool::Release(nullptr, 32);  // like delete of a null pointer
+}
+
+TEST(BlockPool, BlocksCarvedFromOneRunNeverOverlap) {
+    // Many blocks of each class, as runs are cut: each one whole, apart from every other.
+    for (std::size_t size : {16u, 48u, 1000u}) {
+        std::vector<unsigned char*> blocks;
+        for (int i = 0; i < 200; ++i) {
+            auto* b = static_cast<unsigned char*>(BlockPool::Allocate(size));
+            std::memset(b, i & 0xff, size);
+            blocks.push_back(b);
+        }
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks[i]) % 16, 0u);
+            for (std::size_t k = 0; k < size; ++k)
+                ASSERT_EQ(blocks[i][k], static_cast<unsigned char>(i & 0xff)) << size << " " << i;
+        }
+        for (unsigned char* b : blocks) BlockPool::Release(b, size);
+    }
 }
