@@ -15,6 +15,9 @@ namespace {
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kClasses = 64;  // blocks up to 1 KiB
 constexpr std::size_t kRunBytes = 4096;
+// Longer runs packed a class so tightly that a walk over a few objects spread among very many
+// (one in a hundred updating among 100,000) got slower.
+constexpr std::size_t kMostPerRun = 8;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -37,7 +40,7 @@ void* BlockPool::Allocate(std::size_t size) {
         // A miss takes a whole run of blocks at once, so a game that grows by a few objects a
         // turn asks the heap now and then rather than every time. Runs are never given back.
         const std::size_t bytes = c * kGrain;
-        const std::size_t count = std::clamp<std::size_t>(kRunBytes / bytes, 4, 64);
+        const std::size_t count = std::clamp<std::size_t>(kRunBytes / bytes, 4, kMostPerRun);
         auto* run = static_cast<unsigned char*>(::operator new(bytes* count));
         for (std::size_t i = count - 1; i >= 1; --i) {
             auto* b = reinterpret_cast<FreeBlock*>(run + i * bytes);
