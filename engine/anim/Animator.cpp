@@ -14,14 +14,6 @@ const std::string kNone;
 constexpr int kMostCyclesPerFrame = 8;
 }  // namespace
 
-Animator::Guard::Guard(Animator& a) : animator(&a), outer(a.m_guard) {
-    a.m_guard = this;
-}
-
-Animator::Guard::~Guard() {
-    if (alive) animator->m_guard = outer;
-}
-
 Animator::~Animator() {
     for (Guard* g = m_guard; g; g = g->outer) g->alive = false;
 }
@@ -100,17 +92,16 @@ void Animator::SetInteger(const std::string& name, int value) {
     if (m_selectorSlot == kSlotAbsent) m_selectorSlot = kSlotUnknown;
 }
 
-// The selector's value, as GetInteger gives it, without comparing its name every frame.
-int Animator::Selector() {
-    if (m_selectorSlot == kSlotUnknown) {
-        m_selectorSlot = kSlotAbsent;
-        for (std::size_t i = 0; i < m_ints.size(); ++i)
-            if (m_ints[i].first == m_controller->parameter) {
-                m_selectorSlot = static_cast<int>(i);
-                break;
-            }
-    }
-    return m_selectorSlot == kSlotAbsent ? 0 : m_ints[m_selectorSlot].second;
+// The selector's value, as GetInteger gives it; its place is kept so that a frame compares
+// no names.
+int Animator::FindSelector() {
+    m_selectorSlot = kSlotAbsent;
+    for (std::size_t i = 0; i < m_ints.size(); ++i)
+        if (m_ints[i].first == m_controller->parameter) {
+            m_selectorSlot = static_cast<int>(i);
+            return m_ints[i].second;
+        }
+    return 0;
 }
 
 int Animator::GetInteger(const std::string& name) const {
@@ -273,10 +264,8 @@ bool Animator::Advance(double amount) {
 }
 
 // Events in [from, to), or [from, to] when the clip reaches its end.
-bool Animator::FireEvents(const AnimationClip& c, double from, double to, bool includeEnd) {
-    const auto& events = c.events();
-    // Most frames cross no event: all behind or all ahead.
-    if (events.empty() || events.back().time < from || events.front().time > to) return true;
+bool Animator::FireEventsIn(const std::vector<AnimationEvent>& events, double from, double to,
+                            bool includeEnd) {
     for (std::size_t i = 0; i < events.size(); ++i) {
         const double t = events[i].time;
         if (t < from) continue;

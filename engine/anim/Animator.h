@@ -79,8 +79,10 @@ private:
     // Lives on the stack while the animator plays: told when the animator is freed under it,
     // and keeps the controllers swapped out meanwhile (their clips may still be playing).
     struct Guard {
-        explicit Guard(Animator& a);
-        ~Guard();
+        explicit Guard(Animator& a) : animator(&a), outer(a.m_guard) { a.m_guard = this; }
+        ~Guard() {
+            if (alive) animator->m_guard = outer;
+        }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
         Animator* animator;
@@ -115,7 +117,14 @@ private:
     void TakeTransition();
     // Returns false when playback must stop for this frame.
     bool Advance(double amount);
-    bool FireEvents(const AnimationClip& c, double from, double to, bool includeEnd);
+    bool FireEvents(const AnimationClip& c, double from, double to, bool includeEnd) {
+        // Most frames cross no event: all behind or all ahead.
+        const auto& events = c.events();
+        if (events.empty() || events.back().time < from || events.front().time > to) return true;
+        return FireEventsIn(events, from, to, includeEnd);
+    }
+    bool FireEventsIn(const std::vector<AnimationEvent>& events, double from, double to,
+                      bool includeEnd);
     bool Fire(const AnimationEvent& e);
     void Output();
     // Makes the per-clip room for the controller and sprite lookup bound.
@@ -141,7 +150,11 @@ private:
 
     static constexpr int kSlotUnknown = -2;
     static constexpr int kSlotAbsent = -1;
-    int Selector();
+    int Selector() {
+        if (m_selectorSlot >= 0) return m_ints[m_selectorSlot].second;
+        return m_selectorSlot == kSlotAbsent ? 0 : FindSelector();
+    }
+    int FindSelector();
 
     std::shared_ptr<const AnimatorController> m_controller;
     std::vector<std::pair<std::string, int>> m_ints;
