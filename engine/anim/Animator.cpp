@@ -38,7 +38,6 @@ void Animator::OnDisable() {
     if (m_system) m_system->SetOn(this, false);
     m_needsEntry = true;
     m_ints.clear();
-    m_selectorSlot = kSlotUnknown;
     m_triggers.clear();
 }
 
@@ -52,7 +51,6 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     m_resolved.clear();  // its clips are other clips
     m_lastResolved = 0;
     ForgetShown();
-    m_selectorSlot = kSlotUnknown;  // its selector may have another name
     Prepare();
     m_clip = nullptr;
     m_state = -1;
@@ -89,19 +87,6 @@ void Animator::SetInteger(const std::string& name, int value) {
             return;
         }
     m_ints.emplace_back(name, value);
-    if (m_selectorSlot == kSlotAbsent) m_selectorSlot = kSlotUnknown;
-}
-
-// The selector's value, as GetInteger gives it; its place is kept so that a frame compares
-// no names.
-int Animator::FindSelector() {
-    m_selectorSlot = kSlotAbsent;
-    for (std::size_t i = 0; i < m_ints.size(); ++i)
-        if (m_ints[i].first == m_controller->parameter) {
-            m_selectorSlot = static_cast<int>(i);
-            return m_ints[i].second;
-        }
-    return 0;
 }
 
 int Animator::GetInteger(const std::string& name) const {
@@ -123,14 +108,13 @@ void Animator::Play(const std::string& state) {
     }
     if (m_needsEntry) {
         m_needsEntry = false;
-        m_appliedValue = Selector();
+        m_appliedValue = GetInteger(m_controller->parameter);
     }
     Enter(i);
 }
 
 void Animator::Rebind() {
     m_ints.clear();
-    m_selectorSlot = kSlotUnknown;
     m_triggers.clear();
     if (!m_controller) return;
     EnterFromEntry();
@@ -182,7 +166,7 @@ void Animator::Enter(int state) {
 
 void Animator::EnterFromEntry() {
     m_needsEntry = false;
-    m_appliedValue = Selector();
+    m_appliedValue = GetInteger(m_controller->parameter);
     int i = m_controller->FindByValue(m_appliedValue);
     Enter(i >= 0 ? i : m_controller->DefaultIndex());
 }
@@ -190,7 +174,7 @@ void Animator::EnterFromEntry() {
 // One transition a frame: a change of the selector first, else the first set trigger that
 // leads somewhere from here.
 void Animator::TakeTransition() {
-    int value = Selector();
+    int value = GetInteger(m_controller->parameter);
     if (value != m_appliedValue) {
         m_appliedValue = value;
         int to = m_controller->FindByValue(value);

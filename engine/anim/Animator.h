@@ -138,7 +138,6 @@ private:
     float m_speed = 1;
     double m_time = 0;
     int m_appliedValue = 0;
-    int m_selectorSlot = kSlotUnknown;  // where the selector sits in m_ints
     // The clip frame shown last and the times it spans: a frame within them shows it again.
     const AnimationClip* m_shownClip = nullptr;
     const void* m_shownSprite = nullptr;
@@ -147,14 +146,6 @@ private:
     std::function<void(const void*)> m_spriteShow;
     Weak<Component> m_spriteOwner;
     bool m_spriteHasOwner = false;
-
-    static constexpr int kSlotUnknown = -2;
-    static constexpr int kSlotAbsent = -1;
-    int Selector() {
-        if (m_selectorSlot >= 0) return m_ints[m_selectorSlot].second;
-        return m_selectorSlot == kSlotAbsent ? 0 : FindSelector();
-    }
-    int FindSelector();
 
     std::shared_ptr<const AnimatorController> m_controller;
     std::vector<std::pair<std::string, int>> m_ints;

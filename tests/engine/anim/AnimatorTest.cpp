@@ -431,35 +431,6 @@ TEST_F(Anim, BindingsAddedByAnEventAreReachedInTheSameWalk) {
     EXPECT_EQ(added, 80);
 }
 
-TEST_F(Anim, TheSelectorIsReadAfreshWheneverItsValueOrNameMayHaveMoved) {
-    auto* a = Add(Make("f"), Fighter());
-    a->SetInteger("Other", 7);  // the selector is not set yet: it reads 0
-    Step(1);
-    EXPECT_EQ(a->currentState(), "Stopped");
-    a->SetInteger("State", 1);  // set after a frame that found it missing
-    Step(1);
-    EXPECT_EQ(a->currentState(), "Caminar");
-
-    a->Rebind();  // parameters gone: the selector's old place holds nothing
-    a->SetInteger("Speed", 3);
-    a->SetInteger("State", 3);
-    Step(1);
-    EXPECT_EQ(a->currentState(), "Golpe1");
-
-    // Another controller selects by another name, set after "State".
-    auto modes = std::make_shared<AnimatorController>();
-    modes->parameter = "Mode";
-    modes->AddState("Low", Share(Clip(1, true)), 0);
-    modes->AddState("High", Share(Clip(1, true)), 3);
-    a->SetInteger("Mode", 0);
-    a->SetController(modes);
-    Step(1);
-    EXPECT_EQ(a->currentState(), "Low");
-    a->SetInteger("Mode", 3);
-    Step(1);
-    EXPECT_EQ(a->currentState(), "High");
-}
-
 TEST_F(Anim, ASpriteShownFrameAfterFrameIsLookedUpAgainAfterARebindOrASwap) {
     struct Pic {
         std::string name;
