@@ -14,14 +14,6 @@ const std::string kNone;
 constexpr int kMostCyclesPerFrame = 8;
 }  // namespace
 
-Animator::Guard::Guard(Animator& a) : animator(&a), outer(a.m_guard) {
-    a.m_guard = this;
-}
-
-Animator::Guard::~Guard() {
-    if (alive) animator->m_guard = outer;
-}
-
 Animator::~Animator() {
     for (Guard* g = m_guard; g; g = g->outer) g->alive = false;
 }
@@ -58,7 +50,9 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     m_controller = std::move(controller);
     m_resolved.clear();  // its clips are other clips
     m_lastResolved = 0;
+    ForgetShown();
     Prepare();
+    m_clip = nullptr;
     m_state = -1;
     m_time = 0;
     m_needsEntry = true;
@@ -139,6 +133,7 @@ void Animator::BindSprite(std::function<void(const std::string&)> sink, Componen
     m_spriteResolve = nullptr;
     m_spriteShow = nullptr;
     m_resolved.clear();
+    ForgetShown();
     m_spriteSink = std::move(sink);
     m_spriteOwner = owner;
     m_spriteHasOwner = owner != nullptr;
@@ -151,6 +146,7 @@ void Animator::BindLookup(std::function<const void*(const std::string&)> resolve
     m_spriteShow = std::move(show);
     m_resolved.clear();
     m_lastResolved = 0;
+    ForgetShown();
     Prepare();
     m_spriteOwner = owner;
     m_spriteHasOwner = owner != nullptr;
@@ -160,12 +156,9 @@ void Animator::BindEvent(const std::string& function, std::function<void()> fn, 
     m_bindings.push_back({function, Weak<Component>(owner), owner != nullptr, std::move(fn)});
 }
 
-const AnimationClip* Animator::clip() const {
-    return m_state >= 0 ? m_controller->states()[m_state].clip.get() : nullptr;
-}
-
 void Animator::Enter(int state) {
     m_state = state;
+    m_clip = m_controller->states()[state].clip.get();
     m_time = 0;
     m_ended = false;
     ++m_generation;
@@ -200,7 +193,8 @@ void Animator::TakeTransition() {
 }
 
 void Animator::Tick(float deltaTime) {
-    if (!m_controller || m_controller->states().empty()) return;
+    // A state is only ever entered on a controller that has states.
+    if (m_state < 0 && (!m_controller || m_controller->states().empty())) return;
     Guard guard(*this);  // an event may swap the controller while its clip plays, or free us
     if (m_needsEntry) EnterFromEntry();
     TakeTransition();
@@ -215,7 +209,7 @@ void Animator::Tick(float deltaTime) {
 
 bool Animator::Advance(double amount) {
     // Chained clips that end at once cannot spin for ever.
-    for (int hop = 0; hop <= static_cast<int>(m_controller->states().size()); ++hop) {
+    for (int hop = 0;; ++hop) {
         const AnimationClip* c = clip();
         if (!c || m_ended) return true;
         const double length = c->length;
@@ -231,31 +225,31 @@ bool Animator::Advance(double amount) {
                     break;
                 }
                 m_time = length;
-                if (!FireEvents(from, length, true)) return false;
+                if (!FireEvents(*c, from, length, true)) return false;
                 to -= length;
                 from = 0;
             }
             m_time = to;
-            return FireEvents(from, to, false);
+            return FireEvents(*c, from, to, false);
         }
         if (to < length) {
             m_time = to;
-            return FireEvents(from, to, false);
+            return FireEvents(*c, from, to, false);
         }
         m_time = length;
         m_ended = true;
-        if (!FireEvents(from, length, true)) return false;
+        if (!FireEvents(*c, from, length, true)) return false;
         int next = c->next.empty() ? -1 : m_controller->Find(c->next);
         if (next < 0) return true;  // holds the last frame
         amount = to - length;
         Enter(next);
+        if (hop >= static_cast<int>(m_controller->states().size())) return true;
     }
-    return true;
 }
 
 // Events in [from, to), or [from, to] when the clip reaches its end.
-bool Animator::FireEvents(double from, double to, bool includeEnd) {
-    const auto& events = clip()->events();
+bool Animator::FireEventsIn(const std::vector<AnimationEvent>& events, double from, double to,
+                            bool includeEnd) {
     for (std::size_t i = 0; i < events.size(); ++i) {
         const double t = events[i].time;
         if (t < from) continue;
@@ -300,6 +294,10 @@ void Animator::Output() {
         return;
     }
     if (!m_spriteShow) return;
+    if (c == m_shownClip && m_time >= m_shownFrom && m_time < m_shownTo) {
+        if (m_shownSprite) m_spriteShow(m_shownSprite);
+        return;
+    }
     if (m_lastResolved >= m_resolved.size() || m_resolved[m_lastResolved].clip != c) {
         m_lastResolved = 0;
         while (m_lastResolved < m_resolved.size() && m_resolved[m_lastResolved].clip != c)
@@ -314,6 +312,13 @@ void Animator::Output() {
     if (!r.known[i]) {
         r.sprites[i] = m_spriteResolve(c->frames()[i].sprite);
         r.known[i] = true;
+    }
+    if (!m_resolved.empty()) {  // else the lookup rebound the animator
+        const auto& frames = c->frames();
+        m_shownClip = c;
+        m_shownSprite = r.sprites[i];
+        m_shownFrom = i == 0 ? -HUGE_VAL : frames[i].time;
+        m_shownTo = i + 1 == frames.size() ? HUGE_VAL : frames[i + 1].time;
     }
     if (r.sprites[i]) m_spriteShow(r.sprites[i]);
 }

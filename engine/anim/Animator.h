@@ -49,9 +49,10 @@ public:
     void BindSprite(std::function<void(const std::string&)> sink, Component* owner = nullptr);
     // The same, with each clip frame's name turned into a sprite once, by `resolve`; `show`
     // gets that sprite every frame (nothing while `resolve` yields null). T is the sprite type.
-    template <class T>
-    void BindSpriteLookup(std::function<const T*(const std::string&)> resolve,
-                          std::function<void(const T*)> show, Component* owner = nullptr) {
+    // `show` is kept as it is given (not wrapped twice): it runs every frame.
+    template <class T, class Show>
+    void BindSpriteLookup(std::function<const T*(const std::string&)> resolve, Show show,
+                          Component* owner = nullptr) {
         BindLookup(
             [r = std::move(resolve)](const std::string& name) -> const void* { return r(name); },
             [s = std::move(show)](const void* sprite) { s(static_cast<const T*>(sprite)); }, owner);
@@ -78,8 +79,10 @@ private:
     // Lives on the stack while the animator plays: told when the animator is freed under it,
     // and keeps the controllers swapped out meanwhile (their clips may still be playing).
     struct Guard {
-        explicit Guard(Animator& a);
-        ~Guard();
+        explicit Guard(Animator& a) : animator(&a), outer(a.m_guard) { a.m_guard = this; }
+        ~Guard() {
+            if (alive) animator->m_guard = outer;
+        }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
         Animator* animator;
@@ -107,17 +110,42 @@ private:
         std::function<void()> fn;
     };
 
-    const AnimationClip* clip() const;
+    const AnimationClip* clip() const { return m_clip; }
+    void ForgetShown() { m_shownClip = nullptr; }
     void Enter(int state);
     void EnterFromEntry();
     void TakeTransition();
     // Returns false when playback must stop for this frame.
     bool Advance(double amount);
-    bool FireEvents(double from, double to, bool includeEnd);
+    bool FireEvents(const AnimationClip& c, double from, double to, bool includeEnd) {
+        // Most frames cross no event: all behind or all ahead.
+        const auto& events = c.events();
+        if (events.empty() || events.back().time < from || events.front().time > to) return true;
+        return FireEventsIn(events, from, to, includeEnd);
+    }
+    bool FireEventsIn(const std::vector<AnimationEvent>& events, double from, double to,
+                      bool includeEnd);
     bool Fire(const AnimationEvent& e);
     void Output();
     // Makes the per-clip room for the controller and sprite lookup bound.
     void Prepare();
+
+    // What a steady frame reads, side by side.
+    const AnimationClip* m_clip = nullptr;  // of the current state
+    int m_state = -1;
+    bool m_ended = false;
+    bool m_needsEntry = true;
+    float m_speed = 1;
+    double m_time = 0;
+    int m_appliedValue = 0;
+    // The clip frame shown last and the times it spans: a frame within them shows it again.
+    const AnimationClip* m_shownClip = nullptr;
+    const void* m_shownSprite = nullptr;
+    double m_shownFrom = 0;
+    double m_shownTo = 0;
+    std::function<void(const void*)> m_spriteShow;
+    Weak<Component> m_spriteOwner;
+    bool m_spriteHasOwner = false;
 
     std::shared_ptr<const AnimatorController> m_controller;
     std::vector<std::pair<std::string, int>> m_ints;
@@ -125,20 +153,10 @@ private:
     std::deque<Binding> m_bindings;       // grows at the back only: a running callback stays put
     std::function<void(const std::string&)> m_spriteSink;
     std::function<const void*(const std::string&)> m_spriteResolve;
-    std::function<void(const void*)> m_spriteShow;
     std::vector<Resolved, PoolAllocator<Resolved>> m_resolved;
     std::size_t m_lastResolved = 0;
     Guard* m_guard = nullptr;
     AnimationSystem* m_system = nullptr;
-    Weak<Component> m_spriteOwner;
-    bool m_spriteHasOwner = false;
-
-    float m_speed = 1;
-    int m_state = -1;
-    double m_time = 0;
-    bool m_ended = false;
-    bool m_needsEntry = true;
-    int m_appliedValue = 0;
     std::uint64_t m_generation = 0;  // changes on every entry into a state
 };
 

@@ -430,3 +430,40 @@ TEST_F(Anim, BindingsAddedByAnEventAreReachedInTheSameWalk) {
     EXPECT_EQ(first, 2);
     EXPECT_EQ(added, 80);
 }
+
+TEST_F(Anim, ASpriteShownFrameAfterFrameIsLookedUpAgainAfterARebindOrASwap) {
+    struct Pic {
+        std::string name;
+    };
+    const Pic first{"first"}, second{"second"};
+    std::vector<std::string> looked;
+    std::vector<const Pic*> shown;
+    auto clip = Share(Clip(1, true).AddFrame(0, "a").AddFrame(0.5f, "b"));
+    auto controller = [&] {
+        auto c = std::make_shared<AnimatorController>();
+        c->AddState("Only", clip);
+        return c;
+    };
+    auto lookup = [&](const Pic* pic) {
+        return [&looked, pic](const std::string& name) -> const Pic* {
+            looked.push_back(name);
+            return pic;
+        };
+    };
+    auto show = [&](const Pic* p) { shown.push_back(p); };
+    auto* a = Add(Make("f"), controller());
+    a->BindSpriteLookup<Pic>(lookup(&first), show);
+    Step(2);
+    a->BindSpriteLookup<Pic>(lookup(&second), show);  // same clip frame, new lookup
+    Step(1);
+    EXPECT_EQ(looked, (Lines{"a", "a"}));
+    EXPECT_EQ(shown, (std::vector<const Pic*>{&first, &first, &second}));
+
+    a->SetController(controller());  // the same clip under another controller
+    Step(1);
+    EXPECT_EQ(looked, (Lines{"a", "a", "a"}));
+    Step(7);  // into "b" and round to "a" again: each looked up once
+    EXPECT_EQ(looked, (Lines{"a", "a", "a", "b"}));
+    EXPECT_EQ(shown.size(), 11u);
+    EXPECT_EQ(shown.back(), &second);
+}
