@@ -49,6 +49,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     }
     m_controller = std::move(controller);
     m_resolved.clear();  // its clips are other clips
+    ++m_lookups;
     m_lastResolved = 0;
     ForgetShown();
     Prepare();
@@ -133,6 +134,7 @@ void Animator::BindSprite(std::function<void(const std::string&)> sink, Componen
     m_spriteResolve = nullptr;
     m_spriteShow = nullptr;
     m_resolved.clear();
+    ++m_lookups;
     ForgetShown();
     m_spriteSink = std::move(sink);
     m_spriteOwner = owner;
@@ -145,6 +147,7 @@ void Animator::BindLookup(std::function<const void*(const std::string&)> resolve
     m_spriteResolve = std::move(resolve);
     m_spriteShow = std::move(show);
     m_resolved.clear();
+    ++m_lookups;
     m_lastResolved = 0;
     ForgetShown();
     Prepare();
@@ -306,14 +309,24 @@ void Animator::Output() {
             m_resolved.push_back({c, Resolved::Sprites(c->frames().size(), nullptr),
                                   Resolved::Known(c->frames().size(), false), 0});
     }
-    Resolved& r = m_resolved[m_lastResolved];
-    const std::size_t i = c->FrameIndexAt(m_time, r.lastFrame);
-    r.lastFrame = i;
-    if (!r.known[i]) {
-        r.sprites[i] = m_spriteResolve(c->frames()[i].sprite);
-        r.known[i] = true;
+    const std::size_t slot = m_lastResolved;
+    const std::size_t i = c->FrameIndexAt(m_time, m_resolved[slot].lastFrame);
+    m_resolved[slot].lastFrame = i;
+    if (!m_resolved[slot].known[i]) {
+        // Called from outside its member: the lookup may bind another lookup, or another
+        // controller, in its place. Its answer then belongs to a binding that is gone, and the
+        // new one shows from the next frame.
+        const std::uint64_t lookups = m_lookups;
+        auto resolve = std::move(m_spriteResolve);
+        m_spriteResolve = nullptr;
+        const void* sprite = resolve(c->frames()[i].sprite);
+        if (lookups != m_lookups) return;
+        m_spriteResolve = std::move(resolve);
+        m_resolved[slot].sprites[i] = sprite;
+        m_resolved[slot].known[i] = true;
     }
-    if (!m_resolved.empty()) {  // else the lookup rebound the animator
+    Resolved& r = m_resolved[slot];
+    {
         const auto& frames = c->frames();
         m_shownClip = c;
         m_shownSprite = r.sprites[i];

@@ -143,6 +143,7 @@ private:
     const void* m_shownSprite = nullptr;
     double m_shownFrom = 0;
     double m_shownTo = 0;
+    std::uint64_t m_lookups = 0;  // moves on whenever the known sprites are dropped
     std::function<void(const void*)> m_spriteShow;
     Weak<Component> m_spriteOwner;
     bool m_spriteHasOwner = false;

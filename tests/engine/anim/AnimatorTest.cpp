@@ -467,3 +467,25 @@ TEST_F(Anim, ASpriteShownFrameAfterFrameIsLookedUpAgainAfterARebindOrASwap) {
     EXPECT_EQ(shown.size(), 11u);
     EXPECT_EQ(shown.back(), &second);
 }
+
+TEST_F(Anim, ALookupThatRebindsTheAnimatorHandsOverToTheNewBinding) {
+    struct Pic {
+        std::string name;
+    };
+    const Pic oldPic{"old"}, newPic{"new"};
+    std::vector<const Pic*> shown;
+    auto* a = Add(Make("f"), OneState(Clip(1, true).AddFrame(0, "a")));
+    auto show = [&](const Pic* p) { shown.push_back(p); };
+    auto fresh = [&](const std::string&) -> const Pic* { return &newPic; };
+    // The first lookup binds another lookup in its own place (and drops the sprites known so
+    // far): what it answers belongs to a binding that is gone.
+    a->BindSpriteLookup<Pic>(
+        [&](const std::string&) -> const Pic* {
+            a->BindSpriteLookup<Pic>(fresh, show);
+            return &oldPic;
+        },
+        show);
+    Step(3);
+    ASSERT_FALSE(shown.empty());
+    for (const Pic* p : shown) EXPECT_EQ(p, &newPic);
+}
