@@ -67,9 +67,6 @@ Component& HttpClient::PersistentOwner() {
 }
 
 void HttpClient::Input() {
-    // Nothing in flight: whatever the worker holds was cancelled, and is dropped unread the
-    // next time something is.
-    if (m_pending.empty()) return;
     // An owner that went away takes its transfer with it.
     for (auto it = m_pending.begin(); it != m_pending.end();) {
         Component* owner = it->second.owner.get();
