@@ -48,12 +48,9 @@ bool SameBits(const T& a, const T& b) {
 }  // namespace
 
 bool Canvas::Sync(const Camera* camera) {
-    return Sync(camera, camera ? ScreenMap::Of(*camera) : ScreenMap{});
-}
-
-bool Canvas::Sync(const Camera* camera, const ScreenMap& map) {
     if (!isRoot()) return false;
     const Rect viewport = camera ? camera->viewport() : viewportWithoutCamera;
+    const ScreenMap map = camera ? ScreenMap::Of(*camera) : ScreenMap{};
     Transform& t = transform();
     // The placement follows from the viewport, the camera's picture and the branch's own
     // transforms alone. When the last sync wrote nothing and none of these has changed since,

@@ -26,8 +26,6 @@ public:
 
     // Follows the camera (may be null); false for a nested canvas, which does nothing.
     bool Sync(const Camera* camera);
-    // The same, with the camera's map already worked out (ScreenMap::Of the camera).
-    bool Sync(const Camera* camera, const ScreenMap& cameraMap);
     // World units to window pixels for everything under the canvas, as of the last Sync.
     const ScreenMap& screenMap() const { return m_map; }
     float pixelsPerUnit() const { return m_ppu; }  // window pixels per canvas unit

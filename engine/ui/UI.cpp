@@ -65,18 +65,8 @@ void UI::Remove(Canvas* c) {
 
 const std::vector<Canvas*>& UI::SyncCanvases(const Camera* camera) {
     m_roots.clear();
-    // The camera's map is worked out once for all canvases, and again only if one of them
-    // moved the camera (a camera inside a canvas).
-    ScreenMap map;
-    std::uint64_t cameraVersion = 0;
-    for (Canvas* c : m_canvases) {
-        if (!c->isActiveAndEnabled()) continue;
-        if (camera && (cameraVersion == 0 || camera->transform().worldVersion() != cameraVersion)) {
-            cameraVersion = camera->transform().worldVersion();
-            map = ScreenMap::Of(*camera);
-        }
-        if (c->Sync(camera, map)) m_roots.push_back(c);
-    }
+    for (Canvas* c : m_canvases)
+        if (c->isActiveAndEnabled() && c->Sync(camera)) m_roots.push_back(c);
     std::sort(m_roots.begin(), m_roots.end(), [](const Canvas* a, const Canvas* b) {
         return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder
                                                   : a->serial() < b->serial();
