@@ -317,7 +317,8 @@ void Engine::Step(float raw) {
     m_time += dt;
     ++m_frameCount;
 
-    for (std::size_t i = 0; i < m_services.size(); ++i) m_services[i]->Input();
+    for (std::size_t i = 0; i < m_services.size(); ++i)
+        if (Service* s = m_services[i].get(); !s->idle(Service::kInput)) s->Input();
 
     const double fixed = m_config.fixedDeltaTime;
     m_fixedAccumulator += dt;
@@ -325,16 +326,20 @@ void Engine::Step(float raw) {
     while (m_fixedAccumulator + 1e-7 >= fixed) {
         m_fixedAccumulator -= fixed;
         for (std::size_t i = 0; i < m_services.size(); ++i)
-            m_services[i]->FixedStep(static_cast<float>(fixed));
+            if (Service* s = m_services[i].get(); !s->idle(Service::kFixedStep))
+                s->FixedStep(static_cast<float>(fixed));
     }
     if (m_fixedAccumulator < 0) m_fixedAccumulator = 0;
 
     RunUpdates();
     m_routines->ResumeFrame();
-    for (std::size_t i = 0; i < m_services.size(); ++i) m_services[i]->AfterRoutines();
-    for (std::size_t i = 0; i < m_services.size(); ++i) m_services[i]->Animate();
+    for (std::size_t i = 0; i < m_services.size(); ++i)
+        if (Service* s = m_services[i].get(); !s->idle(Service::kAfterRoutines)) s->AfterRoutines();
+    for (std::size_t i = 0; i < m_services.size(); ++i)
+        if (Service* s = m_services[i].get(); !s->idle(Service::kAnimate)) s->Animate();
     RunLateUpdates();
-    for (std::size_t i = 0; i < m_services.size(); ++i) m_services[i]->Render();
+    for (std::size_t i = 0; i < m_services.size(); ++i)
+        if (Service* s = m_services[i].get(); !s->idle(Service::kRender)) s->Render();
     if (m_settings) m_settings->Tick();  // writes that found the store busy
     EndOfFrame();
 }
@@ -374,7 +379,8 @@ void Engine::RunLateUpdates() {
 }
 
 void Engine::EndOfFrame() {
-    for (std::size_t i = 0; i < m_services.size(); ++i) m_services[i]->EndOfFrame();
+    for (std::size_t i = 0; i < m_services.size(); ++i)
+        if (Service* s = m_services[i].get(); !s->idle(Service::kEndOfFrame)) s->EndOfFrame();
     FlushDestroyed();
 
     if (m_asyncLoad && m_pendingScene.empty()) {

@@ -54,6 +54,7 @@ void TweenPool::Release(std::uint32_t i) {
     s.generation = generation ? generation : 1;
     m_free.push_back(i);
     --m_live;
+    m_activeStale = true;
 }
 
 TweenSlot* TweenPool::Resolve(std::uint32_t index, std::uint32_t generation) {
@@ -110,6 +111,9 @@ void TweenPool::Update(double dt) {
         }
         if (s->playing && !s->complete) Advance(r.index, dt);
     }
+    // Entries go stale only when a slot is freed or a tween joins a sequence.
+    if (!m_activeStale) return;
+    m_activeStale = false;
     std::erase_if(m_active, [this](const TweenRef& r) {
         TweenSlot* s = Resolve(r.index, r.generation);
         return !s || s->parent != TweenSlot::kNoParent;
@@ -367,6 +371,7 @@ void TweenPool::Append(std::uint32_t sequence, const Tween& step) {
     ResetProgress(*c);
     c->playing = true;
     c->parent = sequence;
+    m_activeStale = true;
     At(sequence).steps.push_back({step.m_index, step.m_generation});
 }
 

@@ -173,6 +173,7 @@ private:
     std::uint32_t m_used = 0;           // slots handed out at least once
     std::vector<std::uint32_t> m_free;  // freed slots, reused last-freed first
     std::vector<TweenRef> m_active;     // top-level tweens in creation order
+    bool m_activeStale = false;         // m_active may name freed or sequenced tweens
     std::size_t m_live = 0;
     Ease m_defaultEase = kDefaultEase;
 };

@@ -41,6 +41,12 @@ private:
     Rect m_viewport{0, 0, kWidth, kHeight};
     std::uint64_t m_serial = 0;
     bool m_registered = false;
+    // What the last sync placed the canvas from, and whether it found the canvas already there.
+    bool m_settled = false;
+    bool m_syncedWithCamera = false;
+    Rect m_syncedViewport;
+    ScreenMap m_syncedMap;
+    std::uint64_t m_syncedVersion = 0;
 };
 
 }  // namespace engine

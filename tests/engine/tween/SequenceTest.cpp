@@ -255,3 +255,18 @@ TEST_F(Sequences, AKeptSequenceReplaysEachTimeItsObjectComesBack) {
     Frames(3);
     EXPECT_EQ(completions, 2);
 }
+
+TEST_F(Sequences, ATweenThatRanAloneBeforeBecomingAStepIsKilledThroughItsSequence) {
+    // Made in the other order than they are appended: killing the owner must complete them
+    // as the sequence's steps, in its order, and count the sequence alone.
+    std::vector<std::string> seen;
+    Tween late = tw.LocalMoveY(cursor, 3, 1).OnComplete([&] { seen.push_back("late"); });
+    Tween first = Step({1, 0, 0}, 1).OnComplete([&] { seen.push_back("first"); });
+    Frames(2);
+    Sequence s = tw.NewSequence(cursor);
+    s.Append(first).Append(late).OnComplete([&] { seen.push_back("sequence"); });
+    Frames(2);
+    EXPECT_EQ(tw.Kill(cursor, true), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "late", "sequence"}));
+    EXPECT_EQ(tw.count(), 0u);
+}
