@@ -174,8 +174,10 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
         eng.LoadSceneImmediate(tsubaro::kBootScene);
         tsubaro::Autoplayer player(eng, tsubaro::Autoplayer::Mode::Perfect, 2);
         using Clock = std::chrono::steady_clock;
-        std::vector<double> ns;
+        std::vector<double> ns, plainNs1;
         ns.reserve(1 << 20);
+        plainNs1.reserve(1 << 20);
+        PlainFrame plainNow;
         long long framesWithAllocs = 0, steadyFramesWithAllocs = 0, frames = 0;
         std::size_t allocsFrom = 0, stepAllocs = 0;
         int turnsFrom = 0, lastTurnWithSteadyAllocs = 0;
@@ -196,6 +198,9 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
             const auto t0 = Clock::now();
             eng.Step(1.0f / 60);
             const auto t1 = Clock::now();
+            // The plain loop timed the same way right after, so both meet the same machine.
+            plainNow.Step(1.0f / 60);
+            const auto t2 = Clock::now();
             bench::PrintAllocationSites(false);
             const std::size_t made = bench::AllocationsSoFar() - a0;
             const int round = TimeController::m_rounds;
@@ -210,6 +215,7 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
                 ++frames;
                 stepAllocs += made;
                 ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+                plainNs1.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count());
                 if (made) {
                     ++framesWithAllocs;
                     if (round == lastRound) {
@@ -225,9 +231,26 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
         const double median = ns[ns.size() / 2];
         PlainFrame plain;
         const double plainNs = bench::NsPerCall([&] { plain.Step(1.0f / 60); });
+        // Each frame's time holds one reading of the clock; the plain loop's, timed over many
+        // calls, holds none. The median of empty readings says what that costs.
+        std::vector<double> empty(ns.size() < 20000 ? ns.size() : 20000);
+        for (double& e : empty) {
+            const auto t0 = Clock::now();
+            const auto t1 = Clock::now();
+            e = std::chrono::duration<double, std::nano>(t1 - t0).count();
+        }
+        std::nth_element(empty.begin(), empty.begin() + empty.size() / 2, empty.end());
+        const double timerNs = empty[empty.size() / 2];
         state.counters["engine_ns"] = median;
         state.counters["baseline_ns"] = plainNs;
         state.counters["x_baseline"] = median / plainNs;
+        std::nth_element(plainNs1.begin(), plainNs1.begin() + plainNs1.size() / 2, plainNs1.end());
+        const double plainMedian = plainNs1[plainNs1.size() / 2];
+        state.counters["timer_ns"] = timerNs;
+        state.counters["x_baseline_less_timer"] = (median - timerNs) / plainNs;
+        // Frame by frame, each side less its clock reading.
+        state.counters["baseline_frame_ns"] = plainMedian;
+        state.counters["x_frame_by_frame"] = (median - timerNs) / (plainMedian - timerNs);
         state.counters["turns"] = turns;
         state.counters["frames"] = static_cast<double>(frames);
         // The frames' own, the autoplayer's planning left out.
