@@ -18,7 +18,10 @@ public:
     engine::SpriteRenderer* m_timeBar = nullptr;
     float m_highDiff = 0.6f;
 
-    void Start() override { m_regRoots.clear(); }
+    void Start() override {
+        m_regRoots.clear();
+        m_regRoots.reserve(kMarksKept);
+    }
     void Register(bool success);
     void Unregister(engine::GameObject* regRoot);
 
@@ -26,6 +29,9 @@ public:
     const std::vector<engine::GameObject*>& regRoots() const { return m_regRoots; }
 
 private:
+    // A row holds about twenty marks before the oldest leaves the view: room for more than
+    // that is made once, so registering never grows the list mid-duel.
+    static constexpr std::size_t kMarksKept = 32;
     std::vector<engine::GameObject*> m_regRoots;
 };
 

@@ -4,13 +4,20 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/audio/Mixer.h"
 #include "engine/audio/SdlAudioBackend.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 
 namespace engine {
 
-AudioSystem::AudioSystem(Engine& engine) : m_engine(engine) {}
+AudioSystem::AudioSystem(Engine& engine) : m_engine(engine) {
+    // Instances for as many sounds as the mixer can play at once are made up front: a duel
+    // that reaches a new high of sounds at once takes a spare rather than asking the heap.
+    m_spareNodes.reserve(2 * Mixer::MaxVoices);
+    for (int i = 0; i < Mixer::MaxVoices; ++i)
+        m_spareNodes.push_back(m_instances.extract(m_instances.try_emplace(0).first));
+}
 
 AudioSystem::~AudioSystem() {
     FinishWav();

@@ -1,13 +1,29 @@
 #include "engine/audio/RecordingAudioBackend.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/audio/Mixer.h"
 #include "engine/core/NumberText.h"
 
 namespace engine {
 
 RecordingAudioBackend::RecordingAudioBackend(std::shared_ptr<const AudioProject> project)
-    : m_project(std::move(project)) {}
+    : m_project(std::move(project)) {
+    // Records for as many sounds as the mixer plays at once, each with room for the longest
+    // path, are made up front: a record is then taken, never made, in the middle of a duel.
+    std::size_t longest = 0;
+    if (m_project) {
+        for (const auto& e : m_project->events) longest = std::max(longest, e.path.size());
+        for (const auto& s : m_project->sources) longest = std::max(longest, s.path.size());
+    }
+    m_spareRecords.reserve(2 * Mixer::MaxVoices);
+    for (int i = 0; i < Mixer::MaxVoices; ++i) {
+        auto node = m_instances.extract(m_instances.try_emplace(0).first);
+        node.mapped().path.reserve(longest);
+        m_spareRecords.push_back(std::move(node));
+    }
+}
 
 std::string RecordingAudioBackend::Describe(const AudioCommand& c) const {
     const AudioProject& p = *m_project;

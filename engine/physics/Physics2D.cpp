@@ -18,6 +18,7 @@ bool ValidLayer(int layer) {
 
 Physics2D::Physics2D(Engine&) {
     std::fill(std::begin(m_mask), std::end(m_mask), ~std::uint32_t{0});
+    m_colliders.reserve(64);  // a scene's worth, so a collider switched on mid-duel asks nothing
 }
 
 void Physics2D::IgnoreLayerCollision(int a, int b, bool ignore) {

@@ -152,6 +152,9 @@ void Renderer::FollowWatched() {
         } else  // nobody listens: not followed, and asked against the last views if asked
             r->m_visible = r->m_inMainView = r->m_visibleKnown = false;
     }
+    // Room for all of them to leave the view in one frame, made now rather than then.
+    if (m_becameInvisible.capacity() < m_watched.size())
+        m_becameInvisible.reserve(2 * m_watched.size());
 }
 
 bool Renderer::ViewsAsBefore() {
