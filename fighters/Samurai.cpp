@@ -54,6 +54,7 @@ void Samurai::Start() {
 void Samurai::Awake() {
     m_greenSprites.clear();
     m_blueSprites.clear();
+    m_variantOf = nullptr;
     AppendSheet(m_greenSprites, "sheet_samurai_green");
     AppendSheet(m_greenSprites, "sheet_samurai_steady_green");
     AppendSheet(m_blueSprites, "sheet_samurai_blue");
@@ -63,13 +64,20 @@ void Samurai::Awake() {
 void Samurai::LateUpdate() {
     const int k = TimeController::m_timesTurnsRestarted % 3;
     if (k == 0 || !m_renderer || !m_renderer->sprite) return;
-    const auto& variant = k == 1 ? m_greenSprites : m_blueSprites;
-    for (const engine::Sprite* s : variant) {
-        if (s->name == m_renderer->sprite->name) {
-            m_renderer->sprite = s;
-            return;
-        }
+    // The animator shows the same frame for several frames: its variant is looked up by name
+    // once, then taken again while the same sprite comes back.
+    const engine::Sprite* shown = m_renderer->sprite;
+    if (shown != m_variantOf || k != m_variantCycle) {
+        m_variantOf = shown;
+        m_variantCycle = k;
+        m_variant = nullptr;
+        for (const engine::Sprite* s : k == 1 ? m_greenSprites : m_blueSprites)
+            if (s->name == shown->name) {
+                m_variant = s;
+                break;
+            }
     }
+    if (m_variant) m_renderer->sprite = m_variant;
 }
 
 void Samurai::Reset() {

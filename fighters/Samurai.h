@@ -84,6 +84,9 @@ private:
     engine::Rigidbody2D* m_rigidbody = nullptr;
     engine::Tween m_deathTween, m_disappearTween, m_moveTween;
     std::vector<const engine::Sprite*> m_greenSprites, m_blueSprites;
+    const engine::Sprite* m_variantOf = nullptr;  // the last sprite looked up, and its variant
+    const engine::Sprite* m_variant = nullptr;
+    int m_variantCycle = 0;
 };
 
 // On each slash-effect object; the slash clip ends by switching it off.
