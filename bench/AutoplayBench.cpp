@@ -46,12 +46,7 @@ double HeapMiB() {
 void BM_PerfectAutoplay10000Turns(benchmark::State& state) {
     using Velmora::Tsubaro::TimeController;
     for (auto _ : state) {
-        engine::ClassState::ResetAll();
-        engine::Assets::Clear();
-        engine::Debug::SetConsole(false);
-        engine::EngineConfig config;
-        config.seed = 1;
-        engine::Engine eng(config);
+        engine::Engine eng(bench::FreshGame(1));
         tsubaro::RegisterGameScenes(eng);
         auto& audio = bench::RecordWithoutHistory(eng);
         eng.LoadSceneImmediate(tsubaro::kBootScene);
@@ -163,12 +158,7 @@ struct PlainFrame {
 void BM_SteadyDuelFrame(benchmark::State& state) {
     using Velmora::Tsubaro::TimeController;
     for (auto _ : state) {
-        engine::ClassState::ResetAll();
-        engine::Assets::Clear();
-        engine::Debug::SetConsole(false);
-        engine::EngineConfig config;
-        config.seed = 2;
-        engine::Engine eng(config);
+        engine::Engine eng(bench::FreshGame(2));
         tsubaro::RegisterGameScenes(eng);
         bench::RecordWithoutHistory(eng);
         eng.LoadSceneImmediate(tsubaro::kBootScene);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "QuietGame.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Assets.h"
 #include "engine/core/ClassState.h"
@@ -21,12 +22,7 @@ void BM_LevelLongestFrameAfterTheFirst(benchmark::State& state) {
     double worst = 0, first = 0, load = 0;
     int worstFrame = 0;
     for (auto _ : state) {
-        engine::ClassState::ResetAll();
-        engine::Assets::Clear();
-        engine::Debug::SetConsole(false);
-        engine::EngineConfig config;
-        config.seed = 1;
-        engine::Engine eng(config);
+        engine::Engine eng(bench::FreshGame(1));
         tsubaro::RegisterGameScenes(eng);
         eng.GetService<engine::AudioSystem>().UseRecording("benchmark");
         eng.GetService<engine::Haptics>();
