@@ -35,6 +35,10 @@ void Completed(void* self, MHD_Connection*, void** state, MHD_RequestTermination
     static_cast<HttpServer*>(self)->Completed(state);
 }
 
+MHD_Result AcceptPolicy(void* self, const sockaddr*, socklen_t) {
+    return static_cast<HttpServer*>(self)->takingConnections() ? MHD_YES : MHD_NO;
+}
+
 MHD_Result Queue(MHD_Connection* connection, const Reply& reply) {
     MHD_Response* response = MHD_create_response_from_buffer(
         reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
@@ -133,7 +137,7 @@ HttpServer::HttpServer(ServerOptions options, Limits limits, Handler handler)
     items.push_back({MHD_OPTION_END, 0, nullptr});
 
     m_daemon =
-        MHD_start_daemon(flags, 0, nullptr, nullptr, &Access, this, MHD_OPTION_EXTERNAL_LOGGER,
+        MHD_start_daemon(flags, 0, &AcceptPolicy, this, &Access, this, MHD_OPTION_EXTERNAL_LOGGER,
                          &Log, nullptr, MHD_OPTION_ARRAY, items.data(), MHD_OPTION_END);
     if (!m_daemon) {
         throw std::runtime_error(
@@ -155,17 +159,15 @@ std::string HttpServer::UrlRoot() const {
 
 void HttpServer::Stop(std::chrono::milliseconds grace) {
     if (!m_daemon) return;
-    // Quiescing takes the listener out of every worker's epoll set while the workers may do the
-    // same (libmicrohttpd 0.9.75 then aborts the process); with no grace there is nothing to
-    // wait for, so the daemon simply stops.
-    const MHD_socket listener =
-        grace.count() > 0 ? MHD_quiesce_daemon(m_daemon) : MHD_INVALID_SOCKET;
+    // New connections are turned away by the accept policy rather than by quiescing the
+    // daemon: libmicrohttpd 0.9.75 can abort the process when a quiesce meets its epoll
+    // workers ("Failed to remove listen FD from epoll set").
+    m_stopping = true;
     const auto deadline = std::chrono::steady_clock::now() + grace;
     while (m_inFlight.load() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     MHD_stop_daemon(m_daemon);
-    if (listener != MHD_INVALID_SOCKET) close(listener);
     m_daemon = nullptr;
 }
 

@@ -45,6 +45,7 @@ public:
     int Serve(MHD_Connection* connection, const char* url, const char* method,
               const char* uploadData, size_t* uploadSize, void** state);
     void Completed(void** state);
+    bool takingConnections() const { return !m_stopping.load(); }
 
 private:
     ServerOptions m_options;
@@ -53,6 +54,7 @@ private:
     MHD_Daemon* m_daemon = nullptr;
     uint16_t m_port = 0;
     std::atomic<int> m_inFlight{0};
+    std::atomic<bool> m_stopping{false};
 };
 
 }  // namespace tsubaro::service

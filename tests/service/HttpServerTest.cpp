@@ -132,5 +132,22 @@ TEST(HttpServerTest, HoldsAThousandKeepAliveConnections) {
     EXPECT_GT(reused, kConnections * 9 / 10);
 }
 
+// Stopping with grace, again and again, with every worker busy waiting: stopping must never
+// take the process down with it.
+TEST(HttpServerTest, AGracefulStopNeverAbortsWhateverTheWorkersAreDoing) {
+    for (int round = 0; round < 200; ++round) {
+        ServerOptions options;
+        options.tls = false;
+        options.threads = 4;
+        HttpServer server(options, Limits{}, [](const Request&) {
+            return Reply{200, "text/plain; charset=utf-8", "ok"};
+        });
+        if (round % 4 == 0) {
+            EXPECT_EQ(LoopbackClient(server.UrlRoot()).Get("get_credits.php").status, 200);
+        }
+        server.Stop(1ms);
+    }
+}
+
 }  // namespace
 }  // namespace service_test
