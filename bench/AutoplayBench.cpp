@@ -237,7 +237,6 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
         std::nth_element(plainNs1.begin(), plainNs1.begin() + plainNs1.size() / 2, plainNs1.end());
         const double plainMedian = plainNs1[plainNs1.size() / 2];
         state.counters["timer_ns"] = timerNs;
-        state.counters["x_baseline_less_timer"] = (median - timerNs) / plainNs;
         // Frame by frame, each side less its clock reading.
         state.counters["baseline_frame_ns"] = plainMedian;
         state.counters["x_frame_by_frame"] = (median - timerNs) / (plainMedian - timerNs);

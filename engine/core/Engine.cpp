@@ -270,7 +270,7 @@ void Engine::FlushDestroyed() {
                 if (it->get() == c) {
                     if (c->m_listensInvisible) {
                         --o->m_invisibleListeners;
-                        ++m_invisibleListenerChanges;
+                        NoteInvisibleListenerChange();
                     }
                     comps.erase(it);  // frees it
                     break;
@@ -317,29 +317,24 @@ void Engine::Step(float raw) {
     m_time += dt;
     ++m_frameCount;
 
-    for (std::size_t i = 0; i < m_services.size(); ++i)
-        if (Service* s = m_services[i].get(); !s->idle(Service::kInput)) s->Input();
+    EachService(Service::kInput, [](Service& s) { s.Input(); });
 
     const double fixed = m_config.fixedDeltaTime;
     m_fixedAccumulator += dt;
     // A small tolerance so that 60 frames of 1/60 s run exactly 60 steps.
     while (m_fixedAccumulator + 1e-7 >= fixed) {
         m_fixedAccumulator -= fixed;
-        for (std::size_t i = 0; i < m_services.size(); ++i)
-            if (Service* s = m_services[i].get(); !s->idle(Service::kFixedStep))
-                s->FixedStep(static_cast<float>(fixed));
+        EachService(Service::kFixedStep,
+                    [fixed](Service& s) { s.FixedStep(static_cast<float>(fixed)); });
     }
     if (m_fixedAccumulator < 0) m_fixedAccumulator = 0;
 
     RunUpdates();
     m_routines->ResumeFrame();
-    for (std::size_t i = 0; i < m_services.size(); ++i)
-        if (Service* s = m_services[i].get(); !s->idle(Service::kAfterRoutines)) s->AfterRoutines();
-    for (std::size_t i = 0; i < m_services.size(); ++i)
-        if (Service* s = m_services[i].get(); !s->idle(Service::kAnimate)) s->Animate();
+    EachService(Service::kAfterRoutines, [](Service& s) { s.AfterRoutines(); });
+    EachService(Service::kAnimate, [](Service& s) { s.Animate(); });
     RunLateUpdates();
-    for (std::size_t i = 0; i < m_services.size(); ++i)
-        if (Service* s = m_services[i].get(); !s->idle(Service::kRender)) s->Render();
+    EachService(Service::kRender, [](Service& s) { s.Render(); });
     if (m_settings) m_settings->Tick();  // writes that found the store busy
     EndOfFrame();
 }
@@ -379,8 +374,7 @@ void Engine::RunLateUpdates() {
 }
 
 void Engine::EndOfFrame() {
-    for (std::size_t i = 0; i < m_services.size(); ++i)
-        if (Service* s = m_services[i].get(); !s->idle(Service::kEndOfFrame)) s->EndOfFrame();
+    EachService(Service::kEndOfFrame, [](Service& s) { s.EndOfFrame(); });
     FlushDestroyed();
 
     if (m_asyncLoad && m_pendingScene.empty()) {

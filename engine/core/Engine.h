@@ -141,6 +141,13 @@ public:
 
 private:
     void RunUpdates();
+    // Calls one hook of every service that takes part in it, in creation order; services made
+    // during the walk join it.
+    template <class Call>
+    void EachService(Service::Hook hook, Call&& call) {
+        for (std::size_t i = 0; i < m_services.size(); ++i)
+            if (Service* s = m_services[i].get(); !s->idle(hook)) call(*s);
+    }
     void RunLateUpdates();
     void EndOfFrame();
     void FlushDestroyed();
