@@ -1,5 +1,11 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -155,6 +161,9 @@ struct PlainFrame {
 // The steady duel frame (headless perfect autoplay, seed 2), beside the hand-written loop of
 // the same work. Frames are timed one by one; the median is the steady frame, as turn changes
 // are rare among them. Allocations are counted per frame and per turn.
+//
+// Under callgrind started with --collect-atstart=no, only the engine's steady frames are
+// counted: a figure of instructions that a noisy machine does not move.
 void BM_SteadyDuelFrame(benchmark::State& state) {
     using Velmora::Tsubaro::TimeController;
     for (auto _ : state) {
@@ -185,9 +194,14 @@ void BM_SteadyDuelFrame(benchmark::State& state) {
                                (sitesTurn && TimeController::m_rounds == sitesTurn);
             bench::PrintAllocationSites(sites);
             const std::size_t a0 = bench::AllocationsSoFar();
+            static const bool underValgrind = RUNNING_ON_VALGRIND;
+            const bool counted =
+                underValgrind && turnsFrom != 0 && TimeController::m_rounds == lastRound;
+            if (counted) CALLGRIND_TOGGLE_COLLECT;
             const auto t0 = Clock::now();
             eng.Step(1.0f / 60);
             const auto t1 = Clock::now();
+            if (counted) CALLGRIND_TOGGLE_COLLECT;
             // The plain loop timed the same way right after, so both meet the same machine.
             plainNow.Step(1.0f / 60);
             const auto t2 = Clock::now();
