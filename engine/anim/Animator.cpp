@@ -38,6 +38,7 @@ void Animator::OnDisable() {
     if (m_system) m_system->SetOn(this, false);
     m_needsEntry = true;
     m_ints.clear();
+    m_selectorSettled = false;
     m_triggers.clear();
 }
 
@@ -48,6 +49,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
         outermost->kept.push_back(std::move(m_controller));
     }
     m_controller = std::move(controller);
+    m_selectorSettled = false;  // another controller may read another parameter
     m_resolved.clear();  // its clips are other clips
     ++m_lookups;
     m_lastResolved = 0;
@@ -82,6 +84,7 @@ void Animator::Prepare() {
 }
 
 void Animator::SetInteger(const std::string& name, int value) {
+    m_selectorSettled = false;
     for (auto& [n, v] : m_ints)
         if (n == name) {
             v = value;
@@ -116,6 +119,7 @@ void Animator::Play(const std::string& state) {
 
 void Animator::Rebind() {
     m_ints.clear();
+    m_selectorSettled = false;
     m_triggers.clear();
     if (!m_controller) return;
     EnterFromEntry();
@@ -177,13 +181,17 @@ void Animator::EnterFromEntry() {
 // One transition a frame: a change of the selector first, else the first set trigger that
 // leads somewhere from here.
 void Animator::TakeTransition() {
-    int value = GetInteger(m_controller->parameter);
-    if (value != m_appliedValue) {
-        m_appliedValue = value;
-        int to = m_controller->FindByValue(value);
-        if (to >= 0 && to != m_state) {
-            Enter(to);
-            return;
+    // Once looked at, the selector holds the applied value until a parameter is written.
+    if (!m_selectorSettled) {
+        m_selectorSettled = true;
+        int value = GetInteger(m_controller->parameter);
+        if (value != m_appliedValue) {
+            m_appliedValue = value;
+            int to = m_controller->FindByValue(value);
+            if (to >= 0 && to != m_state) {
+                Enter(to);
+                return;
+            }
         }
     }
     for (std::size_t i = 0; i < m_triggers.size(); ++i) {

@@ -138,6 +138,7 @@ private:
     float m_speed = 1;
     double m_time = 0;
     int m_appliedValue = 0;
+    bool m_selectorSettled = false;  // m_appliedValue is the selector's value as it stands
     // The clip frame shown last and the times it spans: a frame within them shows it again.
     const AnimationClip* m_shownClip = nullptr;
     const void* m_shownSprite = nullptr;

@@ -1,6 +1,8 @@
 #include "engine/core/Transform.h"
 
 #include <bit>
+#include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 
@@ -42,9 +44,15 @@ const Transform::WorldFrame& Transform::WorkOutWorldFrame() const {
         f.euler = m_localEulerAngles;
     }
     if (f.euler.z != 0) {
-        float a = f.euler.z * kDeg2Rad;
-        f.cos = std::cos(a);
-        f.sin = std::sin(a);
+        // A branch that moves without turning (the marks under the turned row) keeps its angle.
+        if (std::memcmp(&f.euler.z, &m_frame.euler.z, sizeof(float)) == 0) {
+            f.cos = m_frame.cos;
+            f.sin = m_frame.sin;
+        } else {
+            float a = f.euler.z * kDeg2Rad;
+            f.cos = std::cos(a);
+            f.sin = std::sin(a);
+        }
     }
     m_frame = f;
     m_moved = false;
