@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/core/Engine.h"
@@ -44,6 +45,12 @@ void Renderer::Remove(WorldRenderer* r) {
         if (w.renderer == r) w.renderer = nullptr;
     m_compact = true;
     m_watchedStale = true;
+}
+
+void Renderer::Wake(const WorldRenderer& r) {
+    const auto slot = static_cast<std::size_t>(r.m_watchedSlot);
+    if (slot < m_watched.size() && m_watched[slot].renderer == &r)
+        m_awake[slot / 64] |= std::uint64_t{1} << (slot % 64);
 }
 
 void Renderer::Add(SpriteMask* m) {
@@ -148,10 +155,14 @@ void Renderer::FollowWatched() {
         if (!r) continue;
         if (r->gameObject().invisibleListeners() > 0) {
             auto* sprite = dynamic_cast<SpriteRenderer*>(r);
+            r->m_watchedSlot = static_cast<std::int32_t>(m_watched.size());
             m_watched.push_back({r, &r->transform(), sprite ? &sprite->sprite : nullptr});
-        } else  // nobody listens: not followed, and asked against the last views if asked
+        } else {  // nobody listens: not followed, and asked against the last views if asked
+            r->m_watchedSlot = -1;
             r->m_visible = r->m_inMainView = r->m_visibleKnown = false;
+        }
     }
+    m_awake.assign((m_watched.size() + 63) / 64, ~std::uint64_t{0});
     // Room for all of them to leave the view in one frame, made now rather than then.
     if (m_becameInvisible.capacity() < m_watched.size())
         m_becameInvisible.reserve(2 * m_watched.size());
@@ -207,20 +218,34 @@ void Renderer::UpdateVisibility() {
         if (m_watchedStale || m_watchedListenerChanges != m_engine.invisibleListenerChanges())
             FollowWatched();
         const bool sameViews = ViewsAsBefore();
-        for (Watched& w : m_watched) {
-            WorldRenderer* r = w.renderer;
-            if (!r) continue;
-            const bool on = r->isActiveAndEnabled();
-            const Sprite* sprite = w.sprite ? *w.sprite : nullptr;
-            if (sameViews && w.seen && w.sprite && on == w.seenOn && sprite == w.seenSprite &&
-                w.transform->worldVersion() == w.seenVersion)
-                continue;  // seen as it was
-            See(r);
-            w.seen = true;
-            w.seenOn = on;
-            w.seenSprite = sprite;
-            w.seenVersion = w.transform->worldVersion();
-        }
+        // In their order, as a walk over all of them would meet them. One that is off once
+        // seen off rests: seeing it again would tell nothing until it is switched on.
+        for (std::size_t word = 0; word < m_awake.size(); ++word)
+            for (std::uint64_t bits = m_awake[word]; bits != 0; bits &= bits - 1) {
+                const std::size_t i = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+                if (i >= m_watched.size()) {
+                    m_awake[word] &= ~bit;
+                    continue;
+                }
+                Watched& w = m_watched[i];
+                WorldRenderer* r = w.renderer;
+                if (!r) {
+                    m_awake[word] &= ~bit;
+                    continue;
+                }
+                const bool on = r->isActiveAndEnabled();
+                const Sprite* sprite = w.sprite ? *w.sprite : nullptr;
+                if (!(sameViews && w.seen && w.sprite && on == w.seenOn &&
+                      sprite == w.seenSprite && w.transform->worldVersion() == w.seenVersion)) {
+                    See(r);
+                    w.seen = true;
+                    w.seenOn = on;
+                    w.seenSprite = sprite;
+                    w.seenVersion = w.transform->worldVersion();
+                }
+                if (!on) m_awake[word] &= ~bit;
+            }
     }
     for (WorldRenderer* r : m_becameInvisible) {
         GameObject& o = r->gameObject();

@@ -56,6 +56,8 @@ public:
 
     void Add(WorldRenderer* r);
     void Remove(WorldRenderer* r);
+    // A followed renderer switched on: off ones are not looked at until then.
+    void Wake(const WorldRenderer& r);
     void Add(SpriteMask* m);
     void Remove(SpriteMask* m);
 
@@ -97,6 +99,9 @@ private:
         bool seen = false;  // the above hold the last pass's inputs
     };
     std::vector<Watched> m_watched;
+    // One bit per followed renderer, in its order: clear while it is off and seen off, when
+    // nothing of it can change what the pass tells.
+    std::vector<std::uint64_t> m_awake;
     std::vector<Camera*> m_lastCameras;
     std::vector<Rect> m_lastViews;
     Camera* m_lastMainSeen = nullptr;

@@ -13,6 +13,11 @@ void WorldRenderer::Awake() {
     Renderer::Of(gameObject().engine()).Add(this);
 }
 
+void WorldRenderer::OnEnable() {
+    if (m_watchedSlot >= 0)
+        if (Renderer* r = gameObject().engine().FindService<Renderer>()) r->Wake(*this);
+}
+
 void WorldRenderer::OnDestroy() {
     if (!m_registered) return;
     m_registered = false;
@@ -28,26 +33,23 @@ bool WorldRenderer::isVisible() const {
 Rect WorldBox(const Transform& t, const Rect& local) {
     constexpr float kSpan = 1024;  // see ScreenFrame::Of
     const Transform::WorldFrame& f = t.cachedWorldFrame();
-    Vec3 o = f.Apply({0, 0, 0});
-    Vec3 ax = (f.Apply({kSpan, 0, 0}) - o) * (1 / kSpan);
-    Vec3 ay = (f.Apply({0, kSpan, 0}) - o) * (1 / kSpan);
-    float xs[2] = {local.x, local.x + local.width};
-    float ys[2] = {local.y, local.y + local.height};
-    float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    bool first = true;
-    for (float x : xs)
-        for (float y : ys) {
-            float px = o.x + ax.x * x + ay.x * y, py = o.y + ax.y * x + ay.y * y;
-            if (first) {
-                x0 = x1 = px;
-                y0 = y1 = py;
-                first = false;
-            }
-            x0 = std::min(x0, px);
-            x1 = std::max(x1, px);
-            y0 = std::min(y0, py);
-            y1 = std::max(y1, py);
-        }
+    const Vec3 o = f.Apply({0, 0, 0});
+    const Vec3 ax = (f.Apply({kSpan, 0, 0}) - o) * (1 / kSpan);
+    const Vec3 ay = (f.Apply({0, kSpan, 0}) - o) * (1 / kSpan);
+    const float xa = local.x, xb = local.x + local.width;
+    const float ya = local.y, yb = local.y + local.height;
+    // The four corners, taken in this order by the min and max below.
+    const float px[4] = {o.x + ax.x * xa + ay.x * ya, o.x + ax.x * xa + ay.x * yb,
+                         o.x + ax.x * xb + ay.x * ya, o.x + ax.x * xb + ay.x * yb};
+    const float py[4] = {o.y + ax.y * xa + ay.y * ya, o.y + ax.y * xa + ay.y * yb,
+                         o.y + ax.y * xb + ay.y * ya, o.y + ax.y * xb + ay.y * yb};
+    float x0 = px[0], x1 = px[0], y0 = py[0], y1 = py[0];
+    for (int k = 1; k < 4; ++k) {
+        x0 = std::min(x0, px[k]);
+        x1 = std::max(x1, px[k]);
+        y0 = std::min(y0, py[k]);
+        y1 = std::max(y1, py[k]);
+    }
     return {x0, y0, x1 - x0, y1 - y0};
 }
 

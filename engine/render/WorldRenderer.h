@@ -36,6 +36,8 @@ public:
     virtual void Draw(RenderContext& ctx) = 0;
 
     void Awake() override;
+    // Switched on, it is looked at again by the visibility pass (which lets off ones rest).
+    void OnEnable() final;
     void OnDestroy() override;
 
 protected:
@@ -53,6 +55,7 @@ private:
     bool m_visibleKnown = false;  // m_visible followed at the last rendered frame
     bool m_noBeforeRender = false;
     std::int64_t m_uiFrame = -1;
+    std::int32_t m_watchedSlot = -1;  // place among the followed renderers, -1 when not followed
     std::uint64_t m_serial = 0;
 };
 

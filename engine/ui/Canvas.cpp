@@ -49,8 +49,13 @@ bool SameBits(const T& a, const T& b) {
 
 bool Canvas::Sync(const Camera* camera) {
     if (!isRoot()) return false;
+    return Sync(camera, camera ? ScreenMap::Of(*camera) : ScreenMap{});
+}
+
+bool Canvas::Sync(const Camera* camera, const ScreenMap& cameraMap) {
+    if (!isRoot()) return false;
     const Rect viewport = camera ? camera->viewport() : viewportWithoutCamera;
-    const ScreenMap map = camera ? ScreenMap::Of(*camera) : ScreenMap{};
+    const ScreenMap map = camera ? cameraMap : ScreenMap{};
     Transform& t = transform();
     // The placement follows from the viewport, the camera's picture and the branch's own
     // transforms alone. When the last sync wrote nothing and none of these has changed since,

@@ -26,6 +26,9 @@ public:
 
     // Follows the camera (may be null); false for a nested canvas, which does nothing.
     bool Sync(const Camera* camera);
+    // The same with the camera's screen map already worked out (the UI syncs every canvas
+    // against one camera).
+    bool Sync(const Camera* camera, const ScreenMap& cameraMap);
     // World units to window pixels for everything under the canvas, as of the last Sync.
     const ScreenMap& screenMap() const { return m_map; }
     float pixelsPerUnit() const { return m_ppu; }  // window pixels per canvas unit

@@ -65,8 +65,9 @@ void UI::Remove(Canvas* c) {
 
 const std::vector<Canvas*>& UI::SyncCanvases(const Camera* camera) {
     m_roots.clear();
+    const ScreenMap map = camera ? ScreenMap::Of(*camera) : ScreenMap{};
     for (Canvas* c : m_canvases)
-        if (c->isActiveAndEnabled() && c->Sync(camera)) m_roots.push_back(c);
+        if (c->isActiveAndEnabled() && c->Sync(camera, map)) m_roots.push_back(c);
     std::sort(m_roots.begin(), m_roots.end(), [](const Canvas* a, const Canvas* b) {
         return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder
                                                   : a->serial() < b->serial();
