@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "duel/TimeController.h"
+#include "engine/core/BlockPool.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/TweenService.h"
 
@@ -21,7 +22,17 @@ void Drop(engine::GameObject* mark, float y) {
 void RegisterController::Register(bool success) {
     if (TimeController::m_isLastTurn) return;
     if (!m_regRootTemplate) return;
-    engine::GameObject* copy = engine::Instantiate(m_regRootTemplate, &gameObject());
+    engine::GameObject* copy = nullptr;
+    if (m_roomMade) {
+        copy = engine::Instantiate(m_regRootTemplate, &gameObject());
+    } else {
+        // The first mark tells what one takes: room for a full row is made with it, so the
+        // row fills up during the first turns without asking the heap.
+        engine::BlockPool::Tally tally;
+        copy = engine::Instantiate(m_regRootTemplate, &gameObject());
+        if (copy) tally.MakeRoomFor(kMarksKept - 1);
+        m_roomMade = copy != nullptr;
+    }
     if (!copy) return;
     const auto& children = copy->children();
     if (!children.empty() && m_timeBar)

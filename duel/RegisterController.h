@@ -33,6 +33,7 @@ private:
     // that is made once, so registering never grows the list mid-duel.
     static constexpr std::size_t kMarksKept = 32;
     std::vector<engine::GameObject*> m_regRoots;
+    bool m_roomMade = false;
 };
 
 // On a mark's renderer: removes the mark once it has left the view.

@@ -17,6 +17,7 @@ RecordingAudioBackend::RecordingAudioBackend(std::shared_ptr<const AudioProject>
         for (const auto& e : m_project->events) longest = std::max(longest, e.path.size());
         for (const auto& s : m_project->sources) longest = std::max(longest, s.path.size());
     }
+    if (m_project) m_globals.resize(static_cast<std::size_t>(m_project->globalSlots()));
     m_spareRecords.reserve(2 * Mixer::MaxVoices);
     for (int i = 0; i < Mixer::MaxVoices; ++i) {
         auto node = m_instances.extract(m_instances.try_emplace(0).first);
@@ -110,7 +111,8 @@ void RecordingAudioBackend::Submit(const AudioCommand& c) {
             break;
         }
         case AudioCommandType::SetGlobal:
-            m_globals[p.slot(c.index).name] = c.value;
+            if (c.index < m_globals.size())
+                m_globals[static_cast<std::size_t>(c.index)] = {c.value, ++m_globalSets};
             break;
         case AudioCommandType::SetBusVolume:
             m_busVolumes[p.buses[c.index].path] = c.value;
@@ -148,8 +150,12 @@ const RecordingAudioBackend::InstanceRecord* RecordingAudioBackend::instance(
 }
 
 float RecordingAudioBackend::global(const std::string& name, float fallback) const {
-    auto it = m_globals.find(name);
-    return it == m_globals.end() ? fallback : it->second;
+    const GlobalSet* last = nullptr;
+    for (std::size_t s = 0; s < m_globals.size(); ++s)
+        if (m_globals[s].order != 0 && (!last || m_globals[s].order > last->order) &&
+            m_project->slot(static_cast<int>(s)).name == name)
+            last = &m_globals[s];
+    return last ? last->value : fallback;
 }
 
 float RecordingAudioBackend::busVolume(const std::string& path, float fallback) const {

@@ -61,7 +61,15 @@ private:
     using Records = std::map<std::uint32_t, InstanceRecord>;
     Records m_instances;
     std::vector<Records::node_type> m_spareRecords;  // forgotten ones, reused as they are
-    std::map<std::string, float> m_globals;
+    // Last value set per global slot, with the order of the sets: slots are asked by name,
+    // and the last set under that name answers. Made with the backend, so a first set of a
+    // slot in the middle of a duel makes nothing.
+    struct GlobalSet {
+        float value = 0;
+        std::uint64_t order = 0;  // 0: never set
+    };
+    std::vector<GlobalSet> m_globals;
+    std::uint64_t m_globalSets = 0;
     std::map<std::string, float> m_busVolumes;
     std::unique_ptr<Mixer> m_mixer;
     Sink m_sink;

@@ -13,7 +13,7 @@ namespace engine {
 
 namespace {
 constexpr std::size_t kGrain = 16;
-constexpr std::size_t kClasses = 64;  // blocks up to 1 KiB
+constexpr std::size_t kClasses = BlockPool::kClasses;
 constexpr std::size_t kRunBytes = 4096;
 // Longer runs packed a class so tightly that a walk over a few objects spread among very many
 // (one in a hundred updating among 100,000) got slower.
@@ -24,6 +24,22 @@ struct FreeBlock {
 };
 // One set of lists per thread: a block freed on another thread simply serves that thread next.
 thread_local FreeBlock* g_free[kClasses] = {};
+thread_local std::size_t g_freeCount[kClasses] = {};
+thread_local BlockPool::Tally* g_tally = nullptr;
+
+void Push(std::size_t c, void* block) {
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = g_free[c];
+    g_free[c] = b;
+    ++g_freeCount[c];
+}
+
+// Adds `count` blocks of class c to its free list, in one piece from the heap.
+void Stock(std::size_t c, std::size_t count) {
+    const std::size_t bytes = c * kGrain;
+    auto* run = static_cast<unsigned char*>(::operator new(bytes * count));
+    for (std::size_t i = count; i-- > 0;) Push(c, run + i * bytes);
+}
 
 std::size_t ClassOf(std::size_t size) {
     return (size + kGrain - 1) / kGrain;
@@ -33,21 +49,17 @@ std::size_t ClassOf(std::size_t size) {
 void* BlockPool::Allocate(std::size_t size) {
     const std::size_t c = ClassOf(size);
     if (kPoolOn && c < kClasses) {
-        if (FreeBlock* b = g_free[c]) {
-            g_free[c] = b->next;
-            return b;
+        if (g_tally) ++g_tally->m_taken[c];
+        if (!g_free[c]) {
+            // A miss takes a whole run of blocks at once, so a game that grows by a few objects
+            // a turn asks the heap now and then rather than every time. Runs are never given
+            // back.
+            Stock(c, std::clamp<std::size_t>(kRunBytes / (c * kGrain), 4, kMostPerRun));
         }
-        // A miss takes a whole run of blocks at once, so a game that grows by a few objects a
-        // turn asks the heap now and then rather than every time. Runs are never given back.
-        const std::size_t bytes = c * kGrain;
-        const std::size_t count = std::clamp<std::size_t>(kRunBytes / bytes, 4, kMostPerRun);
-        auto* run = static_cast<unsigned char*>(::operator new(bytes* count));
-        for (std::size_t i = count - 1; i >= 1; --i) {
-            auto* b = reinterpret_cast<FreeBlock*>(run + i * bytes);
-            b->next = g_free[c];
-            g_free[c] = b;
-        }
-        return run;
+        FreeBlock* b = g_free[c];
+        g_free[c] = b->next;
+        --g_freeCount[c];
+        return b;
     }
     return ::operator new(size);
 }
@@ -56,12 +68,34 @@ void BlockPool::Release(void* block, std::size_t size) noexcept {
     if (!block) return;
     const std::size_t c = ClassOf(size);
     if (kPoolOn && c < kClasses) {
-        auto* b = static_cast<FreeBlock*>(block);
-        b->next = g_free[c];
-        g_free[c] = b;
+        Push(c, block);
         return;
     }
     ::operator delete(block);
+}
+
+std::size_t BlockPool::FreeBlocks(std::size_t size) {
+    const std::size_t c = ClassOf(size);
+    return kPoolOn && c < kClasses ? g_freeCount[c] : 0;
+}
+
+BlockPool::Tally::Tally() : m_outer(g_tally) {
+    g_tally = this;
+}
+
+BlockPool::Tally::~Tally() {
+    // What an inner tally counted belongs to the outer one too.
+    if (m_outer)
+        for (std::size_t c = 0; c < kClasses; ++c) m_outer->m_taken[c] += m_taken[c];
+    g_tally = m_outer;
+}
+
+void BlockPool::Tally::MakeRoomFor(std::size_t copies) const {
+    if (!kPoolOn) return;
+    for (std::size_t c = 1; c < kClasses; ++c) {
+        const std::size_t wanted = m_taken[c] * copies;
+        if (g_freeCount[c] < wanted) Stock(c, wanted - g_freeCount[c]);
+    }
 }
 
 }  // namespace engine

@@ -142,7 +142,11 @@ struct WaitUntil {
 
 class RoutineScheduler {
 public:
-    explicit RoutineScheduler(class Engine& engine) : m_engine(engine) {}
+    // Room for more routines at once than a duel runs, so that the crowded last turns start
+    // theirs without growing the list.
+    explicit RoutineScheduler(class Engine& engine) : m_engine(engine) {
+        m_tasks.reserve(kRoomForTasks);
+    }
     ~RoutineScheduler();
     RoutineHandle Start(Component* owner, Routine routine);
     void Stop(RoutineHandle handle);
@@ -153,6 +157,7 @@ public:
     void Clear();
 
 private:
+    static constexpr std::size_t kRoomForTasks = 64;
     void Run(RoutineTask& task);
     void Kill(RoutineTask& task);
     class Engine& m_engine;

@@ -7,6 +7,11 @@
 
 namespace Velmora::Tsubaro {
 
+namespace {
+// Made with the program, not at the first crazy tap.
+const std::string kCenterFreq = SFXMultitapProgress::CENTER_FREQ;
+}  // namespace
+
 void SFXMultitapProgress::Start() {
     m_audioSource = gameObject().GetComponent<engine::AudioSource>();
 }
@@ -31,13 +36,12 @@ void SFXMultitapProgress::Stop() {
 engine::Routine SFXMultitapProgress::ControlPitchAndVolume() {
     m_playing = true;
     engine::AudioMixer mixer = m_audioSource->outputAudioMixer();
-    static const std::string centerFreq = CENTER_FREQ;  // once, not every frame nor every tap
-    mixer.SetFloat(centerFreq, 200);
+    mixer.SetFloat(kCenterFreq, 200);
     while (m_playing) {
         // 200 at the starting fill of 0.4, 3000 at a full bar; a falling bar keeps the last
         // frequency above 200.
         float f = (CrazyTapAction::m_state - 0.4f) / 0.6f * 2800 + 200;
-        if (f > 200) mixer.SetFloat(centerFreq, f);
+        if (f > 200) mixer.SetFloat(kCenterFreq, f);
         co_await engine::NextFrame{};
     }
 }

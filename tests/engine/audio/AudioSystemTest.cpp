@@ -121,6 +121,16 @@ TEST_F(AudioSystemTest, UnknownNamesChangeNothing) {
     EXPECT_TRUE(rec().calls().empty());
 }
 
+TEST_F(AudioSystemTest, TheRecordAnswersEachGlobalWithItsLastSetValue) {
+    EXPECT_EQ(rec().global("heart", -7), -7) << "never set";
+    EXPECT_TRUE(audio().SetParameterByName("heart", 0.25f));
+    EXPECT_TRUE(audio().SetParameterByName("heart", 0.75f));
+    EXPECT_TRUE(audio().SetMixerFloat("centre", 1200));
+    EXPECT_EQ(rec().global("heart"), 0.75f);
+    EXPECT_EQ(rec().global("centre"), 1200);
+    EXPECT_EQ(rec().global("nope", -7), -7);
+}
+
 TEST_F(AudioSystemTest, BusStopsEverythingBelowItImmediately) {
     auto* a = Emitter("event:/t/loop");
     auto* b = Emitter("event:/t/cut");

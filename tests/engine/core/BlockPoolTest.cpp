@@ -59,3 +59,38 @@ TEST(BlockPool, BlocksCarvedFromOneRunNeverOverlap) {
         for (unsigned char* b : blocks) BlockPool::Release(b, size);
     }
 }
+
+TEST(BlockPool, ATallyMakesRoomForMoreOfWhatItCountedAndNoMoreWhenAskedAgain) {
+    if (!kPooled) GTEST_SKIP() << "every block goes to the heap here";
+    constexpr std::size_t kSmall = 72, kLarge = 300, kCopies = 10;
+    std::vector<void*> first;
+    std::size_t small = 0, large = 0;
+    {
+        BlockPool::Tally outer;
+        {
+            BlockPool::Tally tally;
+            first = {BlockPool::Allocate(kSmall), BlockPool::Allocate(kSmall),
+                     BlockPool::Allocate(kLarge)};
+            tally.MakeRoomFor(kCopies);
+            small = BlockPool::FreeBlocks(kSmall);
+            large = BlockPool::FreeBlocks(kLarge);
+            EXPECT_GE(small, 2 * kCopies);
+            EXPECT_GE(large, kCopies);
+            tally.MakeRoomFor(kCopies);  // the next game's first of the kind
+            EXPECT_EQ(BlockPool::FreeBlocks(kSmall), small);
+            EXPECT_EQ(BlockPool::FreeBlocks(kLarge), large);
+        }
+        // What the inner one counted counts for the outer one too.
+        outer.MakeRoomFor(kCopies);
+        EXPECT_EQ(BlockPool::FreeBlocks(kSmall), small);
+    }
+    // The copies come out of that room: no new run joins the free blocks on the way.
+    std::vector<void*> copies;
+    for (std::size_t i = 0; i < 2 * kCopies; ++i) copies.push_back(BlockPool::Allocate(kSmall));
+    EXPECT_EQ(BlockPool::FreeBlocks(kSmall), small - 2 * kCopies);
+    for (void* b : copies) BlockPool::Release(b, kSmall);
+    BlockPool::Release(first[0], kSmall);
+    BlockPool::Release(first[1], kSmall);
+    BlockPool::Release(first[2], kLarge);
+    EXPECT_EQ(BlockPool::FreeBlocks(kSmall), small + 2);
+}

@@ -264,6 +264,15 @@ TEST_F(Lifecycle, KeptWorldFramesFollowEveryChangeUpTheParents) {
         {"grandparent turn",
          [&] { g->transform().SetLocalEulerAngles(g->transform().localEulerAngles().WithZ(90)); },
          {0, 11, 0}},
+        {"child moves under the kept turn",
+         [&] { c->transform().SetLocalPosition(c->transform().localPosition().WithX(3)); },
+         {0, 14, 0}},
+        {"grandparent turns the other way, child back",
+         [&] {
+             g->transform().SetLocalEulerAngles(g->transform().localEulerAngles().WithZ(-90));
+             c->transform().SetLocalPosition(c->transform().localPosition().WithX(2));
+         },
+         {0, -1, 0}},
         {"signed zero",
          [&] {
              g->transform().SetLocalEulerAngles(g->transform().localEulerAngles().WithZ(-0.0f));

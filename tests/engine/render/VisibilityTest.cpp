@@ -180,3 +180,57 @@ TEST_F(VisibilityTest, HeadlessAnUnmovedSpriteIsSeenAsBeforeUntilAParentOrTheCam
     Frames(2);
     EXPECT_EQ(calls, 2);
 }
+
+TEST_F(VisibilityTest, ARendererSwitchedOffAndOnAgainIsFollowedFromWhereItComesBack) {
+    // The falling petals: told on leaving, switched off, moved while off, switched on again
+    // somewhere else, and each later exit told once.
+    struct Case {
+        const char* what;
+        std::function<void(VisibilityTest&, bool)> switchOn;
+    };
+    const Case cases[] = {
+        {"object", [](VisibilityTest& t, bool on) { t.sprite->gameObject().SetActive(on); }},
+        {"renderer", [](VisibilityTest& t, bool on) { t.sprite->SetEnabled(on); }},
+    };
+    auto moveTo = [this](float x) {
+        sprite->transform().SetLocalPosition(sprite->transform().localPosition().WithX(x));
+    };
+    for (bool drawing : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (drawing ? ", drawing" : ", headless"));
+            backend->recording = drawing;
+            calls = 0;
+            MakeWatched({0, 0, 0});
+            probe->react = [](InvisibleProbe& p) { p.gameObject().SetActive(false); };
+            Frames(1);
+            moveTo(9);
+            Frames(2);
+            EXPECT_EQ(calls, 1) << "left the view and switched itself off";
+            probe->react = nullptr;
+            c.switchOn(*this, false);
+            moveTo(0.5f);  // moved while off
+            Frames(2);
+            c.switchOn(*this, true);
+            sprite->gameObject().SetActive(true);
+            Frames(1);
+            EXPECT_TRUE(sprite->isVisible());
+            moveTo(-9);
+            Frames(2);
+            EXPECT_EQ(calls, 2);
+            // Switched on out of view: nothing to tell until it has been seen and leaves.
+            c.switchOn(*this, false);
+            Frames(1);
+            c.switchOn(*this, true);
+            Frames(2);
+            EXPECT_EQ(calls, 2);
+            EXPECT_FALSE(sprite->isVisible());
+            moveTo(0);
+            Frames(1);
+            EXPECT_TRUE(sprite->isVisible());
+            c.switchOn(*this, false);
+            Frames(1);
+            EXPECT_EQ(calls, 3) << "switched off while seen";
+            Destroy(&sprite->gameObject());
+            Frames(1);
+        }
+}
