@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Service.h"
@@ -19,12 +20,12 @@ public:
     void Animate() override;
 
 private:
-    struct Entry {
-        Animator* animator;
-        bool on;
-    };
+    // Drops the places left empty, keeping the order, the on-bits and each animator's place.
+    void Compact();
+
     Engine& m_engine;
-    std::vector<Entry> m_animators;
+    std::vector<Animator*> m_animators;  // awoken order; null where one went during a walk
+    std::vector<std::uint64_t> m_on;     // one bit per place: switched on
     bool m_walking = false;
     bool m_holes = false;
 };

@@ -206,12 +206,25 @@ void Animator::TakeTransition() {
 void Animator::Tick(float deltaTime) {
     // A state is only ever entered on a controller that has states.
     if (m_state < 0 && (!m_controller || m_controller->states().empty())) return;
-    Guard guard(*this);  // an event may swap the controller while its clip plays, or free us
-    if (m_needsEntry) EnterFromEntry();
-    TakeTransition();
     // A speed that is not a finite number freezes the clip rather than breaking its time.
     double amount = static_cast<double>(deltaTime) * std::max(0.0f, m_speed);
     if (!std::isfinite(amount)) amount = 0;
+    // Most frames: nothing to enter or take, and the clip moves on inside itself past no
+    // event. That is all Advance would do then, and nothing of the clip's can run meanwhile.
+    if (!m_needsEntry && m_selectorSettled && m_triggers.empty() && m_clip && !m_ended) {
+        const AnimationClip& c = *m_clip;
+        const double to = m_time + amount;
+        const auto& events = c.events();
+        if (to < c.length && (events.empty() || events.back().time < m_time ||
+                              events.front().time > to)) {
+            m_time = to;
+            Output();
+            return;
+        }
+    }
+    Guard guard(*this);  // an event may swap the controller while its clip plays, or free us
+    if (m_needsEntry) EnterFromEntry();
+    TakeTransition();
     if (!Advance(amount)) {
         if (!guard.alive || !isActiveAndEnabled()) return;
     }

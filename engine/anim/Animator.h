@@ -159,6 +159,8 @@ private:
     std::size_t m_lastResolved = 0;
     Guard* m_guard = nullptr;
     AnimationSystem* m_system = nullptr;
+    friend class AnimationSystem;
+    std::size_t m_systemPlace = 0;  // in the system's list
     std::uint64_t m_generation = 0;  // changes on every entry into a state
 };
 

@@ -191,7 +191,7 @@ double TweenPool::Advance(std::uint32_t i, double dt) {
     }
     if (!s.complete)
         WriteAt(s, s.legsDone, s.duration > 0 ? std::min(1.0, s.legTime / s.duration) : 0.0);
-    if (!Fire(i, &TweenSlot::onUpdate)) return -1;
+    if (s.onUpdate && !Fire(i, &TweenSlot::onUpdate)) return -1;  // most tweens have none
     if (!s.complete) return -1;
     if (!Fire(i, &TweenSlot::onComplete)) return -1;  // restarted or killed inside
     if (s.parent == TweenSlot::kNoParent && !s.keepAlive) KillSilently(i);

@@ -489,3 +489,31 @@ TEST_F(Anim, ALookupThatRebindsTheAnimatorHandsOverToTheNewBinding) {
     ASSERT_FALSE(shown.empty());
     for (const Pic* p : shown) EXPECT_EQ(p, &newPic);
 }
+
+TEST_F(Anim, AnimatorsSwitchedByAnEarlierOnesEventAreMetAsTheyAreThenAcrossTheWholeList) {
+    // More animators than one word of the system's bits; the third one's event switches a
+    // later one off, another on, and destroys one between them.
+    std::vector<Animator*> as;
+    for (int i = 0; i < 70; ++i)
+        as.push_back(Add(Make("a" + std::to_string(i)), OneState(Clip(1, true))));
+    as[3]->SetController(OneState(Clip(1, true).AddEvent(0.125f, "Go")));
+    as[68]->SetEnabled(false);
+    as[3]->BindEvent("Go", [&] {
+        as[66]->SetEnabled(false);
+        as[68]->SetEnabled(true);
+        Destroy(&as[10]->gameObject());
+    });
+    Step(2);  // the event comes in the second frame
+    EXPECT_DOUBLE_EQ(as[69]->stateTime(), 2 * kDt);
+    EXPECT_DOUBLE_EQ(as[66]->stateTime(), kDt) << "switched off before its turn in the walk";
+    EXPECT_DOUBLE_EQ(as[68]->stateTime(), kDt) << "switched on before its turn: it plays";
+    Step(1);
+    EXPECT_DOUBLE_EQ(as[69]->stateTime(), 3 * kDt);
+    EXPECT_DOUBLE_EQ(as[68]->stateTime(), 2 * kDt);
+    EXPECT_DOUBLE_EQ(as[66]->stateTime(), kDt);
+    as[66]->SetEnabled(true);  // after the list closed up over the destroyed one
+    Step(1);
+    EXPECT_DOUBLE_EQ(as[66]->stateTime(), kDt) << "back from its entry";
+    EXPECT_DOUBLE_EQ(as[69]->stateTime(), 4 * kDt);
+    EXPECT_DOUBLE_EQ(as[2]->stateTime(), 4 * kDt);
+}
