@@ -512,8 +512,8 @@ TEST_F(Anim, AnimatorsSwitchedByAnEarlierOnesEventAreMetAsTheyAreThenAcrossTheWh
     EXPECT_DOUBLE_EQ(as[68]->stateTime(), 2 * kDt);
     EXPECT_DOUBLE_EQ(as[66]->stateTime(), kDt);
     as[66]->SetEnabled(true);  // after the list closed up over the destroyed one
-    Step(1);
-    EXPECT_DOUBLE_EQ(as[66]->stateTime(), kDt) << "back from its entry";
-    EXPECT_DOUBLE_EQ(as[69]->stateTime(), 4 * kDt);
-    EXPECT_DOUBLE_EQ(as[2]->stateTime(), 4 * kDt);
+    Step(2);
+    EXPECT_DOUBLE_EQ(as[66]->stateTime(), 2 * kDt) << "back from its entry";
+    EXPECT_DOUBLE_EQ(as[69]->stateTime(), 5 * kDt);
+    EXPECT_DOUBLE_EQ(as[2]->stateTime(), 5 * kDt);
 }
