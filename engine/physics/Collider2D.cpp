@@ -11,8 +11,13 @@ void Collider2D::Awake() {
     gameObject().engine().GetService<Physics2D>().Add(this);
 }
 
+void Collider2D::OnEnable() {
+    gameObject().engine().GetService<Physics2D>().SwitchedOn(this);
+}
+
 void Collider2D::OnDisable() {
     ++m_session;
+    if (auto* p = gameObject().engine().FindService<Physics2D>()) p->SwitchedOff(this);
 }
 
 void Collider2D::OnDestroy() {

@@ -19,6 +19,7 @@ public:
     virtual Shape2D WorldShape() const = 0;
 
     void Awake() override;
+    void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
 

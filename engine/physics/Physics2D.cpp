@@ -18,7 +18,9 @@ bool ValidLayer(int layer) {
 
 Physics2D::Physics2D(Engine&) {
     std::fill(std::begin(m_mask), std::end(m_mask), ~std::uint32_t{0});
-    m_colliders.reserve(64);  // a scene's worth, so a collider switched on mid-duel asks nothing
+    // A scene's worth, so a collider switched on mid-duel asks nothing.
+    m_colliders.reserve(64);
+    m_on.reserve(64);
 }
 
 void Physics2D::IgnoreLayerCollision(int a, int b, bool ignore) {
@@ -40,12 +42,31 @@ bool Physics2D::GetIgnoreLayerCollision(int a, int b) const {
 void Physics2D::Add(Collider2D* c) {
     c->m_id = m_nextId++;
     m_colliders.push_back(c);
+    if (m_on.capacity() < m_colliders.size()) m_on.reserve(m_colliders.capacity());
+}
+
+// Registration order is the order of the ids.
+void Physics2D::SwitchedOn(Collider2D* c) {
+    auto at = std::lower_bound(m_on.begin(), m_on.end(), c,
+                               [](const Collider2D* a, const Collider2D* b) {
+                                   return a->m_id < b->m_id;
+                               });
+    if (at == m_on.end() || *at != c) m_on.insert(at, c);
+}
+
+void Physics2D::SwitchedOff(Collider2D* c) {
+    auto at = std::lower_bound(m_on.begin(), m_on.end(), c,
+                               [](const Collider2D* a, const Collider2D* b) {
+                                   return a->m_id < b->m_id;
+                               });
+    if (at != m_on.end() && *at == c) m_on.erase(at);
 }
 
 void Physics2D::Remove(Collider2D* c) {
     auto it = std::find(m_colliders.begin(), m_colliders.end(), c);
     if (it == m_colliders.end()) return;
     m_colliders.erase(it);
+    SwitchedOff(c);
     // Last step's order must not keep it: it is freed after this.
     m_sweep.erase(std::remove(m_sweep.begin(), m_sweep.end(), c), m_sweep.end());
 }
@@ -84,7 +105,7 @@ void Physics2D::Integrate(float dt) {
 void Physics2D::BuildProxies() {
     m_proxies.clear();
     ++m_step;
-    for (Collider2D* c : m_colliders) {
+    for (Collider2D* c : m_on) {
         const GameObject& o = c->gameObject();
         if (!c->isActiveAndEnabled() || !ValidLayer(o.layer)) continue;
         c->m_step = m_step;

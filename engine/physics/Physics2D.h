@@ -35,6 +35,9 @@ public:
 
     void Add(Collider2D* collider);
     void Remove(Collider2D* collider);
+    // Colliders say when they are switched on and off: a step looks only at those on.
+    void SwitchedOn(Collider2D* collider);
+    void SwitchedOff(Collider2D* collider);
     void Add(Rigidbody2D* body);
     void Remove(Rigidbody2D* body);
 
@@ -77,6 +80,7 @@ private:
     std::uint32_t m_nextId = 1;
 
     std::vector<Collider2D*> m_colliders;  // registration order
+    std::vector<Collider2D*> m_on;         // those switched on, in the same order
     std::vector<Proxy> m_proxies;
     // Per proxy: the cells it covers, or that it covers too many.
     struct Span {

@@ -372,3 +372,28 @@ TEST_F(Triggers, EveryLayoutFindsExactlyThePairsThatOverlap) {
         Frames(1);
     }
 }
+
+TEST_F(Triggers, GoalsSwitchedOnInAnyOrderAreAllMetInTheOrderTheyCame) {
+    // The actions' goals go on and off every turn, not in the order they were made.
+    BoxCollider2D* goals[] = {Goal("a", {0, 0}), Goal("b", {0, 0}), Goal("c", {0, 0})};
+    Finger({0, 0});
+    for (auto* g : goals) g->gameObject().SetActive(false);
+    Frames(1);
+    Take();
+    goals[2]->gameObject().SetActive(true);
+    goals[0]->SetEnabled(false);  // off twice over: object and collider
+    goals[0]->gameObject().SetActive(true);
+    goals[1]->gameObject().SetActive(true);
+    goals[0]->SetEnabled(true);
+    goals[2]->SetEnabled(true);  // already on
+    Frames(1);
+    EXPECT_EQ(Take(), (Lines{"a:Enter:b:0", "b:Enter:a:0", "a:Enter:c:0", "c:Enter:a:0",
+                             "a:Enter:finger:9", "finger:Enter:a:0", "b:Enter:c:0", "c:Enter:b:0",
+                             "b:Enter:finger:9", "finger:Enter:b:0", "c:Enter:finger:9",
+                             "finger:Enter:c:0"}));
+    goals[1]->gameObject().SetActive(false);
+    Frames(1);
+    EXPECT_EQ(Take(), (Lines{"a:Exit:b:0", "c:Exit:b:0", "finger:Exit:b:0", "a:Stay:c:0",
+                             "c:Stay:a:0", "a:Stay:finger:9", "finger:Stay:a:0", "c:Stay:finger:9",
+                             "finger:Stay:c:0"}));
+}
