@@ -313,11 +313,11 @@ void Animator::Output() {
     if (!c) return;
     if (!c->scales().empty()) transform().SetLocalScale(c->ScaleAt(m_time));
     if (c->frames().empty() || (m_spriteHasOwner && !m_spriteOwner.alive())) return;
-    if (m_spriteSink) {
-        m_spriteSink(c->SpriteAt(m_time));
+    // A sink and a show are never bound together.
+    if (!m_spriteShow) {
+        if (m_spriteSink) m_spriteSink(c->SpriteAt(m_time));
         return;
     }
-    if (!m_spriteShow) return;
     if (c == m_shownClip && m_time >= m_shownFrom && m_time < m_shownTo) {
         if (m_shownSprite) m_spriteShow(m_shownSprite);
         return;

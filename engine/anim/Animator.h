@@ -130,28 +130,29 @@ private:
     // Makes the per-clip room for the controller and sprite lookup bound.
     void Prepare();
 
-    // What a steady frame reads, side by side.
+    // What a steady frame reads, side by side: a tick that only moves the clip on touches
+    // little beyond these.
     const AnimationClip* m_clip = nullptr;  // of the current state
+    double m_time = 0;
     int m_state = -1;
+    float m_speed = 1;
     bool m_ended = false;
     bool m_needsEntry = true;
-    float m_speed = 1;
-    double m_time = 0;
-    int m_appliedValue = 0;
     bool m_selectorSettled = false;  // m_appliedValue is the selector's value as it stands
+    bool m_spriteHasOwner = false;
+    int m_appliedValue = 0;
     // The clip frame shown last and the times it spans: a frame within them shows it again.
     const AnimationClip* m_shownClip = nullptr;
     const void* m_shownSprite = nullptr;
     double m_shownFrom = 0;
     double m_shownTo = 0;
-    std::uint64_t m_lookups = 0;  // moves on whenever the known sprites are dropped
+    std::vector<std::string> m_triggers;  // set and not yet consumed, in setting order
     std::function<void(const void*)> m_spriteShow;
     Weak<Component> m_spriteOwner;
-    bool m_spriteHasOwner = false;
+    std::uint64_t m_lookups = 0;  // moves on whenever the known sprites are dropped
 
     std::shared_ptr<const AnimatorController> m_controller;
     std::vector<std::pair<std::string, int>> m_ints;
-    std::vector<std::string> m_triggers;  // set and not yet consumed, in setting order
     std::deque<Binding> m_bindings;       // grows at the back only: a running callback stays put
     std::function<void(const std::string&)> m_spriteSink;
     std::function<const void*(const std::string&)> m_spriteResolve;

@@ -38,6 +38,7 @@ Engine::~Engine() {
         FlushDestroyed();
     }
     m_routines->Clear();
+    for (auto& list : m_hooked) list.clear();
     m_services.clear();
     m_objects.clear();
     m_settings.reset();

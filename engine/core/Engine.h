@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -118,6 +119,7 @@ public:
             auto s = std::make_unique<T>(*this);
             found = s.get();
             m_serviceIndex[typeid(T)] = m_services.size();
+            for (auto& list : m_hooked) list.push_back(found);
             m_services.push_back(std::move(s));
         }
         lastEngine = m_instance;
@@ -145,8 +147,15 @@ private:
     // during the walk join it.
     template <class Call>
     void EachService(Service::Hook hook, Call&& call) {
-        for (std::size_t i = 0; i < m_services.size(); ++i)
-            if (Service* s = m_services[i].get(); !s->idle(hook)) call(*s);
+        std::vector<Service*>& list = m_hooked[std::countr_zero(static_cast<unsigned>(hook))];
+        bool anyIdle = false;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Service* s = list[i];
+            if (!s->idle(hook)) call(*s);
+            anyIdle = anyIdle || s->idle(hook);
+        }
+        // One that turned out to do nothing leaves the hook's list.
+        if (anyIdle) std::erase_if(list, [hook](const Service* s) { return s->idle(hook); });
     }
     void RunLateUpdates();
     void EndOfFrame();
@@ -211,6 +220,8 @@ private:
     std::unique_ptr<RoutineScheduler> m_routines;
     std::unique_ptr<Settings> m_settings;
     std::vector<std::unique_ptr<Service>> m_services;
+    // Per hook, in creation order, the services not yet known to do nothing there.
+    std::vector<Service*> m_hooked[Service::kHooks];
     std::map<std::type_index, std::size_t> m_serviceIndex;
 };
 

@@ -17,6 +17,7 @@ public:
         kRender = 16,
         kEndOfFrame = 32,
     };
+    static constexpr int kHooks = 6;
 
     virtual ~Service() = default;
     virtual void Input() { m_idle |= kInput; }

@@ -327,6 +327,32 @@ TEST_F(Lifecycle, FrameTimeIsClampedAndFixedStepsFollowElapsedTime) {
     EXPECT_EQ(s.n, 81);
 }
 
+namespace {
+std::vector<std::string> g_hookLog;
+struct LateService : Service {
+    explicit LateService(Engine&) {}
+    void AfterRoutines() override { g_hookLog.push_back("late tweens"); }
+};
+struct FirstService : Service {
+    explicit FirstService(Engine& e) : eng(e) {}
+    Engine& eng;
+    int calls = 0;
+    void AfterRoutines() override {
+        g_hookLog.push_back("first tweens");
+        if (calls++ == 0) eng.GetService<LateService>();  // made during the walk
+    }
+    void Render() override { g_hookLog.push_back("first render"); }
+};
+}  // namespace
+
+TEST_F(Lifecycle, ServiceHooksRunInCreationOrderAndAServiceMadeDuringAHookJoinsIt) {
+    g_hookLog.clear();
+    eng->GetService<FirstService>();
+    Frames(2);
+    EXPECT_EQ(g_hookLog, (Lines{"first tweens", "late tweens", "first render", "first tweens",
+                                "late tweens", "first render"}));
+}
+
 TEST_F(Lifecycle, DestructionKeepsTheOrderOfWhatStays) {
     // Few destroyed among many, then many: both ways leave the same lists in creation order.
     std::vector<GameObject*> made;
