@@ -222,6 +222,10 @@ void Animator::Tick(float deltaTime) {
             return;
         }
     }
+    TickThroughChanges(amount);
+}
+
+void Animator::TickThroughChanges(double amount) {
     Guard guard(*this);  // an event may swap the controller while its clip plays, or free us
     if (m_needsEntry) EnterFromEntry();
     TakeTransition();

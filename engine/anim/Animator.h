@@ -112,6 +112,9 @@ private:
 
     const AnimationClip* clip() const { return m_clip; }
     void ForgetShown() { m_shownClip = nullptr; }
+    // The tick of a frame that enters, takes a transition, crosses an event or an end. Kept
+    // apart from the common one, which stays small.
+    [[gnu::noinline]] void TickThroughChanges(double amount);
     void Enter(int state);
     void EnterFromEntry();
     void TakeTransition();

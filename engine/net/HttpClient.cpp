@@ -67,6 +67,9 @@ Component& HttpClient::PersistentOwner() {
 }
 
 void HttpClient::Input() {
+    // With nothing waiting, whatever finished was cancelled and goes unread: it is taken, and
+    // dropped, at the next frame that waits for something.
+    if (m_pending.empty()) return;
     // An owner that went away takes its transfer with it.
     for (auto it = m_pending.begin(); it != m_pending.end();) {
         Component* owner = it->second.owner.get();

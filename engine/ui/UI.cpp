@@ -68,10 +68,13 @@ const std::vector<Canvas*>& UI::SyncCanvases(const Camera* camera) {
     const ScreenMap map = camera ? ScreenMap::Of(*camera) : ScreenMap{};
     for (Canvas* c : m_canvases)
         if (c->isActiveAndEnabled() && c->Sync(camera, map)) m_roots.push_back(c);
-    std::sort(m_roots.begin(), m_roots.end(), [](const Canvas* a, const Canvas* b) {
+    auto before = [](const Canvas* a, const Canvas* b) {
         return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder
                                                   : a->serial() < b->serial();
-    });
+    };
+    // Most frames find them in order already.
+    if (!std::is_sorted(m_roots.begin(), m_roots.end(), before))
+        std::sort(m_roots.begin(), m_roots.end(), before);
     return m_roots;
 }
 
