@@ -31,33 +31,39 @@ void Transform::MarkMoved() {
 }
 
 const Transform::WorldFrame& Transform::WorkOutWorldFrame() const {
-    WorldFrame f;
+    // Written field by field into the kept frame: a whole frame built aside and copied over
+    // is read back in wider pieces than it was written, which stalls.
+    WorldFrame& f = m_frame;
+    float cosine = 1, sine = 0;
+    Vec3 euler;
     if (const Transform* p = parent()) {
         const WorldFrame& pf = p->cachedWorldFrame();
         f.position = pf.Apply(m_localPosition);
         f.scale = {pf.scale.x * m_localScale.x, pf.scale.y * m_localScale.y,
                    pf.scale.z * m_localScale.z};
-        f.euler = pf.euler + m_localEulerAngles;
+        euler = pf.euler + m_localEulerAngles;
     } else {
         f.position = m_localPosition;
         f.scale = m_localScale;
-        f.euler = m_localEulerAngles;
+        euler = m_localEulerAngles;
     }
-    if (f.euler.z != 0) {
+    if (euler.z != 0) {
         // A branch that moves without turning (the marks under the turned row) keeps its angle.
-        if (std::memcmp(&f.euler.z, &m_frame.euler.z, sizeof(float)) == 0) {
-            f.cos = m_frame.cos;
-            f.sin = m_frame.sin;
+        if (std::memcmp(&euler.z, &f.euler.z, sizeof(float)) == 0) {
+            cosine = f.cos;
+            sine = f.sin;
         } else {
-            float a = f.euler.z * kDeg2Rad;
-            f.cos = std::cos(a);
-            f.sin = std::sin(a);
+            float a = euler.z * kDeg2Rad;
+            cosine = std::cos(a);
+            sine = std::sin(a);
         }
     }
-    m_frame = f;
+    f.euler = euler;
+    f.cos = cosine;
+    f.sin = sine;
     m_moved = false;
     m_version = ++g_nextVersion;
-    return m_frame;
+    return f;
 }
 
 Vec3 Transform::TransformPoint(Vec3 p) const {

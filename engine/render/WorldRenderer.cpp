@@ -38,18 +38,15 @@ Rect WorldBox(const Transform& t, const Rect& local) {
     const Vec3 ay = (f.Apply({0, kSpan, 0}) - o) * (1 / kSpan);
     const float xa = local.x, xb = local.x + local.width;
     const float ya = local.y, yb = local.y + local.height;
-    // The four corners, taken in this order by the min and max below.
-    const float px[4] = {o.x + ax.x * xa + ay.x * ya, o.x + ax.x * xa + ay.x * yb,
-                         o.x + ax.x * xb + ay.x * ya, o.x + ax.x * xb + ay.x * yb};
-    const float py[4] = {o.y + ax.y * xa + ay.y * ya, o.y + ax.y * xa + ay.y * yb,
-                         o.y + ax.y * xb + ay.y * ya, o.y + ax.y * xb + ay.y * yb};
-    float x0 = px[0], x1 = px[0], y0 = py[0], y1 = py[0];
-    for (int k = 1; k < 4; ++k) {
-        x0 = std::min(x0, px[k]);
-        x1 = std::max(x1, px[k]);
-        y0 = std::min(y0, py[k]);
-        y1 = std::max(y1, py[k]);
-    }
+    // The four corners in this order, each folded into the box as it comes.
+    const float px0 = o.x + ax.x * xa + ay.x * ya, py0 = o.y + ax.y * xa + ay.y * ya;
+    const float px1 = o.x + ax.x * xa + ay.x * yb, py1 = o.y + ax.y * xa + ay.y * yb;
+    const float px2 = o.x + ax.x * xb + ay.x * ya, py2 = o.y + ax.y * xb + ay.y * ya;
+    const float px3 = o.x + ax.x * xb + ay.x * yb, py3 = o.y + ax.y * xb + ay.y * yb;
+    const float x0 = std::min(std::min(std::min(px0, px1), px2), px3);
+    const float x1 = std::max(std::max(std::max(px0, px1), px2), px3);
+    const float y0 = std::min(std::min(std::min(py0, py1), py2), py3);
+    const float y1 = std::max(std::max(std::max(py0, py1), py2), py3);
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
