@@ -13,12 +13,16 @@ bool SpriteRenderer::WorldBounds(Rect& out) const {
     // its box without being looked at.
     if (version != m_boxVersion || sprite != m_boxSprite) {
         const Rect local = sprite->LocalRect();
-        if (version != m_boxVersion || std::memcmp(&local, &m_boxLocal, sizeof(Rect)) != 0) {
-            m_box = WorldBox(transform(), local);
-            m_boxLocal = local;
-        }
+        const bool moved = version != m_boxVersion;
         m_boxVersion = version;
         m_boxSprite = sprite;
+        if (moved || std::memcmp(&local, &m_boxLocal, sizeof(Rect)) != 0) {
+            const Rect box = WorldBox(transform(), local);
+            m_box = box;
+            m_boxLocal = local;
+            out = box;  // from the registers, not read back from the cache
+            return true;
+        }
     }
     out = m_box;
     return true;
