@@ -27,6 +27,19 @@ struct VisibilityTest : RenderFixture {
         probe = sprite->gameObject().AddComponent<InvisibleProbe>();
         probe->calls = &calls;
     }
+    // Drawing follows every renderer; headless only the watched ones: both must tell the same.
+    // Each case runs both ways on a fresh mark watched at the origin.
+    template <class Case, std::size_t N, class Body>
+    void DrawingAndHeadless(const Case (&cases)[N], Body body) {
+        for (bool drawing : {true, false})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (drawing ? ", drawing" : ", headless"));
+                backend->recording = drawing;
+                calls = 0;
+                MakeWatched({0, 0, 0});
+                body(c);
+            }
+    }
 };
 }  // namespace
 
@@ -58,24 +71,18 @@ TEST_F(VisibilityTest, LeavingEveryViewTellsTheObjectOnce) {
          0},
         {"destroyed while seen", [](VisibilityTest& t) { Destroy(&t.sprite->gameObject()); }, 0},
     };
-    // Drawing follows every renderer; headless only the watched ones: both tell the same.
-    for (bool drawing : {true, false})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (drawing ? ", drawing" : ", headless"));
-            backend->recording = drawing;
-            calls = 0;
-            MakeWatched({0, 0, 0});
-            Weak<GameObject> watched = &sprite->gameObject();
-            Frames(1);
-            ASSERT_TRUE(sprite->isVisible());
-            c.act(*this);
-            Frames(3);
-            EXPECT_EQ(calls, c.expected);
-            Destroy(watched.get());
-            Destroy(eng->Find("side camera"));
-            camera->SetEnabled(true);
-            Frames(1);
-        }
+    DrawingAndHeadless(cases, [this](const Case& c) {
+        Weak<GameObject> watched = &sprite->gameObject();
+        Frames(1);
+        ASSERT_TRUE(sprite->isVisible());
+        c.act(*this);
+        Frames(3);
+        EXPECT_EQ(calls, c.expected);
+        Destroy(watched.get());
+        Destroy(eng->Find("side camera"));
+        camera->SetEnabled(true);
+        Frames(1);
+    });
 }
 
 TEST_F(VisibilityTest, NeverSeenRenderersAreNeverTold) {
@@ -195,42 +202,37 @@ TEST_F(VisibilityTest, ARendererSwitchedOffAndOnAgainIsFollowedFromWhereItComesB
     auto moveTo = [this](float x) {
         sprite->transform().SetLocalPosition(sprite->transform().localPosition().WithX(x));
     };
-    for (bool drawing : {true, false})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (drawing ? ", drawing" : ", headless"));
-            backend->recording = drawing;
-            calls = 0;
-            MakeWatched({0, 0, 0});
-            probe->react = [](InvisibleProbe& p) { p.gameObject().SetActive(false); };
-            Frames(1);
-            moveTo(9);
-            Frames(2);
-            EXPECT_EQ(calls, 1) << "left the view and switched itself off";
-            probe->react = nullptr;
-            c.switchOn(*this, false);
-            moveTo(0.5f);  // moved while off
-            Frames(2);
-            c.switchOn(*this, true);
-            sprite->gameObject().SetActive(true);
-            Frames(1);
-            EXPECT_TRUE(sprite->isVisible());
-            moveTo(-9);
-            Frames(2);
-            EXPECT_EQ(calls, 2);
-            // Switched on out of view: nothing to tell until it has been seen and leaves.
-            c.switchOn(*this, false);
-            Frames(1);
-            c.switchOn(*this, true);
-            Frames(2);
-            EXPECT_EQ(calls, 2);
-            EXPECT_FALSE(sprite->isVisible());
-            moveTo(0);
-            Frames(1);
-            EXPECT_TRUE(sprite->isVisible());
-            c.switchOn(*this, false);
-            Frames(1);
-            EXPECT_EQ(calls, 3) << "switched off while seen";
-            Destroy(&sprite->gameObject());
-            Frames(1);
-        }
+    DrawingAndHeadless(cases, [&](const Case& c) {
+        probe->react = [](InvisibleProbe& p) { p.gameObject().SetActive(false); };
+        Frames(1);
+        moveTo(9);
+        Frames(2);
+        EXPECT_EQ(calls, 1) << "left the view and switched itself off";
+        probe->react = nullptr;
+        c.switchOn(*this, false);
+        moveTo(0.5f);  // moved while off
+        Frames(2);
+        c.switchOn(*this, true);
+        sprite->gameObject().SetActive(true);
+        Frames(1);
+        EXPECT_TRUE(sprite->isVisible());
+        moveTo(-9);
+        Frames(2);
+        EXPECT_EQ(calls, 2);
+        // Switched on out of view: nothing to tell until it has been seen and leaves.
+        c.switchOn(*this, false);
+        Frames(1);
+        c.switchOn(*this, true);
+        Frames(2);
+        EXPECT_EQ(calls, 2);
+        EXPECT_FALSE(sprite->isVisible());
+        moveTo(0);
+        Frames(1);
+        EXPECT_TRUE(sprite->isVisible());
+        c.switchOn(*this, false);
+        Frames(1);
+        EXPECT_EQ(calls, 3) << "switched off while seen";
+        Destroy(&sprite->gameObject());
+        Frames(1);
+    });
 }
