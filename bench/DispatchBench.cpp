@@ -53,7 +53,7 @@ void BM_DestroyOneAmong100000(benchmark::State& state) {
     eng.StepFrames(3);
     std::size_t next = 0;
     auto churn = [&] {
-        // The oldest goes, so the search runs over the whole list.
+        // The oldest goes: the one with everything made after it.
         engine::Destroy(live[next]);
         live[next] = eng.CreateObject("o");
         live[next]->AddComponent<Quiet>();

@@ -80,7 +80,7 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
     auto o = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* raw = o.get();
     raw->m_serial = ++m_serial;
-    m_objects.push_back(std::move(o));
+    m_objects.Add(raw->m_serial, std::move(o));
     if (parent) raw->SetParent(parent);
     return raw;
 }
@@ -101,7 +101,7 @@ GameObject* Engine::Find(const std::string& name, bool includeInactive) const {
 
 void Engine::Register(Component* c) {
     c->m_order = ++m_componentOrder;
-    m_components.push_back(c);
+    m_components.Add(c->m_order, c);
 }
 
 void Engine::Insert(PhaseList& list, Component* c) {
@@ -217,24 +217,6 @@ void Engine::DeliverDestroy(Component* c) {
     if (c->m_awoken) c->OnDestroy();
 }
 
-namespace {
-// Removes the marked entries of a list sorted by `key`: one by one when they are few, in one
-// pass when they are many, so a destruction costs what it destroys.
-template <class List, class Doomed, class Key>
-void EraseSorted(List& list, const Doomed& doomed, Key key) {
-    if (doomed.size() * 16 >= list.size()) {
-        auto dead = [&](auto& e) { return key.doomed(e); };
-        list.erase(std::remove_if(list.begin(), list.end(), dead), list.end());
-        return;
-    }
-    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
-        auto at = std::lower_bound(list.begin(), list.end(), key.of(*it),
-                                   [&](auto& e, std::uint64_t k) { return key.entry(e) < k; });
-        if (at != list.end() && key.entry(*at) == key.of(*it)) list.erase(at);
-    }
-}
-}  // namespace
-
 void Engine::FlushDestroyed() {
     // Callbacks may destroy more: repeat until nothing is pending.
     while (m_anyDestroyPending) {
@@ -252,12 +234,7 @@ void Engine::FlushDestroyed() {
         doomed.assign(m_doomed.items.begin(), m_doomed.items.end());
         m_doomed.items.clear();
         ++m_doomed.version;
-        struct ByOrder {
-            static bool doomed(Component* c) { return c->m_destroyPending; }
-            static std::uint64_t of(Component* c) { return c->m_order; }
-            static std::uint64_t entry(Component* c) { return c->m_order; }
-        };
-        EraseSorted(m_components, doomed, ByOrder{});
+        for (Component* c : doomed) m_components.Take(c->m_order);
         m_pendingActivation.erase(
             std::remove_if(m_pendingActivation.begin(), m_pendingActivation.end(),
                            [](Component* c) { return c->m_destroyPending; }),
@@ -289,21 +266,8 @@ void Engine::FlushDestroyed() {
             }
         // Taken out of the list first, then freed in creation order.
         std::vector<std::unique_ptr<GameObject>>& freed = m_freed;
-        if (objects.size() * 16 >= m_objects.size()) {
-            for (auto& o : m_objects)
-                if (o->m_destroyPending) freed.push_back(std::move(o));
-            m_objects.erase(std::remove(m_objects.begin(), m_objects.end(), nullptr),
-                            m_objects.end());
-        } else {
-            for (GameObject* o : objects) {
-                auto at = std::lower_bound(m_objects.begin(), m_objects.end(), o->m_serial,
-                                           [](const std::unique_ptr<GameObject>& e,
-                                              std::uint64_t k) { return e->m_serial < k; });
-                if (at == m_objects.end() || at->get() != o) continue;
-                freed.push_back(std::move(*at));
-                m_objects.erase(at);
-            }
-        }
+        for (GameObject* o : objects)
+            if (auto taken = m_objects.Take(o->m_serial)) freed.push_back(std::move(taken));
         freed.clear();
     }
 }
@@ -403,8 +367,9 @@ void Engine::EndOfFrame() {
 void Engine::NotifyQuit() {
     if (m_quitNotified) return;
     m_quitNotified = true;
-    for (std::size_t i = 0; i < m_components.size(); ++i)
-        if (!m_components[i]->m_destroyPending) m_components[i]->OnApplicationQuit();
+    // By place: one made by a quit callback is met too.
+    for (std::size_t i = 0; i < m_components.places(); ++i)
+        if (Component* c = m_components.at(i); c && !c->m_destroyPending) c->OnApplicationQuit();
 }
 
 // ---------------------------------------------------------------- scenes

@@ -9,6 +9,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/CreationList.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -39,7 +40,7 @@ public:
 
     // --- objects
     GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
-    const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
+    const CreationList<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
     // Moves on whenever a component listening for OnBecameInvisible comes or goes.
     std::uint64_t invisibleListenerChanges() const { return m_invisibleListenerChanges; }
     void NoteInvisibleListenerChange() { ++m_invisibleListenerChanges; }
@@ -180,8 +181,8 @@ private:
     EngineConfig m_config;
     std::uint64_t m_instance;  // unique for the process; 0 once the engine is going
     Engine* m_previous = nullptr;
-    std::vector<std::unique_ptr<GameObject>> m_objects;
-    std::vector<Component*> m_components;  // creation order
+    CreationList<std::unique_ptr<GameObject>> m_objects;  // by serial
+    CreationList<Component*> m_components;                // by order
     std::vector<Component*> m_pendingActivation;
     std::deque<std::vector<Component*>> m_activationLists;  // deque: places stay put
     std::size_t m_endBuildNesting = 0;

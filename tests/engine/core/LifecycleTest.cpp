@@ -366,15 +366,27 @@ TEST_F(Lifecycle, DestructionKeepsTheOrderOfWhatStays) {
     Destroy(made[3]->GetComponent<Probe>());   // already going with its object
     Destroy(made[10]->GetComponent<Probe>());  // the object stays
     Frames(1);
+    // The names of the objects left, in the engine's order, and those of the ones that should be.
+    auto left = [this] {
+        Lines names;
+        for (const auto& o : eng->objects()) names.push_back(o->name);
+        return names;
+    };
+    auto madeExcept = [](auto gone) {
+        Lines names;
+        for (int i = 0; i < 64; ++i)
+            if (!gone(i)) names.push_back("o" + std::to_string(i));
+        return names;
+    };
     EXPECT_EQ(eng->objects().size(), 62u);
+    EXPECT_EQ(left(), madeExcept([](int i) { return i == 3 || i == 40; }));
     EXPECT_EQ(made[10]->components().size(), 0u);
-    for (std::size_t i = 1; i < eng->objects().size(); ++i)
-        EXPECT_LT(eng->objects()[i - 1]->serial(), eng->objects()[i]->serial());
     j.lines.clear();
     for (int i = 0; i < 64; i += 2)
         if (i != 40 && i != 10) Destroy(made[static_cast<std::size_t>(i)]);
     Frames(1);
     EXPECT_EQ(eng->objects().size(), 32u);
+    EXPECT_EQ(left(), madeExcept([](int i) { return i == 3 || (i % 2 == 0 && i != 10); }));
     EXPECT_EQ(eng->Find("o12"), nullptr);
     EXPECT_NE(eng->Find("o13"), nullptr);
     EXPECT_EQ(j.Count("P13:Update"), 1);
