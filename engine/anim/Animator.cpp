@@ -50,7 +50,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     }
     m_controller = std::move(controller);
     m_selectorSettled = false;  // another controller may read another parameter
-    m_resolved.clear();  // its clips are other clips
+    m_resolved.clear();         // its clips are other clips
     ++m_lookups;
     m_lastResolved = 0;
     ForgetShown();
@@ -215,8 +215,8 @@ void Animator::Tick(float deltaTime) {
         const AnimationClip& c = *m_clip;
         const double to = m_time + amount;
         const auto& events = c.events();
-        if (to < c.length && (events.empty() || events.back().time < m_time ||
-                              events.front().time > to)) {
+        if (to < c.length &&
+            (events.empty() || events.back().time < m_time || events.front().time > to)) {
             m_time = to;
             Output();
             return;

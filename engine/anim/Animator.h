@@ -156,7 +156,7 @@ private:
 
     std::shared_ptr<const AnimatorController> m_controller;
     std::vector<std::pair<std::string, int>> m_ints;
-    std::deque<Binding> m_bindings;       // grows at the back only: a running callback stays put
+    std::deque<Binding> m_bindings;  // grows at the back only: a running callback stays put
     std::function<void(const std::string&)> m_spriteSink;
     std::function<const void*(const std::string&)> m_spriteResolve;
     std::vector<Resolved, PoolAllocator<Resolved>> m_resolved;
@@ -164,7 +164,7 @@ private:
     Guard* m_guard = nullptr;
     AnimationSystem* m_system = nullptr;
     friend class AnimationSystem;
-    std::size_t m_systemPlace = 0;  // in the system's list
+    std::size_t m_systemPlace = 0;   // in the system's list
     std::uint64_t m_generation = 0;  // changes on every entry into a state
 };
 

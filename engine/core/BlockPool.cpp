@@ -37,7 +37,7 @@ void Push(std::size_t c, void* block) {
 // Adds `count` blocks of class c to its free list, in one piece from the heap.
 void Stock(std::size_t c, std::size_t count) {
     const std::size_t bytes = c * kGrain;
-    auto* run = static_cast<unsigned char*>(::operator new(bytes * count));
+    auto* run = static_cast<unsigned char*>(::operator new(bytes* count));
     for (std::size_t i = count; i-- > 0;) Push(c, run + i * bytes);
 }
 

@@ -236,8 +236,8 @@ void Renderer::UpdateVisibility() {
                 }
                 const bool on = r->isActiveAndEnabled();
                 const Sprite* sprite = w.sprite ? *w.sprite : nullptr;
-                if (!(sameViews && w.seen && w.sprite && on == w.seenOn &&
-                      sprite == w.seenSprite && w.transform->worldVersion() == w.seenVersion)) {
+                if (!(sameViews && w.seen && w.sprite && on == w.seenOn && sprite == w.seenSprite &&
+                      w.transform->worldVersion() == w.seenVersion)) {
                     See(r);
                     w.seen = true;
                     w.seenOn = on;

@@ -387,13 +387,13 @@ TEST_F(Triggers, GoalsSwitchedOnInAnyOrderAreAllMetInTheOrderTheyCame) {
     goals[0]->SetEnabled(true);
     goals[2]->SetEnabled(true);  // already on
     Frames(1);
-    EXPECT_EQ(Take(), (Lines{"a:Enter:b:0", "b:Enter:a:0", "a:Enter:c:0", "c:Enter:a:0",
-                             "a:Enter:finger:9", "finger:Enter:a:0", "b:Enter:c:0", "c:Enter:b:0",
-                             "b:Enter:finger:9", "finger:Enter:b:0", "c:Enter:finger:9",
-                             "finger:Enter:c:0"}));
+    EXPECT_EQ(Take(),
+              (Lines{"a:Enter:b:0", "b:Enter:a:0", "a:Enter:c:0", "c:Enter:a:0", "a:Enter:finger:9",
+                     "finger:Enter:a:0", "b:Enter:c:0", "c:Enter:b:0", "b:Enter:finger:9",
+                     "finger:Enter:b:0", "c:Enter:finger:9", "finger:Enter:c:0"}));
     goals[1]->gameObject().SetActive(false);
     Frames(1);
-    EXPECT_EQ(Take(), (Lines{"a:Exit:b:0", "c:Exit:b:0", "finger:Exit:b:0", "a:Stay:c:0",
-                             "c:Stay:a:0", "a:Stay:finger:9", "finger:Stay:a:0", "c:Stay:finger:9",
-                             "finger:Stay:c:0"}));
+    EXPECT_EQ(Take(),
+              (Lines{"a:Exit:b:0", "c:Exit:b:0", "finger:Exit:b:0", "a:Stay:c:0", "c:Stay:a:0",
+                     "a:Stay:finger:9", "finger:Stay:a:0", "c:Stay:finger:9", "finger:Stay:c:0"}));
 }
