@@ -1,7 +1,7 @@
 #pragma once
-#include <cstdint>
 #include <vector>
 
+#include "engine/core/PlaceBits.h"
 #include "engine/core/Service.h"
 
 namespace engine {
@@ -24,9 +24,8 @@ private:
     void Compact();
 
     Engine& m_engine;
-    std::vector<Animator*> m_animators;  // awoken order; null where one went during a walk
-    std::vector<std::uint64_t> m_on;     // one bit per place: switched on
-    bool m_walking = false;
+    std::vector<Animator*> m_animators;  // awoken order; null where one went since the last walk
+    PlaceBits m_on;                      // switched on
     bool m_holes = false;
 };
 

@@ -1,7 +1,6 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "engine/core/Engine.h"
@@ -49,8 +48,7 @@ void Renderer::Remove(WorldRenderer* r) {
 
 void Renderer::Wake(const WorldRenderer& r) {
     const auto slot = static_cast<std::size_t>(r.m_watchedSlot);
-    if (slot < m_watched.size() && m_watched[slot].renderer == &r)
-        m_awake[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    if (slot < m_watched.size() && m_watched[slot].renderer == &r) m_awake.Set(slot, true);
 }
 
 void Renderer::Add(SpriteMask* m) {
@@ -162,7 +160,7 @@ void Renderer::FollowWatched() {
             r->m_visible = r->m_inMainView = r->m_visibleKnown = false;
         }
     }
-    m_awake.assign((m_watched.size() + 63) / 64, ~std::uint64_t{0});
+    m_awake.Assign(m_watched.size(), true);
     // Room for all of them to leave the view in one frame, made now rather than then.
     if (m_becameInvisible.capacity() < m_watched.size())
         m_becameInvisible.reserve(2 * m_watched.size());
@@ -220,32 +218,25 @@ void Renderer::UpdateVisibility() {
         const bool sameViews = ViewsAsBefore();
         // In their order, as a walk over all of them would meet them. One that is off once
         // seen off rests: seeing it again would tell nothing until it is switched on.
-        for (std::size_t word = 0; word < m_awake.size(); ++word)
-            for (std::uint64_t bits = m_awake[word]; bits != 0; bits &= bits - 1) {
-                const std::size_t i = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-                if (i >= m_watched.size()) {
-                    m_awake[word] &= ~bit;
-                    continue;
-                }
-                Watched& w = m_watched[i];
-                WorldRenderer* r = w.renderer;
-                if (!r) {
-                    m_awake[word] &= ~bit;
-                    continue;
-                }
-                const bool on = r->isActiveAndEnabled();
-                const Sprite* sprite = w.sprite ? *w.sprite : nullptr;
-                if (!(sameViews && w.seen && w.sprite && on == w.seenOn && sprite == w.seenSprite &&
-                      w.transform->worldVersion() == w.seenVersion)) {
-                    See(r);
-                    w.seen = true;
-                    w.seenOn = on;
-                    w.seenSprite = sprite;
-                    w.seenVersion = w.transform->worldVersion();
-                }
-                if (!on) m_awake[word] &= ~bit;
+        for (std::size_t i = m_awake.Next(0); i < m_watched.size(); i = m_awake.Next(i + 1)) {
+            Watched& w = m_watched[i];
+            WorldRenderer* r = w.renderer;
+            if (!r) {
+                m_awake.Set(i, false);
+                continue;
             }
+            const bool on = r->isActiveAndEnabled();
+            const Sprite* sprite = w.sprite ? *w.sprite : nullptr;
+            if (!(sameViews && w.seen && w.sprite && on == w.seenOn && sprite == w.seenSprite &&
+                  w.transform->worldVersion() == w.seenVersion)) {
+                See(r);
+                w.seen = true;
+                w.seenOn = on;
+                w.seenSprite = sprite;
+                w.seenVersion = w.transform->worldVersion();
+            }
+            if (!on) m_awake.Set(i, false);
+        }
     }
     for (WorldRenderer* r : m_becameInvisible) {
         GameObject& o = r->gameObject();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/PlaceBits.h"
 #include "engine/core/Service.h"
 #include "engine/render/RenderBackend.h"
 
@@ -101,7 +102,7 @@ private:
     std::vector<Watched> m_watched;
     // One bit per followed renderer, in its order: clear while it is off and seen off, when
     // nothing of it can change what the pass tells.
-    std::vector<std::uint64_t> m_awake;
+    PlaceBits m_awake;
     std::vector<Camera*> m_lastCameras;
     std::vector<Rect> m_lastViews;
     Camera* m_lastMainSeen = nullptr;
