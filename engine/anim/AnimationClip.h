@@ -56,6 +56,11 @@ public:
     const std::vector<SpriteFrame>& frames() const { return m_frames; }
     const std::vector<ScaleKey>& scales() const { return m_scales; }
     const std::vector<AnimationEvent>& events() const { return m_events; }
+    // False when every event lies before `from` or after `to`, as on most frames. The events
+    // are kept in time order.
+    bool MayHaveEventsIn(double from, double to) const {
+        return !m_events.empty() && m_events.back().time >= from && m_events.front().time <= to;
+    }
 
     // The sprite shown at time t (the first frame before the first key); empty without frames.
     const std::string& SpriteAt(double t) const;

@@ -78,8 +78,7 @@ void Animator::Prepare() {
         if (std::any_of(m_resolved.begin(), m_resolved.end(),
                         [c](const Resolved& r) { return r.clip == c; }))
             continue;
-        m_resolved.push_back({c, Resolved::Sprites(c->frames().size(), nullptr),
-                              Resolved::Known(c->frames().size(), false), 0});
+        m_resolved.emplace_back(c);
     }
 }
 
@@ -212,11 +211,8 @@ void Animator::Tick(float deltaTime) {
     // Most frames: nothing to enter or take, and the clip moves on inside itself past no
     // event. That is all Advance would do then, and nothing of the clip's can run meanwhile.
     if (!m_needsEntry && m_selectorSettled && m_triggers.empty() && m_clip && !m_ended) {
-        const AnimationClip& c = *m_clip;
         const double to = m_time + amount;
-        const auto& events = c.events();
-        if (to < c.length &&
-            (events.empty() || events.back().time < m_time || events.front().time > to)) {
+        if (to < m_clip->length && !m_clip->MayHaveEventsIn(m_time, to)) {
             m_time = to;
             Output();
             return;
@@ -330,9 +326,7 @@ void Animator::Output() {
         m_lastResolved = 0;
         while (m_lastResolved < m_resolved.size() && m_resolved[m_lastResolved].clip != c)
             ++m_lastResolved;
-        if (m_lastResolved == m_resolved.size())
-            m_resolved.push_back({c, Resolved::Sprites(c->frames().size(), nullptr),
-                                  Resolved::Known(c->frames().size(), false), 0});
+        if (m_lastResolved == m_resolved.size()) m_resolved.emplace_back(c);
     }
     const std::size_t slot = m_lastResolved;
     const std::size_t i = c->FrameIndexAt(m_time, m_resolved[slot].lastFrame);

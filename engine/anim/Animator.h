@@ -101,6 +101,9 @@ private:
         Sprites sprites;
         Known known;
         std::size_t lastFrame = 0;
+        // Nothing looked up yet for the clip's frames.
+        explicit Resolved(const AnimationClip* c)
+            : clip(c), sprites(c->frames().size(), nullptr), known(c->frames().size(), false) {}
     };
 
     struct Binding {
@@ -121,10 +124,7 @@ private:
     // Returns false when playback must stop for this frame.
     bool Advance(double amount);
     bool FireEvents(const AnimationClip& c, double from, double to, bool includeEnd) {
-        // Most frames cross no event: all behind or all ahead.
-        const auto& events = c.events();
-        if (events.empty() || events.back().time < from || events.front().time > to) return true;
-        return FireEventsIn(events, from, to, includeEnd);
+        return !c.MayHaveEventsIn(from, to) || FireEventsIn(c.events(), from, to, includeEnd);
     }
     bool FireEventsIn(const std::vector<AnimationEvent>& events, double from, double to,
                       bool includeEnd);
