@@ -52,18 +52,7 @@ public:
     template <class F, class D = std::decay_t<F>>
     requires kCallable<D> InlineFunction(F&& f) {  // NOLINT: implicit like std::function's
         if (IsEmpty(f)) return;
-        if constexpr (kInside<D>) {
-            ::new (static_cast<void*>(m_store)) D(std::forward<F>(f));
-        } else {
-            void* block = BlockPool::Allocate(sizeof(D));
-            try {
-                ::new (block) D(std::forward<F>(f));
-            } catch (...) {
-                BlockPool::Release(block, sizeof(D));
-                throw;
-            }
-            ::new (static_cast<void*>(m_store)) D*(static_cast<D*>(block));
-        }
+        Emplace<D>(m_store, std::forward<F>(f));
         m_ops = &kOps<D>;
     }
 
@@ -132,21 +121,26 @@ private:
         else
             return std::invoke(Held<D>(store), std::forward<Args>(args)...);
     }
-    template <class D>
-    static void Copy(void* to, const void* from) {
-        const D& source = Held<D>(const_cast<void*>(from));
+    // Makes a D from `source` in the store, or in a pool block the store points to.
+    template <class D, class Source>
+    static void Emplace(void* store, Source&& source) {
         if constexpr (kInside<D>) {
-            ::new (to) D(source);
+            ::new (store) D(std::forward<Source>(source));
         } else {
             void* block = BlockPool::Allocate(sizeof(D));
             try {
-                ::new (block) D(source);
+                ::new (block) D(std::forward<Source>(source));
             } catch (...) {
                 BlockPool::Release(block, sizeof(D));
                 throw;
             }
-            ::new (to) D*(static_cast<D*>(block));
+            ::new (store) D*(static_cast<D*>(block));
         }
+    }
+    template <class D>
+    static void Copy(void* to, const void* from) {
+        const D& source = Held<D>(const_cast<void*>(from));
+        Emplace<D>(to, source);
     }
     template <class D>
     static void Move(void* to, void* from) {
