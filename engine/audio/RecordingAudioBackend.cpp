@@ -16,8 +16,8 @@ RecordingAudioBackend::RecordingAudioBackend(std::shared_ptr<const AudioProject>
     if (m_project) {
         for (const auto& e : m_project->events) longest = std::max(longest, e.path.size());
         for (const auto& s : m_project->sources) longest = std::max(longest, s.path.size());
+        m_globals.resize(static_cast<std::size_t>(m_project->globalSlots()));
     }
-    if (m_project) m_globals.resize(static_cast<std::size_t>(m_project->globalSlots()));
     m_spareRecords.reserve(2 * Mixer::MaxVoices);
     for (int i = 0; i < Mixer::MaxVoices; ++i) {
         auto node = m_instances.extract(m_instances.try_emplace(0).first);

@@ -152,10 +152,10 @@ private:
         bool anyIdle = false;
         for (std::size_t i = 0; i < list.size(); ++i) {
             Service* s = list[i];
-            if (!s->idle(hook)) call(*s);
+            call(*s);
             anyIdle = anyIdle || s->idle(hook);
         }
-        // One that turned out to do nothing leaves the hook's list.
+        // One that turned out to do nothing leaves the hook's list, so none in it is idle.
         if (anyIdle) std::erase_if(list, [hook](const Service* s) { return s->idle(hook); });
     }
     void RunLateUpdates();

@@ -46,17 +46,19 @@ void Physics2D::Add(Collider2D* c) {
 }
 
 // Registration order is the order of the ids.
-void Physics2D::SwitchedOn(Collider2D* c) {
-    auto at = std::lower_bound(
+std::vector<Collider2D*>::iterator Physics2D::PlaceAmongOn(const Collider2D* c) {
+    return std::lower_bound(
         m_on.begin(), m_on.end(), c,
         [](const Collider2D* a, const Collider2D* b) { return a->m_id < b->m_id; });
+}
+
+void Physics2D::SwitchedOn(Collider2D* c) {
+    auto at = PlaceAmongOn(c);
     if (at == m_on.end() || *at != c) m_on.insert(at, c);
 }
 
 void Physics2D::SwitchedOff(Collider2D* c) {
-    auto at = std::lower_bound(
-        m_on.begin(), m_on.end(), c,
-        [](const Collider2D* a, const Collider2D* b) { return a->m_id < b->m_id; });
+    auto at = PlaceAmongOn(c);
     if (at != m_on.end() && *at == c) m_on.erase(at);
 }
 

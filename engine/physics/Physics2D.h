@@ -81,6 +81,8 @@ private:
 
     std::vector<Collider2D*> m_colliders;  // registration order
     std::vector<Collider2D*> m_on;         // those switched on, in the same order
+    // Where the collider is, or would go, among those on.
+    std::vector<Collider2D*>::iterator PlaceAmongOn(const Collider2D* c);
     std::vector<Proxy> m_proxies;
     // Per proxy: the cells it covers, or that it covers too many.
     struct Span {

@@ -11,9 +11,10 @@ namespace engine {
 class TweenPool;
 struct TweenSlot;
 
-// What a tween does at the end of each leg when it has more legs to run.
 // What a tween calls back: held in place, so setting one up asks the heap for nothing.
 using TweenCallback = InlineFunction<void()>;
+
+// What a tween does at the end of each leg when it has more legs to run.
 
 enum class LoopType {
     Restart,  // every leg runs from the start value to the end value
