@@ -126,12 +126,9 @@ engine::Routine CrazyTapAction::Vibrate() {
 
 engine::Routine CrazyTapAction::RotateShuriken() {
     while (gameObject().activeInHierarchy()) {
-        if (m_indicator) {
-            engine::Transform& t = m_indicator->transform();
-            t.SetLocalEulerAngles(t.localEulerAngles().WithZ(t.localEulerAngles().z +
-                                                             engine::Time::deltaTime() *
-                                                                 (1440 - 2880 * ClampedState())));
-        }
+        if (m_indicator)
+            m_indicator->transform().TurnBy(engine::Time::deltaTime() *
+                                            (1440 - 2880 * ClampedState()));
         co_await engine::NextFrame{};
     }
 }

@@ -19,15 +19,9 @@ void ConfigMenu::Start() {
 void ConfigMenu::Update() {
     const float dt = engine::Time::deltaTime();
     if (m_handleOST && m_sliderOST)
-        m_handleOST->transform().SetLocalEulerAngles(
-            m_handleOST->transform().localEulerAngles().WithZ(
-                m_handleOST->transform().localEulerAngles().z +
-                (dt * SpinSpeed(m_sliderOST->value()))));
+        m_handleOST->transform().TurnBy(dt * SpinSpeed(m_sliderOST->value()));
     if (m_handleFX && m_sliderFX)
-        m_handleFX->transform().SetLocalEulerAngles(
-            m_handleFX->transform().localEulerAngles().WithZ(
-                m_handleFX->transform().localEulerAngles().z +
-                (dt * SpinSpeed(m_sliderFX->value()))));
+        m_handleFX->transform().TurnBy(dt * SpinSpeed(m_sliderFX->value()));
 }
 
 void ConfigMenu::SetVolumeOST(float volume) {

@@ -82,8 +82,7 @@ void FollowFinger::Update() {
 }
 
 void Spin::Update() {
-    Vec3 r = transform().localEulerAngles();
-    transform().SetLocalEulerAngles({r.x, r.y, r.z + degreesPerSecond * Time::deltaTime()});
+    transform().TurnBy(degreesPerSecond * Time::deltaTime());
 }
 
 void ClickColours::Clicked() {

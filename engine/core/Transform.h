@@ -22,6 +22,10 @@ public:
     void SetLocalPosition(const Vec3& v) { Write(m_localPosition, v); }
     void SetLocalEulerAngles(const Vec3& v) { Write(m_localEulerAngles, v); }
     void SetLocalScale(const Vec3& v) { Write(m_localScale, v); }
+    // Turns about the axis out of the screen by so many degrees more.
+    void TurnBy(float degrees) {
+        SetLocalEulerAngles(m_localEulerAngles.WithZ(m_localEulerAngles.z + degrees));
+    }
 
     Vec3 position() const;
     void SetPosition(Vec3 world);
