@@ -44,6 +44,16 @@ protected:
         // The start-up probe's requests are not the upload's.
         return FramesUntil([&] { return client().inFlight() == 0; });
     }
+    // Where an upload starts: the service in `season`, the game connected with the tag Wolf,
+    // and the start-up probe done.
+    testing::AssertionResult ReadyAsWolf(const ServiceProcess& service, const char* season) {
+        if (Admin(service, {"set-season", season}) != 0)
+            return testing::AssertionFailure() << "set-season " << season;
+        if (!Connect(service)) return testing::AssertionFailure() << "no connection";
+        if (!RegisterTag("Wolf")) return testing::AssertionFailure() << "tag refused";
+        if (!ProbeDone()) return testing::AssertionFailure() << "probe still running";
+        return testing::AssertionSuccess();
+    }
 
     IntVariable m_run;
     StringVariable m_build, m_current;
@@ -52,11 +62,8 @@ protected:
 // 1200 with the tag Wolf: the service decrypts score, tag and phrase and ranks Wolf.
 TEST_F(ScoreUploadTest, TheBestScoreOfTheCurrentSeasonReachesTheRanking) {
     ServiceProcess service("upload");
-    ASSERT_EQ(Admin(service, {"set-season", "3"}), 0);
-    ASSERT_TRUE(Connect(service));
-    ASSERT_TRUE(RegisterTag("Wolf"));
+    ASSERT_TRUE(ReadyAsWolf(service, "3"));
     m_build.value = m_current.value = "3";
-    ASSERT_TRUE(ProbeDone());
     EndRun(1200);
     ASSERT_TRUE(Answered()) << Lines();
     EXPECT_TRUE(log.Contains("Score successfully uploaded to server", engine::LogLevel::Log));
@@ -75,10 +82,7 @@ TEST_F(ScoreUploadTest, TheBestScoreOfTheCurrentSeasonReachesTheRanking) {
 // Stored in another season than the service's: a warning and nothing sent, whichever is higher.
 TEST_F(ScoreUploadTest, AScoreOfAnotherSeasonIsNotSent) {
     ServiceProcess service("refused");
-    ASSERT_EQ(Admin(service, {"set-season", "3"}), 0);
-    ASSERT_TRUE(Connect(service));
-    ASSERT_TRUE(RegisterTag("Wolf"));
-    ASSERT_TRUE(ProbeDone());
+    ASSERT_TRUE(ReadyAsWolf(service, "3"));
     for (const char* build : {"2", "4", "3\n"}) {
         SCOPED_TRACE(build);
         log.Clear();
@@ -101,10 +105,7 @@ TEST_F(ScoreUploadTest, AScoreOfAnotherSeasonIsNotSent) {
 // upload waits for the answer and compares with the season the service names.
 TEST_F(ScoreUploadTest, AnUploadWaitsForTheSeasonStillBeingAsked) {
     ServiceProcess service("asking");
-    ASSERT_EQ(Admin(service, {"set-season", "2"}), 0);
-    ASSERT_TRUE(Connect(service));
-    ASSERT_TRUE(RegisterTag("Wolf"));
-    ASSERT_TRUE(ProbeDone());
+    ASSERT_TRUE(ReadyAsWolf(service, "2"));
     m_build.value = m_current.value = "1";  // the build's own season until the service names one
     service.Pause();
     auto* season = Make("Season")->AddComponent<SeasonNumberManager>();
