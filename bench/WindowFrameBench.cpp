@@ -4,13 +4,8 @@
 #include <ctime>
 
 #include "QuietGame.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/audio/RecordingAudioBackend.h"
-#include "engine/core/Assets.h"
-#include "engine/core/ClassState.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
-#include "engine/device/Haptics.h"
 #include "engine/platform/WindowInput.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SdlRenderBackend.h"
@@ -23,15 +18,10 @@ namespace {
 // without a GPU), into a surface of the window's format: processor time per frame of the
 // game and its drawing, everything but handing the picture to the display.
 void BM_DuelFrameThroughTheSoftwareRenderer(benchmark::State& state) {
-    engine::ClassState::ResetAll();
-    engine::Assets::Clear();
-    engine::Debug::SetConsole(false);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     {
-        engine::EngineConfig config;
-        config.seed = 3;
-        engine::Engine eng(config);
+        engine::Engine eng(bench::FreshGame(3));
         tsubaro::RegisterGameScenes(eng);
         bench::RecordWithoutHistory(eng);
         auto& backend = engine::Renderer::Of(eng).UseBackend<engine::SdlRenderBackend>(sdl);
