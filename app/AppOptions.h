@@ -11,6 +11,8 @@ struct AppOptions {
     std::uint32_t seed = 1;
     int frames = 600;  // headless; 0 runs until the game quits
     std::string dataDir, logFile, configFile;
+    std::string dataRoot;  // the installed data files; empty: looked for
+
     std::string onlineFile;  // a client.json: the web service keys of the run
     std::string audioWav;    // headless
     std::string screenshot;  // window

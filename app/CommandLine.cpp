@@ -45,7 +45,13 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         ->check(WholeNumber(0, std::numeric_limits<std::uint32_t>::max()));
     cli.add_option("--frames", o.frames, "Frames of a headless run (0: until the game quits)")
         ->check(WholeNumber(0, kIntMost));
-    cli.add_option("--data-dir", o.dataDir, "Where the settings store lives")->check(kNotEmpty);
+    cli.add_option("--data-dir", o.dataDir,
+                   "The player's folder: the settings store and the edited schedule")
+        ->check(kNotEmpty);
+    cli.add_option("--data-root", o.dataRoot,
+                   "Where the game's data files are (default: beside the program, then "
+                   "XDG_DATA_DIRS)")
+        ->check(CLI::ExistingDirectory);
     cli.add_option("--log-file", o.logFile, "Also write the debug log to this file")
         ->check(kNotEmpty);
     cli.add_option("--config", o.configFile, "The game's config file")->check(CLI::ExistingFile);

@@ -6,6 +6,7 @@
 #include "duel/TimeScaleChanges.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/audio/AudioProject.h"
+#include "engine/core/DataFolders.h"
 #include "framework/audio/SceneAudiosContainer.h"
 #include "framework/config/GameConfig.h"
 #include "framework/vibration/VibrationsContainer.h"
@@ -37,7 +38,7 @@ bool CheckDataAssets(const AppOptions& options) {
     check([] { engine::AudioProject::Game(); });
     check([] {
         namespace fs = std::filesystem;
-        for (const auto& file : fs::directory_iterator(TSUBARO_ASSET_DIR "/anim"))
+        for (const auto& file : fs::directory_iterator(engine::DataPath("anim")))
             if (file.path().extension() == ".json")
                 engine::AnimatorController::Load(file.path().string());
     });

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/App.h"
+#include "engine/core/DataFolders.h"
 #include "engine/storage/Settings.h"
 #include "framework/config/GameConfig.h"
 #include "online/OnlineStartup.h"
@@ -16,7 +17,7 @@ std::unique_ptr<engine::Engine> MakeEngine(const AppOptions& options) {
     if (!options.configFile.empty()) Velmora_Utils::GameConfig::UseFile(options.configFile);
     if (!options.onlineFile.empty()) Velmora_Utils::GameConfig::UseOnlineFile(options.onlineFile);
     auto eng = std::make_unique<engine::Engine>(config);
-    std::string dir = options.dataDir.empty() ? engine::DefaultDataDirectory() : options.dataDir;
+    const std::string dir = options.dataDir.empty() ? engine::PlayerFolder() : options.dataDir;
     eng->SetSettings(engine::Settings::Open(dir + "/settings.db"));
     scenes::RegisterScenes(*eng);
     scenes::SetBootNextScene(options.scene);

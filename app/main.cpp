@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "engine/core/DataFolders.h"
 #include "engine/core/Debug.h"
 #include "engine/core/StartupTrace.h"
 
@@ -37,6 +38,15 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "tsubaro: error: cannot open the log file %s\n",
                      options.logFile.c_str());
         return 2;
+    }
+    engine::UsePlayerFolder(options.dataDir);
+    if (!options.dataRoot.empty()) engine::UseDataRoot(options.dataRoot);
+    if (std::string where; !engine::DataRootFound(&where)) {
+        std::fprintf(stderr,
+                     "tsubaro: error: the game's data files are not installed: no config/game.json "
+                     "in %s (--data-root or TSUBARO_DATA_ROOT names another folder)\n",
+                     where.c_str());
+        return 1;
     }
     int code = 1;
     engine::StartupTrace::Mark("options read");

@@ -3,12 +3,14 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
 #include "engine/core/Assets.h"
 #include "engine/core/DataFile.h"
+#include "engine/core/DataFolders.h"
 #include "engine/core/NumberText.h"
 
 namespace Velmora::Tsubaro {
@@ -141,8 +143,19 @@ ScheduleLoad LoadTimeScaleChanges(const std::string& path) {
     return load;
 }
 
+namespace {
+constexpr const char* kScheduleFile = "schedule/time_scale_changes.json";
+}
+
 std::string TimeScaleChanges::GamePath() {
-    return TSUBARO_ASSET_DIR "/schedule/time_scale_changes.json";
+    const std::string own = PlayerPath();
+    std::error_code ec;
+    if (std::filesystem::exists(own, ec)) return own;
+    return engine::DataPath(kScheduleFile);
+}
+
+std::string TimeScaleChanges::PlayerPath() {
+    return engine::PlayerFolder() + "/" + kScheduleFile;
 }
 
 const ScheduleLoad& TimeScaleChanges::Game() {

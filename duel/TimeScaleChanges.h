@@ -39,8 +39,12 @@ struct TimeScaleChanges {
     // The same, for the schedule editor, the one writer: what it saves, duels started
     // afterwards in the run play.
     static struct ScheduleLoad& EditableGame();
-    // The file the game's schedule is loaded from.
+    // The file the game's schedule is loaded from: the player's copy when there is one, else
+    // the installed one.
     static std::string GamePath();
+    // The player's copy, the one the schedule editor writes: installed files are never
+    // rewritten.
+    static std::string PlayerPath();
 };
 
 // A schedule as read from its file, with what is wrong with it. An editor opens it either way;

@@ -1,6 +1,7 @@
 #include "duel/TimeScaleChangesFile.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "engine/storage/AtomicFile.h"
 
@@ -17,6 +18,14 @@ bool SaveTimeScaleChanges(const TimeScaleChanges& schedule, const std::string& p
                     " holds a number that is not finite";
             return false;
         }
+    }
+    // The player's folder may not hold a schedule folder yet.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot create " + folder.string() + ": " + ec.message();
+        return false;
     }
     return engine::WriteFileAtomically(path, schedule.ToJson(), error);
 }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "engine/core/DataFile.h"
+#include "engine/core/DataFolders.h"
 
 namespace engine {
 
@@ -365,7 +366,7 @@ std::shared_ptr<const AudioProject> AudioProject::LoadFile(const std::string& pa
 std::shared_ptr<const AudioProject> AudioProject::Game() {
     static std::once_flag once;
     static std::shared_ptr<const AudioProject> project;
-    std::call_once(once, [] { project = LoadFile(TSUBARO_ASSET_DIR "/audio/tsubaro.audio.json"); });
+    std::call_once(once, [] { project = LoadFile(DataPath("audio/tsubaro.audio.json")); });
     return project;
 }
 

@@ -146,13 +146,6 @@ std::string MoveAside(const std::string& path, std::string& error) {
 }
 }  // namespace
 
-std::string DefaultDataDirectory() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/tsubaro";
-    if (const char* h = std::getenv("HOME"); h && *h)
-        return std::string(h) + "/.local/share/tsubaro";
-    return ".tsubaro";
-}
-
 Settings::Settings(sqlite3* db, std::string path, State state)
     : m_db(db), m_path(std::move(path)), m_state(state) {
     SetWait(kFrameWait);

@@ -114,7 +114,4 @@ private:
     mutable std::chrono::steady_clock::time_point m_busyAt{};
 };
 
-// The user's data directory: $XDG_DATA_HOME/tsubaro, else ~/.local/share/tsubaro.
-std::string DefaultDataDirectory();
-
 }  // namespace engine

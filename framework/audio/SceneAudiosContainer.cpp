@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/core/DataFile.h"
+#include "engine/core/DataFolders.h"
 
 namespace Velmora_Utils::AudioManagement {
 
@@ -37,7 +38,7 @@ std::vector<SceneAudiosContainer> LoadSceneAudiosContainers(const std::string& p
 }
 
 std::vector<SceneAudiosContainer> GameSceneAudiosContainers() {
-    return LoadSceneAudiosContainers(TSUBARO_ASSET_DIR "/audio/scene_audios.json");
+    return LoadSceneAudiosContainers(engine::DataPath("audio/scene_audios.json"));
 }
 
 }  // namespace Velmora_Utils::AudioManagement

@@ -6,6 +6,7 @@
 
 #include "engine/core/ClassState.h"
 #include "engine/core/DataFile.h"
+#include "engine/core/DataFolders.h"
 #include "engine/core/Debug.h"
 
 namespace Velmora_Utils {
@@ -46,7 +47,7 @@ GameConfig GameConfig::Load(const std::string& path) {
 }
 
 std::string GameConfig::DefaultPath() {
-    return std::string(TSUBARO_ASSET_DIR) + "/config/game.json";
+    return engine::DataPath("config/game.json");
 }
 
 void GameConfig::UseFile(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Assets.h"
 #include "engine/core/DataFile.h"
+#include "engine/core/DataFolders.h"
 #include "engine/core/Debug.h"
 
 namespace Velmora_Utils::VibrationModule {
@@ -55,7 +56,7 @@ VibrationsContainer& VibrationsContainer::Game() {
     const char* name = "vibration/vibrations";
     if (!engine::Assets::Has<VibrationsContainer>(name))
         return engine::Assets::Get<VibrationsContainer>(
-            name, Load(TSUBARO_ASSET_DIR "/vibration/vibrations.json"));
+            name, Load(engine::DataPath("vibration/vibrations.json")));
     return engine::Assets::Get<VibrationsContainer>(name);
 }
 

@@ -76,7 +76,7 @@ void BuildDevOptions(engine::Engine&) {
     GameObject* canvas = devkit::CameraAndCanvas(c::kBackground);
     auto* screen = canvas->AddComponent<DevOptionsScreen>();
     screen->m_timeScaleChanges = &Velmora::Tsubaro::TimeScaleChanges::EditableGame();
-    screen->m_schedulePath = Velmora::Tsubaro::TimeScaleChanges::GamePath();
+    screen->m_schedulePath = Velmora::Tsubaro::TimeScaleChanges::PlayerPath();
 
     // Header: title, the session clock and the cycle length.
     devkit::Panel(canvas, "Header", kTop, {0, -150}, {1080, 300}, c::kPanel)

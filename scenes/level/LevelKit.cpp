@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/core/DataFolders.h"
 #include "engine/render/SpriteSheets.h"
 
 namespace tsubaro::kit {
@@ -25,9 +26,7 @@ engine::SpriteRenderer* Sprite(engine::GameObject* o, const std::string& sheet,
 std::shared_ptr<const engine::AnimatorController> Controller(const std::string& name) {
     static std::map<std::string, std::shared_ptr<const engine::AnimatorController>> cache;
     auto& slot = cache[name];
-    if (!slot)
-        slot = engine::AnimatorController::Load(std::string(TSUBARO_ASSET_DIR) + "/anim/" + name +
-                                                ".json");
+    if (!slot) slot = engine::AnimatorController::Load(engine::DataPath("anim/" + name + ".json"));
     return slot;
 }
 

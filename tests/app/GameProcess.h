@@ -13,10 +13,10 @@ struct GameRun {
     std::string output;
 };
 
-// Runs the game binary with no display and no audio device, with these arguments.
-inline GameRun RunGame(const std::string& args) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" +
-                                std::string(TSUBARO_BINARY) + "' " + args + " 2>&1";
+// Runs a shell command line with no display and no audio device.
+inline GameRun RunProgram(const std::string& commandLine) {
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " + commandLine + " 2>&1";
     GameRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -25,6 +25,11 @@ inline GameRun RunGame(const std::string& args) {
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// Runs the game binary with these arguments.
+inline GameRun RunGame(const std::string& args) {
+    return RunProgram("'" + std::string(TSUBARO_BINARY) + "' " + args);
 }
 
 }  // namespace app_test

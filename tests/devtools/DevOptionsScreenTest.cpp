@@ -254,12 +254,16 @@ TEST_F(DevOptions, AWriteThatCannotHappenSaysSoOnScreen) {
     Field(Row(0), "Turn")->SetText("1");
     Field(Row(2), "Turn")->SetText("10");
     ASSERT_TRUE(screen->SaveChanges()) << Message();
-    screen->m_schedulePath = "/no/such/folder/time_scale_changes.json";
+    // A plain file where the folder should be: no one, not even root, can write below it.
+    const std::string notAFolder = TempPath("not-a-folder");
+    std::ofstream(notAFolder) << "x";
+    screen->m_schedulePath = notAFolder + "/schedule/time_scale_changes.json";
     ASSERT_TRUE(Click("WriteButton"));
     EXPECT_NE(Message().find("Not written, the file is as it was"), std::string::npos) << Message();
-    EXPECT_NE(Message().find("/no/such/folder"), std::string::npos) << Message();
-    EXPECT_TRUE(
-        log.Contains("Difficulty schedule not written: cannot create a temporary file in "
-                     "/no/such/folder: No such file or directory",
-                     engine::LogLevel::Error));
+    EXPECT_NE(Message().find(notAFolder), std::string::npos) << Message();
+    EXPECT_TRUE(log.Contains("Difficulty schedule not written: cannot create " + notAFolder +
+                                 "/schedule: Not a directory",
+                             engine::LogLevel::Error))
+        << Message();
+    std::filesystem::remove(notAFolder);
 }

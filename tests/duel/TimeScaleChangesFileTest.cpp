@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "duel/TimeScaleChangesFile.h"
+#include "engine/core/DataFolders.h"
 
 using namespace Velmora::Tsubaro;
 
@@ -56,4 +57,33 @@ TEST(TimeScaleChangesFile, TheWrittenFileReadsBackBitForBitInItsShortestNumbers)
     EXPECT_NE(error.find("entry 1"), std::string::npos) << error;
     EXPECT_EQ(Read(path), text);
     std::filesystem::remove(path);
+}
+
+// The editor writes the player's copy, in a folder made for it; from then on the game reads that
+// copy, and the installed schedule is never rewritten.
+TEST(TimeScaleChangesFile, TheEditorsFileIsThePlayersCopyWhichTheGameThenPrefers) {
+    const std::filesystem::path player =
+        std::filesystem::temp_directory_path() / ("tsubaro-player-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(player);
+    const std::string before = engine::PlayerFolder();
+    engine::UsePlayerFolder(player.string());
+    const std::string installed = engine::DataPath("schedule/time_scale_changes.json");
+    const std::string installedText = Read(installed);
+    ASSERT_FALSE(installedText.empty()) << installed;
+    EXPECT_EQ(TimeScaleChanges::GamePath(), installed) << "no copy of the player's yet";
+
+    ScheduleLoad load = LoadTimeScaleChanges(installed);
+    ASSERT_TRUE(load.ok());
+    load.asset.m_turnsLimit += 3;
+    std::string error;
+    const std::string own = TimeScaleChanges::PlayerPath();
+    EXPECT_EQ(own, (player / "schedule/time_scale_changes.json").string());
+    ASSERT_TRUE(SaveTimeScaleChanges(load.asset, own, error)) << error;
+
+    EXPECT_EQ(TimeScaleChanges::GamePath(), own);
+    EXPECT_EQ(LoadTimeScaleChanges(TimeScaleChanges::GamePath()).asset.m_turnsLimit,
+              load.asset.m_turnsLimit);
+    EXPECT_EQ(Read(installed), installedText);
+    engine::UsePlayerFolder(before);
+    std::filesystem::remove_all(player);
 }

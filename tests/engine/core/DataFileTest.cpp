@@ -76,7 +76,7 @@ std::vector<Loader> Loaders() {
         {"audio/tsubaro.audio.json",
          none([](const std::string& p) { engine::AudioProject::LoadFile(p); })},
     };
-    for (const auto& f : fs::directory_iterator(TSUBARO_ASSET_DIR "/anim"))
+    for (const auto& f : fs::directory_iterator(TSUBARO_SOURCE_DIR "/assets/anim"))
         out.push_back({"anim/" + f.path().filename().string(),
                        none([](const std::string& p) { engine::AnimatorController::Load(p); })});
     return out;
@@ -91,7 +91,8 @@ TEST(DataFiles, EveryDamagedAssetIsRefusedWithItsPathOnOneLine) {
     fs::create_directories(dir);
     int refused = 0, cases = 0;
     for (const Loader& loader : Loaders()) {
-        const std::string original = Slurp(std::string(TSUBARO_ASSET_DIR) + "/" + loader.asset);
+        const std::string original =
+            Slurp(std::string(TSUBARO_SOURCE_DIR) + "/assets/" + loader.asset);
         ASSERT_FALSE(original.empty()) << loader.asset;
         const std::string path = dir + "/" + fs::path(loader.asset).filename().string();
         for (const auto& [damage, text] : Damaged(original)) {

@@ -19,7 +19,7 @@ std::string Ok(const std::string& body, const std::string& type = "text/plain; c
     return LoopbackServer::Response(200, "OK", body, type);
 }
 std::string SeasonImage() {
-    std::ifstream in(std::string(TSUBARO_ASSET_DIR) + "/../service/assets/season_top_image.jpg",
+    std::ifstream in(std::string(TSUBARO_SOURCE_DIR) + "/service/assets/season_top_image.jpg",
                      std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();

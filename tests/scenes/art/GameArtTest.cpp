@@ -18,7 +18,7 @@ using namespace Velmora::Tsubaro;
 namespace {
 
 std::string AnimPath(const std::string& name) {
-    return std::string(TSUBARO_ASSET_DIR) + "/anim/" + name + ".json";
+    return std::string(TSUBARO_SOURCE_DIR) + "/assets/anim/" + name + ".json";
 }
 
 // Every controller, with the sheets its sprite frames come from.
@@ -69,7 +69,7 @@ TEST_F(GameArtTest, EveryControllerInTheFolderIsKnownAndLoads) {
     // A controller file added without a line in the table would escape the frame check.
     int files = 0;
     for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(TSUBARO_ASSET_DIR) + "/anim")) {
+         std::filesystem::directory_iterator(std::string(TSUBARO_SOURCE_DIR) + "/assets/anim")) {
         if (entry.path().extension() != ".json") continue;
         ++files;
         EXPECT_TRUE(kControllers.count(entry.path().stem().string())) << entry.path();
