@@ -4,7 +4,12 @@ include(GNUInstallDirs)
 
 set(TSUBARO_VERSION "0.1.0" CACHE STRING "Version printed in the man pages")
 
-install(TARGETS tsubaro tsubaro-service RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Debian's policy keeps games in /usr/games, so the package sets this to "games". It must stay one
+# level below the prefix: the game looks for its data in <its folder>/../share/tsubaro.
+set(TSUBARO_INSTALL_GAMEDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING
+  "Folder of the game's executable, relative to the prefix")
+install(TARGETS tsubaro RUNTIME DESTINATION ${TSUBARO_INSTALL_GAMEDIR})
+install(TARGETS tsubaro-service RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The game finds its data at <bindir>/../share/tsubaro, the same sub-folders as assets/.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tsubaro)
