@@ -98,7 +98,7 @@ serve() {
         sleep 0.2
     done
     grep -q '"url_root"' "$dir/data/client.json" || { kill "$pid"; wait "$pid"; return 1; }
-    sed -E 's/"(pass_phrase|cipher_iv)": *"[^"]*"/"\1": "..."/' "$dir/data/client.json"
+    sed -E 's/"(pass_phrase|cipher_iv)": *"[^"]*"/"\1": "..."/g' "$dir/data/client.json"
     kill -TERM "$pid"
     wait "$pid"
 }

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
+status_before=$(git status --porcelain)
 
 scripts/install-deps.sh debhelper dpkg-dev fakeroot help2man lintian desktop-file-utils systemd
 
@@ -34,7 +35,7 @@ mv "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$work"/*.dsc "$work"/*.t
 changes=$(ls "$out"/tsubaro_*.changes)
 echo "== lintian"
 # Errors fail the build; warnings, info and pedantic findings are reported.
-lintian --info --display-info --pedantic --fail-on error "$changes" | tee "$out/lintian.txt"
+lintian --info --display-info --pedantic --show-overrides --fail-on error "$changes" | tee "$out/lintian.txt"
 
 stage=$work/stage
 mkdir -p "$stage"
@@ -54,3 +55,6 @@ rm -rf "$stage"
 
 echo "== packages"
 ls -l "$out"/*.deb
+
+# The build happened in the copy; the checkout must be as it was.
+[[ $(git status --porcelain) == "$status_before" ]] || { echo "package: the source tree changed" >&2; exit 1; }
