@@ -100,6 +100,16 @@ serve() {
     grep -q '"url_root"' "$dir/data/client.json" || { kill "$pid"; wait "$pid"; return 1; }
     sed -E 's/"(pass_phrase|cipher_iv)": *"[^"]*"/"\1": "..."/g' "$dir/data/client.json"
     kill -TERM "$pid"
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "still running 20 s after SIGTERM"
+        kill -KILL "$pid"
+        wait "$pid"
+        return 1
+    fi
     wait "$pid"
 }
 shown "tsubaro-service serves and writes client.json, then stops on SIGTERM" serve
@@ -110,6 +120,17 @@ check "systemd and man-db are installed to check the unit" \
 check "both man pages render" sh -c 'man -P cat 6 tsubaro >/dev/null && man -P cat 8 tsubaro-service >/dev/null'
 check "systemd-analyze verify passes on the installed unit" \
     systemd-analyze verify /lib/systemd/system/tsubaro-service.service
+
+# The maintainer scripts on the way out and back: a reinstall meets an existing user.
+check "a reinstall runs the maintainer scripts again" \
+    apt-get install -y --reinstall ./tsubaro_*.deb ./tsubaro-service_*.deb
+purge() {
+    mkdir -p /var/lib/tsubaro-service && touch /var/lib/tsubaro-service/service.db
+    apt-get purge -y tsubaro tsubaro-service &&
+        ! dpkg -s tsubaro tsubaro-service 2>/dev/null | grep -q '^Status: install' &&
+        test ! -e /var/lib/tsubaro-service -a ! -e /etc/default/tsubaro-service
+}
+check "a purge removes both packages, the state folder and the default file" purge
 
 [[ $failed -eq 0 ]] && echo "package-check: all passed" || echo "package-check: some checks failed"
 exit $failed
