@@ -11,16 +11,19 @@ set(TSUBARO_INSTALL_GAMEDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING
 install(TARGETS tsubaro RUNTIME DESTINATION ${TSUBARO_INSTALL_GAMEDIR})
 install(TARGETS tsubaro-service RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The game finds its data at <bindir>/../share/tsubaro, the same sub-folders as assets/.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tsubaro)
+# The game finds its data at <bindir>/../share/tsubaro, the same sub-folders as assets/. The tag
+# filter's word list is compiled into both programs and never read at run time.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tsubaro
+  PATTERN online EXCLUDE)
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tsubaro.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-# --- Icons: the lead's install rule goes here. Until then, whatever the tsubaro_icons target has
-# drawn is taken as it is; OPTIONAL keeps the install working in a tree that has none.
-install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons OPTIONAL)
-# --- end of icons
+# The icons the tsubaro_icons target draws, in the hicolor theme's sizes.
+foreach(size ${ICON_SIZES})
+  install(FILES ${CMAKE_BINARY_DIR}/icons/hicolor/${size}x${size}/apps/tsubaro.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 # Man pages come from the built programs' --help, so they cannot drift from the options.
 # The service is a daemon with an admin command, hence section 8; the game is in 6.
