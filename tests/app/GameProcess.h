@@ -1,9 +1,8 @@
 #pragma once
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
+#include <chrono>
 #include <string>
+
+#include "support/ChildProcess.h"
 
 namespace app_test {
 
@@ -13,18 +12,14 @@ struct GameRun {
     std::string output;
 };
 
-// Runs the game binary with no display and no audio device, with these arguments.
+// Runs the game binary with no display and no audio device, with these arguments (as a shell
+// reads them); a run that does not end within two minutes is killed and fails the test.
 inline GameRun RunGame(const std::string& args) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" +
-                                std::string(TSUBARO_BINARY) + "' " + args + " 2>&1";
-    GameRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 512> buffer;
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) run.output += buffer.data();
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    const std::string command = "exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" +
+                                std::string(TSUBARO_BINARY) + "' " + args;
+    const test_support::Run run = test_support::RunToEnd(
+        "tsubaro " + args, {"/bin/sh", "-c", command}, std::chrono::seconds(120));
+    return {run.exit.code, run.output};
 }
 
 }  // namespace app_test

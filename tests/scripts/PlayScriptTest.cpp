@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -43,13 +43,9 @@ struct PlayTree {
                               << (root / "xdg").string()
                               << "' SDL_AUDIODRIVER=dummy\nunset DISPLAY WAYLAND_DISPLAY\n"
                               << scenario;
-        FILE* pipe = popen(("bash '" + script + "' 2>&1").c_str(), "r");
-        std::string out;
-        if (!pipe) return out;
-        std::array<char, 512> buffer;
-        while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-        pclose(pipe);
-        return out;
+        return test_support::RunToEnd("a play.sh scenario", {"/bin/bash", script},
+                                      std::chrono::seconds(120))
+            .output;
     }
 };
 

@@ -102,7 +102,10 @@ TEST(HttpServerTest, HoldsAThousandKeepAliveConnections) {
         curl_easy_setopt(
             h, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_TIMEOUT, 60L);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 5L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 5L);
+        curl_easy_setopt(h, CURLOPT_TIMEOUT, 20L);
         curl_multi_add_handle(multi, h);
     };
     // Two rounds over the same handles: the second reuses the connections of the first.
