@@ -477,10 +477,10 @@ TEST_F(VibrationMaker, ThreeRowsArriveAtTheServiceInOrderAndItsAdminListsThem) {
         EXPECT_EQ(e.text.find("TBX_sendVibration.php"), std::string::npos) << e.text;
 
     const std::string listed =
-        test_support::RunToEnd("tsubaro-service admin list-vibrations",
-                               {TSUBARO_SERVICE_BINARY, "admin", "--data-dir", web.dir().string(),
-                                "list-vibrations"},
-                               std::chrono::seconds(60))
+        test_support::RunToEnd(
+            "tsubaro-service admin list-vibrations",
+            {TSUBARO_SERVICE_BINARY, "admin", "--data-dir", web.dir().string(), "list-vibrations"},
+            std::chrono::seconds(60))
             .output;
     const char* rows[] = {"duration=0.2 isVibration=1", "duration=0.1 isVibration=0",
                           "duration=0.4 isVibration=1"};

@@ -44,9 +44,8 @@ protected:
         if (decrypt) args.push_back("-d");
         args.insert(args.end(), {"-aes-256-cbc", "-K", KeyHex(), "-iv", kIvHex, "-base64", "-A",
                                  "-in", in.string(), "-out", out.string()});
-        test_support::ChildProcess openssl(
-            "openssl enc", args,
-            {{}, test_support::Stream::ToNull(), {}, {}});
+        test_support::ChildProcess openssl("openssl enc", args,
+                                           {{}, test_support::Stream::ToNull(), {}, {}});
         if (openssl.Wait(std::chrono::seconds(60)).code != 0) return std::nullopt;
         std::ifstream file(out, std::ios::binary);
         std::ostringstream text;

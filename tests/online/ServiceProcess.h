@@ -25,10 +25,8 @@ public:
         args.insert(args.end(), extra.begin(), extra.end());
         m_child = std::make_unique<test_support::ChildProcess>(
             "tsubaro-service serve", args,
-            test_support::ChildOptions{test_support::Stream::ToNull(),
-                                       test_support::Stream::ToNull(),
-                                       {},
-                                       {}});
+            test_support::ChildOptions{
+                test_support::Stream::ToNull(), test_support::Stream::ToNull(), {}, {}});
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (m_child->Started() && !std::filesystem::exists(clientFile()) &&
                std::chrono::steady_clock::now() < end)

@@ -41,16 +41,16 @@ struct Stream {
 };
 
 struct ChildOptions {
-    Stream out;                     // standard output
-    Stream err;                     // standard error; Captured() joins it to captured output
+    Stream out;                      // standard output
+    Stream err;                      // standard error; Captured() joins it to captured output
     std::vector<std::string> unset;  // variables taken out of the environment
     std::vector<std::pair<std::string, std::string>> set;  // and put in
 };
 
 // How a child ended.
 struct Exit {
-    int code = -1;        // its exit code; -1 when it did not exit by itself
-    int signal = 0;       // the signal that ended it, if one did
+    int code = -1;          // its exit code; -1 when it did not exit by itself
+    int signal = 0;         // the signal that ended it, if one did
     bool timedOut = false;  // it missed its deadline and was killed
 };
 
@@ -92,6 +92,10 @@ public:
     bool Started() const { return m_pid > 0; }
     pid_t Pid() const { return m_pid; }
     const std::string& What() const { return m_what; }
+
+    // Leaves the rest of the group alone when the child exits: for a test of what the child
+    // itself ends.
+    void LeaveGroupOnExit() { m_leaveGroup = true; }
 
     // Sends a signal to the child's whole group.
     void Signal(int signal) const {
@@ -279,15 +283,15 @@ private:
         auto pause = std::chrono::milliseconds(1);
         for (;;) {
             siginfo_t info{};
-            const int r = ::waitid(P_PID, static_cast<id_t>(m_pid), &info,
-                                   WEXITED | WNOHANG | WNOWAIT);
+            const int r =
+                ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
             if (r == 0 && info.si_pid == m_pid) break;
             if (r < 0 && errno != EINTR) break;  // not ours to wait for: nothing to do
             if (std::chrono::steady_clock::now() >= end) return false;
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(20));
         }
-        ::kill(-m_pid, SIGKILL);
+        if (!m_leaveGroup) ::kill(-m_pid, SIGKILL);
         int status = 0;
         pid_t r;
         while ((r = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
@@ -311,6 +315,7 @@ private:
     std::string m_what;
     pid_t m_pid = 0;
     int m_output = -1;
+    bool m_leaveGroup = false;
     Exit m_exit;
 };
 

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "TestWorld.h"
-#include "support/ChildProcess.h"
 #include "engine/storage/Settings.h"
+#include "support/ChildProcess.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -272,8 +272,7 @@ TEST(SettingsStore, KilledWriterLosesNoAcknowledgedValue) {
     };
     int acked = 0, v = 0;
     while (acked < 40 && next(v)) acked = v;
-    EXPECT_EQ(acked, 40) << "the settings writer acknowledged only " << acked
-                         << " writes in 20 s";
+    EXPECT_EQ(acked, 40) << "the settings writer acknowledged only " << acked << " writes in 20 s";
     writer.Stop(SIGKILL);
     while (next(v)) acked = v;  // drain what was in flight
     close(pipefd[0]);
