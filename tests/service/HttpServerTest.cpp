@@ -35,7 +35,10 @@ TEST(HttpServerTest, StopFinishesTheRequestsInFlight) {
     });
     LoopbackClient client(server.UrlRoot());
     auto pending = std::async(std::launch::async, [&] { return client.Get("get_credits.php"); });
-    while (!entered) std::this_thread::sleep_for(1ms);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!entered && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(entered) << "the request reached no handler in 20 s";
     server.Stop(5s);
     const Answer a = pending.get();
     EXPECT_EQ(a.status, 200);

@@ -105,7 +105,7 @@ void EndDescendants(const char* testName) {
         ::kill(pid, SIGCONT);
     }
     int ignored = 0;
-    for (int i = 0; i < 300 && !left.empty(); ++i) {
+    for (int i = 0; i < 200 && !left.empty(); ++i) {
         Sleep(10);
         ReapAll(-1, &ignored);
         left = Descendants(self);
