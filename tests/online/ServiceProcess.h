@@ -28,11 +28,12 @@ public:
             test_support::ChildOptions{
                 test_support::Stream::ToNull(), test_support::Stream::ToNull(), {}, {}});
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (m_child->Started() && !std::filesystem::exists(clientFile()) &&
+        while (m_child->Running() && !std::filesystem::exists(clientFile()) &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (m_child->Started() && !std::filesystem::exists(clientFile()))
-            ADD_FAILURE() << "tsubaro-service wrote no client.json in 30 s (data dir "
+            ADD_FAILURE() << "tsubaro-service wrote no client.json "
+                          << (m_child->Running() ? "in 30 s" : "and exited") << " (data dir "
                           << m_dir.string() << ")";
     }
     ~ServiceProcess() {

@@ -51,12 +51,14 @@ public:
             test_support::ChildOptions{test_support::Stream::ToNull(), {}, {}, {}});
         ASSERT_TRUE(m_child->Started());
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!std::filesystem::exists(dir / "client.json") &&
+        while (!std::filesystem::exists(dir / "client.json") && m_child->Running() &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(10ms);
         }
         ASSERT_TRUE(std::filesystem::exists(dir / "client.json"))
-            << "tsubaro-service wrote no client.json in 20 s (data dir " << dir.string() << ")";
+            << "tsubaro-service wrote no client.json "
+            << (m_child->Running() ? "in 20 s" : "and exited") << " (data dir " << dir.string()
+            << ")";
         std::ifstream in(dir / "client.json");
         m_client = nlohmann::json::parse(in);
     }

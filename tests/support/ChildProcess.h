@@ -90,6 +90,13 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    // Started and not yet exited (an exit is only looked at here, not collected).
+    bool Running() const {
+        if (m_pid <= 0) return false;
+        siginfo_t info{};
+        ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        return info.si_pid != m_pid;
+    }
     pid_t Pid() const { return m_pid; }
     const std::string& What() const { return m_what; }
 
@@ -115,6 +122,7 @@ public:
                 ADD_FAILURE() << m_what << ": its output was still open after " << limit.count()
                               << " s (it, or a process it started, still runs); so far:\n"
                               << out;
+                m_outputTimedOut = true;
                 break;
             }
             pollfd p{m_output, POLLIN, 0};
@@ -129,6 +137,8 @@ public:
         CloseOutput();
         return out;
     }
+
+    bool OutputTimedOut() const { return m_outputTimedOut; }
 
     // Waits for the child to exit by itself; at the deadline its group is killed and the test
     // fails naming it. Whatever else of its group still runs is ended with it.
@@ -316,6 +326,7 @@ private:
     pid_t m_pid = 0;
     int m_output = -1;
     bool m_leaveGroup = false;
+    bool m_outputTimedOut = false;
     Exit m_exit;
 };
 
@@ -334,7 +345,12 @@ inline Run RunToEnd(std::string what, std::vector<std::string> args, Seconds lim
     Run run;
     run.output = child.ReadOutput(limit);
     const Seconds spent = std::chrono::steady_clock::now() - start;
-    run.exit = child.Wait(std::max(limit - spent, Seconds(0.5)));
+    if (child.OutputTimedOut()) {
+        run.exit = child.Stop(SIGKILL);
+        run.exit.timedOut = true;
+    } else {
+        run.exit = child.Wait(std::max(limit - spent, Seconds(0.5)));
+    }
     return run;
 }
 
