@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,8 @@ public:
     // Forks a copy of the test that runs `body` and exits; for a test of what survives a process
     // killed mid-way. The copy keeps the test's descriptors.
     template <class Body>
-    ChildProcess(std::string what, Body&& body) : m_what(std::move(what)) {
+    ChildProcess(std::string what, Body&& body) requires std::is_invocable_v<Body&>
+        : m_what(std::move(what)) {
         const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid < 0) {
