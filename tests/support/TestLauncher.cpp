@@ -92,8 +92,8 @@ void Sleep(long millis) {
     ::nanosleep(&t, nullptr);
 }
 
-// Ends every process left below us: SIGTERM (and SIGCONT, for one held stopped), a few
-// seconds, then SIGKILL; each round also takes in what was reparented to us meanwhile.
+// Ends every process left below us: SIGTERM (and SIGCONT, for one held stopped), two seconds,
+// then SIGKILL to all below us then, also what was reparented to us meanwhile.
 void EndDescendants(const char* testName) {
     const pid_t self = ::getpid();
     std::vector<pid_t> left = Descendants(self);
@@ -110,11 +110,15 @@ void EndDescendants(const char* testName) {
         ReapAll(-1, &ignored);
         left = Descendants(self);
     }
-    while (!left.empty()) {
+    for (int i = 0; i < 1000 && !left.empty(); ++i) {
         for (pid_t pid : left) ::kill(pid, SIGKILL);
         Sleep(10);
         ReapAll(-1, &ignored);
         left = Descendants(self);
+    }
+    for (pid_t pid : left) {
+        std::fprintf(stderr, "test-launcher: pid %d outlived SIGKILL for 10 s (%s)\n", pid,
+                     Command(pid).c_str());
     }
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
