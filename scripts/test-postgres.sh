@@ -28,13 +28,30 @@ stop() {
   rm -f "$state/cluster" "$state/url"
 }
 
+# Clusters whose state folder is gone (a build tree removed while its run was killed): no
+# stop will ever name them.
+sweep_orphans() {
+  local cluster owner
+  for cluster in /tmp/tsubaro-pg.*; do
+    [ -f "$cluster/owner" ] || continue
+    owner=$(cat "$cluster/owner")
+    [ -d "$owner" ] && continue
+    if [ -d "$cluster/data" ]; then
+      as "$bindir/pg_ctl" -D "$cluster/data" -m immediate -w stop >/dev/null 2>&1 || true
+    fi
+    rm -rf "$cluster"
+  done
+}
+
 case $action in
   stop) stop ;;
   start)
     mkdir -p "$state"
     stop  # a run that died left its cluster behind
+    sweep_orphans
     cluster=$(mktemp -d /tmp/tsubaro-pg.XXXXXX)
     echo "$cluster" >"$state/cluster"
+    (cd "$state" && pwd) >"$cluster/owner"
     chown "$owner" "$cluster"
     chmod 700 "$cluster"
     as "$bindir/initdb" -D "$cluster/data" -U "$owner" -A trust -E UTF8 --locale=C.UTF-8 \

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -30,17 +31,13 @@ std::string LeakSuppressions() {
 Outcome Tsubaro(const std::string& environment, const std::string& args,
                 const std::string& dataDir = ::testing::TempDir()) {
     static const std::string suppressions = LeakSuppressions();
-    std::string command =
-        "env " + environment + " SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" + suppressions +
-        "' '" + std::string(TSUBARO_BINARY) + "' --data-dir '" + dataDir + "' " + args + " 2>&1";
-    Outcome run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 512> buffer;
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) run.output += buffer.data();
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    std::string command = "exec env " + environment +
+                          " SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" + suppressions +
+                          "' '" + std::string(TSUBARO_BINARY) + "' --data-dir '" + dataDir + "' " +
+                          args;
+    const test_support::Run run = test_support::RunToEnd(
+        "tsubaro " + args, {"/bin/sh", "-c", command}, std::chrono::seconds(120));
+    return {run.exit.code, run.output};
 }
 
 int Count(const std::string& text, const std::string& what) {

@@ -1,9 +1,8 @@
 #pragma once
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
+#include <chrono>
 #include <string>
+
+#include "support/ChildProcess.h"
 
 namespace app_test {
 
@@ -13,18 +12,14 @@ struct GameRun {
     std::string output;
 };
 
-// Runs a shell command line with no display and no audio device.
+// Runs a command line (as a shell reads it) with no display and no audio device; a run that does
+// not end within two minutes is killed and fails the test.
 inline GameRun RunProgram(const std::string& commandLine) {
     const std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " + commandLine + " 2>&1";
-    GameRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 512> buffer;
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) run.output += buffer.data();
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+        "exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " + commandLine;
+    const test_support::Run run =
+        test_support::RunToEnd(commandLine, {"/bin/sh", "-c", command}, std::chrono::seconds(120));
+    return {run.exit.code, run.output};
 }
 
 // Runs the game binary with these arguments.

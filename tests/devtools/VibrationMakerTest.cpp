@@ -476,14 +476,12 @@ TEST_F(VibrationMaker, ThreeRowsArriveAtTheServiceInOrderAndItsAdminListsThem) {
     for (const auto& e : log.entries())
         EXPECT_EQ(e.text.find("TBX_sendVibration.php"), std::string::npos) << e.text;
 
-    const std::string command = std::string("'") + TSUBARO_SERVICE_BINARY + "' admin --data-dir '" +
-                                web.dir().string() + "' list-vibrations 2>&1";
-    std::string listed;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::array<char, 512> buffer;
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) listed += buffer.data();
-    pclose(pipe);
+    const std::string listed =
+        test_support::RunToEnd(
+            "tsubaro-service admin list-vibrations",
+            {TSUBARO_SERVICE_BINARY, "admin", "--data-dir", web.dir().string(), "list-vibrations"},
+            std::chrono::seconds(60))
+            .output;
     const char* rows[] = {"duration=0.2 isVibration=1", "duration=0.1 isVibration=0",
                           "duration=0.4 isVibration=1"};
     std::size_t at = 0;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/net/Cipher.h"
 #include "online/Encryptor.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -37,11 +40,13 @@ protected:
     std::optional<std::string> OpenSsl(const std::string& input, bool decrypt) {
         const fs::path in = m_dir / "in", out = m_dir / "out";
         std::ofstream(in, std::ios::binary) << input;
-        const std::string command = "openssl enc " + std::string(decrypt ? "-d " : "") +
-                                    "-aes-256-cbc -K " + KeyHex() + " -iv " + kIvHex +
-                                    " -base64 -A -in " + in.string() + " -out " + out.string() +
-                                    " 2>/dev/null";
-        if (std::system(command.c_str()) != 0) return std::nullopt;
+        std::vector<std::string> args = {"openssl", "enc"};
+        if (decrypt) args.push_back("-d");
+        args.insert(args.end(), {"-aes-256-cbc", "-K", KeyHex(), "-iv", kIvHex, "-base64", "-A",
+                                 "-in", in.string(), "-out", out.string()});
+        test_support::ChildProcess openssl("openssl enc", args,
+                                           {{}, test_support::Stream::ToNull(), {}, {}});
+        if (openssl.Wait(std::chrono::seconds(60)).code != 0) return std::nullopt;
         std::ifstream file(out, std::ios::binary);
         std::ostringstream text;
         text << file.rdbuf();

@@ -75,7 +75,9 @@ protected:
             << "backend services\n"
             << "  server first 127.0.0.1:" << m_first.Port() << "\n"
             << "  server second 127.0.0.1:" << m_second.Port() << "\n";
-        RunProgram({haproxy, "-db", "-f", config.string()}, &m_haproxy);
+        m_haproxy = std::make_unique<test_support::ChildProcess>(
+            "haproxy", std::vector<std::string>{haproxy, "-db", "-f", config.string()},
+            test_support::ChildOptions{test_support::Stream::ToNull(), {}, {}, {}});
         m_balanced = "http://127.0.0.1:" + std::to_string(port) + "/";
         const LoopbackClient client(m_balanced);
         const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -83,14 +85,12 @@ protected:
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(20ms);
         }
-        ASSERT_EQ(client.Get("get_current_season.php").body, "1");
+        ASSERT_EQ(client.Get("get_current_season.php").body, "1")
+            << "haproxy did not pass requests on within 20 s (" << m_balanced << ")";
     }
 
     void TearDown() override {
-        if (m_haproxy > 0) {
-            ::kill(m_haproxy, SIGKILL);
-            ::waitpid(m_haproxy, nullptr, 0);
-        }
+        if (m_haproxy) m_haproxy->Stop(SIGKILL);
         m_first.Stop(SIGKILL);
         m_second.Stop(SIGKILL);
         m_schema.reset();
@@ -114,7 +114,7 @@ protected:
     std::unique_ptr<PostgresSchema> m_schema;
     fs::path m_dir;
     ServeProcess m_first, m_second;
-    pid_t m_haproxy = 0;
+    std::unique_ptr<test_support::ChildProcess> m_haproxy;
     std::string m_balanced;
 };
 

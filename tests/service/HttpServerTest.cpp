@@ -35,7 +35,10 @@ TEST(HttpServerTest, StopFinishesTheRequestsInFlight) {
     });
     LoopbackClient client(server.UrlRoot());
     auto pending = std::async(std::launch::async, [&] { return client.Get("get_credits.php"); });
-    while (!entered) std::this_thread::sleep_for(1ms);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!entered && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(entered) << "the request reached no handler in 20 s";
     server.Stop(5s);
     const Answer a = pending.get();
     EXPECT_EQ(a.status, 200);
@@ -102,7 +105,10 @@ TEST(HttpServerTest, HoldsAThousandKeepAliveConnections) {
         curl_easy_setopt(
             h, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_TIMEOUT, 60L);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 5L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 5L);
+        curl_easy_setopt(h, CURLOPT_TIMEOUT, 20L);
         curl_multi_add_handle(multi, h);
     };
     // Two rounds over the same handles: the second reuses the connections of the first.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
@@ -14,9 +15,12 @@ struct Answer {
     long status = 0;  // 0: no answer at all
     std::string body;
     std::string contentType;
+    std::string error;  // why there was no answer
 };
 
 // A plain libcurl client for the service's tests: one easy handle per call, nothing shared.
+// A service that does not answer fails the test in seconds, naming the request: a connection
+// within 5 s, no 5 s without a byte, the whole exchange within 20 s.
 class LoopbackClient {
 public:
     explicit LoopbackClient(std::string urlRoot, std::string caFile = {})
@@ -55,7 +59,10 @@ private:
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         if (!m_caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
         curl_slist* headers = nullptr;
@@ -67,11 +74,18 @@ private:
             headers = curl_slist_append(headers, ("Content-Type: " + contentType).c_str());
             curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         }
-        if (curl_easy_perform(curl) == CURLE_OK) {
+        const CURLcode code = curl_easy_perform(curl);
+        if (code == CURLE_OK) {
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
             char* type = nullptr;
             curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
             if (type) answer.contentType = type;
+        } else {
+            answer.error = curl_easy_strerror(code);
+        }
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+            ADD_FAILURE() << (body ? "POST " : "GET ") << url
+                          << ": no answer in time (connect 5 s, 5 s without a byte, 20 s in all)";
         }
         curl_slist_free_all(headers);
         curl_easy_cleanup(curl);

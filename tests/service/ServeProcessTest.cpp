@@ -1,10 +1,7 @@
 // The real binary: `serve` writes the client's settings once it listens and stops on SIGTERM.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,9 +47,9 @@ protected:
     }
 
     // Admin and serve commands with the test's database.
-    int Run(std::vector<std::string> args, pid_t* pid = nullptr) {
+    int Run(std::vector<std::string> args) {
         args.insert(args.begin() + 1, m_database.begin(), m_database.end());
-        return RunService(std::move(args), pid);
+        return RunService(std::move(args));
     }
 
     void Start(std::vector<std::string> extra = {}) {

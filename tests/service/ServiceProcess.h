@@ -1,47 +1,34 @@
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace service_test {
 
-// Runs a program with its standard output thrown away; with `pid`, returns at once.
-inline int RunProgram(std::vector<std::string> args, pid_t* pid = nullptr) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    EXPECT_EQ(posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ), 0) << argv[0];
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid) {
-        *pid = child;
-        return 0;
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs a command to its end, its standard output thrown away; its exit code, -1 when it did
+// not exit by itself within the limit.
+inline int RunProgram(std::vector<std::string> args,
+                      test_support::Seconds limit = std::chrono::seconds(60)) {
+    const std::string what = args.empty() ? "" : args[0] + (args.size() > 1 ? " " + args[1] : "");
+    test_support::ChildProcess child(what, std::move(args),
+                                     {test_support::Stream::ToNull(), {}, {}, {}});
+    return child.Wait(limit).code;
 }
 
-inline int RunService(std::vector<std::string> args, pid_t* pid = nullptr) {
+inline int RunService(std::vector<std::string> args) {
     args.insert(args.begin(), TSUBARO_SERVICE_BINARY);
-    return RunProgram(std::move(args), pid);
+    return RunProgram(std::move(args));
 }
 
 // A `tsubaro-service serve` child; killed when it goes out of scope.
@@ -56,30 +43,35 @@ public:
     void Start(const std::filesystem::path& dir, const std::vector<std::string>& extra = {}) {
         using namespace std::chrono_literals;
         std::filesystem::remove(dir / "client.json");
-        std::vector<std::string> args = {"serve", "--data-dir", dir.string()};
+        std::vector<std::string> args = {TSUBARO_SERVICE_BINARY, "serve", "--data-dir",
+                                         dir.string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        RunService(args, &m_pid);
+        m_child = std::make_unique<test_support::ChildProcess>(
+            "tsubaro-service serve", args,
+            test_support::ChildOptions{test_support::Stream::ToNull(), {}, {}, {}});
+        ASSERT_TRUE(m_child->Started());
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!std::filesystem::exists(dir / "client.json") &&
+        while (!std::filesystem::exists(dir / "client.json") && m_child->Running() &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(10ms);
         }
-        ASSERT_TRUE(std::filesystem::exists(dir / "client.json"));
+        ASSERT_TRUE(std::filesystem::exists(dir / "client.json"))
+            << "tsubaro-service wrote no client.json "
+            << (m_child->Running() ? "in 20 s" : "and exited") << " (data dir " << dir.string()
+            << ")";
         std::ifstream in(dir / "client.json");
         m_client = nlohmann::json::parse(in);
     }
 
     // The exit code, -1 when it did not exit by itself.
     int Stop(int signal = SIGTERM) {
-        if (m_pid <= 0) return -1;
-        ::kill(m_pid, signal);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (!m_child || !m_child->Started()) return -1;
+        const int code = m_child->Stop(signal).code;
+        m_child.reset();
+        return code;
     }
 
-    pid_t Pid() const { return m_pid; }
+    pid_t Pid() const { return m_child ? m_child->Pid() : 0; }
     const nlohmann::json& Client() const { return m_client; }
     std::string Url() const { return m_client["url_root"]; }
     // The port of the url root.
@@ -90,7 +82,7 @@ public:
     }
 
 private:
-    pid_t m_pid = 0;
+    std::unique_ptr<test_support::ChildProcess> m_child;
     nlohmann::json m_client;
 };
 

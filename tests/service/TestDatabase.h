@@ -60,10 +60,14 @@ public:
     std::string Url() const { return m_server + "?options=-csearch_path%3D" + m_name; }
     const std::string& Name() const { return m_name; }
 
-    // Runs SQL on the server, outside the service; the first value of the last result.
+    // Runs SQL on the server, outside the service; the first value of the last result. A server
+    // that does not answer, or a statement held by a lock, fails in seconds.
     std::string Run(const std::string& sql) const {
-        PGconn* conn = PQconnectdb(Url().c_str());
-        EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+        const std::string url = m_server + "?connect_timeout=5&options=-csearch_path%3D" + m_name +
+                                "%20-cstatement_timeout%3D20000";
+        PGconn* conn = PQconnectdb(url.c_str());
+        EXPECT_EQ(PQstatus(conn), CONNECTION_OK)
+            << "the test PostgreSQL at " << m_server << ": " << PQerrorMessage(conn);
         PGresult* r = PQexec(conn, sql.c_str());
         const ExecStatusType status = PQresultStatus(r);
         EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)

@@ -179,6 +179,13 @@ TEST_F(Http, ASilentServiceNeverHoldsAFrameNorTheQuit) {
     EXPECT_FALSE(out.arrived);
 }
 
+// Lets a held reply go when the test leaves early (a failed assertion), before the server
+// waits for its threads: a test that fails never hangs.
+struct ReleaseOnExit {
+    std::atomic<bool>& flag;
+    ~ReleaseOnExit() { flag = true; }
+};
+
 // A routine stopped while its request is out: the request is dropped and its completion
 // never reaches the routine's (freed) frame. ASan watches these.
 TEST_F(Http, AStoppedRoutineDropsItsRequest) {
@@ -190,6 +197,7 @@ TEST_F(Http, AStoppedRoutineDropsItsRequest) {
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return std::optional(LoopbackServer::Response(200, "OK", "1"));
         });
+        ReleaseOnExit letGo{release};
         Host* host = MakeHost();
         auto out = std::make_unique<Outcome>();
         RoutineHandle h = host->StartRoutine(Ask(HttpGet(server.Url("x")), *out));
@@ -245,6 +253,7 @@ TEST_F(Http, PersistentOwnerAndCallbacks) {
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return std::optional(LoopbackServer::Response(200, "OK", "kept"));
     });
+    ReleaseOnExit letGo{release};
     Outcome kept;
     client().PersistentOwner().StartRoutine(Ask(HttpGet(server.Url("a")), kept));
     std::string plain, owned;

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "TestWorld.h"
 #include "engine/storage/Settings.h"
+#include "support/ChildProcess.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -246,9 +249,7 @@ TEST(SettingsStore, KilledWriterLosesNoAcknowledgedValue) {
     std::string file = (dir.path / "settings.db").string();
     int pipefd[2];
     ASSERT_EQ(pipe(pipefd), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    test_support::ChildProcess writer("the settings writer", [&] {
         close(pipefd[0]);
         auto s = Settings::Open(file);
         for (int i = 1;; ++i) {
@@ -257,14 +258,24 @@ TEST(SettingsStore, KilledWriterLosesNoAcknowledgedValue) {
             // Acknowledge only after the write returned.
             if (write(pipefd[1], &i, sizeof i) != sizeof i) _exit(1);
         }
-    }
+    });
+    ASSERT_TRUE(writer.Started());
     close(pipefd[1]);
+    // One acknowledgement, or false when none came within the deadline or the writer ended.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto next = [&](int& v) {
+        pollfd p{pipefd[0], POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        return left.count() > 0 && poll(&p, 1, static_cast<int>(left.count())) == 1 &&
+               read(pipefd[0], &v, sizeof v) == sizeof v;
+    };
     int acked = 0, v = 0;
-    while (acked < 40 && read(pipefd[0], &v, sizeof v) == sizeof v) acked = v;
-    kill(child, SIGKILL);
-    while (read(pipefd[0], &v, sizeof v) == sizeof v) acked = v;  // drain what was in flight
+    while (acked < 40 && next(v)) acked = v;
+    EXPECT_EQ(acked, 40) << "the settings writer acknowledged only " << acked << " writes in 20 s";
+    writer.Stop(SIGKILL);
+    while (next(v)) acked = v;  // drain what was in flight
     close(pipefd[0]);
-    waitpid(child, nullptr, 0);
 
     Debug::Capture log;
     auto s = Settings::Open(file);

@@ -3,8 +3,7 @@
 // nothing in the duels.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
+#include <chrono>
 #include <regex>
 
 #include "OnlineGame.h"
@@ -12,16 +11,14 @@
 namespace {
 // The game's headless autoplay in its own data folder; its standard output.
 std::string Autoplay(const std::string& dataDir, const std::string& extra) {
-    const std::string command =
-        "'" + std::string(TSUBARO_BINARY) + "' --headless --autoplay human" +
-        " --seed 3 --runs 3 --max-turns 8 --data-dir '" + dataDir + "' " + extra + " 2>/dev/null";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 512> buffer;
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-    pclose(pipe);
-    return out;
+    const std::string args = "--headless --autoplay human --seed 3 --runs 3 --max-turns 8 " +
+                             std::string("--data-dir '") + dataDir + "' " + extra;
+    return test_support::RunToEnd(
+               "tsubaro " + args,
+               {"/bin/sh", "-c", "exec '" + std::string(TSUBARO_BINARY) + "' " + args},
+               std::chrono::seconds(120),
+               {test_support::Stream::Captured(), test_support::Stream::ToNull(), {}, {}})
+        .output;
 }
 std::vector<int> Scores(const std::string& summaries) {
     std::vector<int> scores;

@@ -1,7 +1,4 @@
 #pragma once
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -63,19 +60,11 @@ protected:
         const std::string outFile = service.dir().string() + "-admin.out";
         args.insert(args.begin(),
                     {TSUBARO_SERVICE_BINARY, "admin", "--data-dir", service.dir().string()});
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-            ::waitpid(pid, &status, 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const test_support::Exit exit =
+            test_support::ChildProcess(
+                "tsubaro-service admin " + args[4], args,
+                {test_support::Stream::ToFile(outFile), test_support::Stream::ToNull(), {}, {}})
+                .Wait(std::chrono::seconds(60));
         if (out) {
             std::ifstream in(outFile);
             std::stringstream s;
@@ -83,7 +72,7 @@ protected:
             *out = s.str();
         }
         std::filesystem::remove(outFile);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exit.code;
     }
 
     // Registers a tag with the service as the game's tag dialog does, and stores it.
