@@ -85,7 +85,19 @@ std::string VibrationMakerController::LocalDateText() {
     return out.str();
 }
 
+std::string VibrationMakerController::SecondsText(float seconds) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(2) << seconds;
+    return out.str();
+}
+
 void VibrationMakerController::Start() {
+    if (engine::Settings::Current().GetString("USER").empty()) {
+        engine::Debug::Log("VibrationMakerController: no tester's name stored; asking for it");
+        engine::Engine::Current().LoadScene(m_signUpScene);
+        return;
+    }
     Vibration::Vibrate();
 }
 
@@ -191,11 +203,11 @@ engine::Routine VibrationMakerController::TimerRoutine(float total) {
     auto* elapsedText = ChildComponent<engine::Text>(m_timer, 0);
     auto* totalText = ChildComponent<engine::Text>(m_timer, 1);
     if (slider) slider->SetMaxValue(total);
-    if (totalText) totalText->SetText(engine::FloatText(total));
+    if (totalText) totalText->SetText(SecondsText(total));
     float elapsed = 0;
     while (elapsed < total) {
         if (slider) slider->SetValue(elapsed);
-        if (elapsedText) elapsedText->SetText(engine::FloatText(elapsed));
+        if (elapsedText) elapsedText->SetText(SecondsText(elapsed));
         co_await engine::NextFrame{};
         elapsed += engine::Time::deltaTime();
     }
@@ -209,6 +221,11 @@ void VibrationMakerController::SendData(int action) {
     if (ActionLabel(action).empty()) {
         engine::Debug::LogWarning("VibrationMakerController: there is no game moment " +
                                   std::to_string(action) + "; nothing sent");
+        return;
+    }
+    // One send at a time: a second press while rows are on their way would send them twice.
+    if (sending()) {
+        engine::Debug::Log("VibrationMakerController: a send is on its way; press ignored");
         return;
     }
     m_send = StartRoutine(Send(action));
@@ -236,10 +253,14 @@ engine::Routine VibrationMakerController::Send(int action) {
                 "TBX_sendVibration.php: " +
                 (result.error.empty() ? "status " + std::to_string(result.status) : result.error));
     }
+    const std::string said = m_urlRoot.empty()
+                                 ? "No se ha enviado la vibración configurada a:\n<color=cyan>" +
+                                       ActionLabel(action) +
+                                       "</color>\nLas funciones en línea están desactivadas."
+                                 : "Has asignado la vibración configurada a:\n<color=cyan>" +
+                                       ActionLabel(action) + "</color>";
     if (GameObject* text = Child(m_infoDone, 0))
-        if (auto* t = text->GetComponent<engine::Text>())
-            t->SetText("Has asignado la vibración configurada a:\n<color=cyan>" +
-                       ActionLabel(action) + "</color>");
+        if (auto* t = text->GetComponent<engine::Text>()) t->SetText(said);
     SetActive(m_infoDone, true);
 }
 

@@ -27,6 +27,8 @@ public:
     std::string m_urlRoot;
     // The local date and time as the device writes it; taken once per send.
     std::function<std::string()> m_now;
+    // Where a tester with no name stored is sent first: every send carries the name.
+    std::string m_signUpScene = "SignUp";
 
     void Start() override;
 
@@ -40,6 +42,8 @@ public:
     static std::string ActionLabel(int action);
     // The device's date and time text.
     static std::string LocalDateText();
+    // Seconds as a tester reads the progress: two decimals (0.70).
+    static std::string SecondsText(float seconds);
 
     bool testing() const;
     bool sending() const;

@@ -81,6 +81,7 @@ void BuildVibrationMaker(engine::Engine&) {
     auto* maker = canvas->AddComponent<VibrationMakerController>();
     maker->m_urlRoot = Velmora::Tsubaro::StaticData::URL_ROOT();
     maker->m_clipTemplate = BuildClip;
+    maker->m_signUpScene = kSignUpScene;
 
     devkit::Label(canvas, "Title", kTop, {-140, -70}, {760, 90}, "Vibration maker", 64)->bold =
         true;

@@ -100,6 +100,7 @@ protected:
         tsubaro::RegisterDevScenes(*eng);
     }
     void OpenMaker() {
+        if (!eng->settings().HasKey("USER")) eng->settings().SetString("USER", "Tester");
         eng->LoadSceneImmediate(tsubaro::kVibrationMakerScene);
         Step(1);
         maker = eng->FindObjectOfType<VibrationMakerController>();
@@ -249,7 +250,7 @@ TEST_F(VibrationMaker, ASendThatNeverAnswersLeavesTheFramesComing) {
     FramesFor(0.1);
 }
 
-TEST_F(VibrationMaker, WithTheOnlineFeaturesOffNothingIsSentAndTheConfirmationStillShows) {
+TEST_F(VibrationMaker, WithTheOnlineFeaturesOffNothingIsSentAndTheNoticeSaysSo) {
     OpenMaker();
     maker->m_urlRoot.clear();
     AddRow(0.2f, true);
@@ -258,8 +259,54 @@ TEST_F(VibrationMaker, WithTheOnlineFeaturesOffNothingIsSentAndTheConfirmationSt
     Step(2);
     EXPECT_EQ(log.Count("TBX_sendVibration.php: the online features are off; not sent"), 1);
     EXPECT_TRUE(Confirmed());
-    EXPECT_NE(Confirmation().find("<color=cyan>NINJA_FALLA</color>"), std::string::npos);
+    EXPECT_EQ(Confirmation(),
+              "No se ha enviado la vibración configurada a:\n<color=cyan>NINJA_FALLA</color>\n"
+              "Las funciones en línea están desactivadas.");
     EXPECT_TRUE(service.Targets().empty());
+}
+
+TEST_F(VibrationMaker, PressesWhileASendIsOnItsWaySendNothingMore) {
+    OpenMaker();
+    AddRow(0.2f, true);
+    AddRow(0.3f, false);
+    ASSERT_TRUE(Click("Send1"));
+    ASSERT_TRUE(FramesUntil([&] { return service.Targets().size() == 1; }));
+    ASSERT_TRUE(Click("Send1"));
+    ASSERT_TRUE(Click("Send3"));
+    ASSERT_TRUE(FramesUntil([&] { return Confirmed(); }));
+    FramesFor(0.2);
+    std::vector<std::string> targets = service.Targets();
+    ASSERT_EQ(targets.size(), 2u);
+    for (const std::string& t : targets) EXPECT_EQ(Params(t)["action"], "1") << t;
+    EXPECT_EQ(Confirmation(),
+              "Has asignado la vibración configurada a:\n<color=cyan>SAMURAI_BLOQUEA</color>");
+    // Once it is done, the next press sends again.
+    ASSERT_TRUE(Click(maker->m_infoDone->FindChild("OkButton")));
+    ASSERT_TRUE(Click("Send3"));
+    ASSERT_TRUE(FramesUntil([&] { return Confirmed(); }));
+    targets = service.Targets();
+    ASSERT_EQ(targets.size(), 4u);
+    EXPECT_EQ(Params(targets[3])["action"], "3");
+}
+
+TEST_F(VibrationMaker, StartedWithNoNameStoredItAsksForTheNameFirst) {
+    eng->LoadSceneImmediate(tsubaro::kVibrationMakerScene);
+    Step(2);
+    ASSERT_EQ(eng->activeScene().name, tsubaro::kSignUpScene);
+    ASSERT_TRUE(eng->Find("SignUpCanvas")->activeSelf());
+    ASSERT_TRUE(Click("User"));
+    engine::UI::Of(*eng).TypeText("Kai");
+    ASSERT_TRUE(Click("SignUpButton"));
+    Step(2);
+    ASSERT_EQ(eng->activeScene().name, tsubaro::kVibrationMakerScene);
+    maker = eng->FindObjectOfType<VibrationMakerController>();
+    ASSERT_NE(maker, nullptr);
+    maker->m_urlRoot = service.server.Url("");
+    AddRow(0.2f, true);
+    maker->SendData(2);
+    ASSERT_TRUE(FramesUntil([&] { return Confirmed(); }));
+    ASSERT_EQ(service.Targets().size(), 1u);
+    EXPECT_EQ(Params(service.Targets()[0])["user"], "Kai");
 }
 
 TEST_F(VibrationMaker, AFailedRequestIsLoggedAndTheRestAreStillSent) {
@@ -318,14 +365,22 @@ TEST_F(VibrationMaker, ATestCommandsEachVibrationRowEveryFrameShowsProgressAndCa
     EXPECT_TRUE(maker->m_infoTrying->activeSelf());
     auto* progress = maker->m_timer->GetComponent<engine::Slider>();
     EXPECT_FLOAT_EQ(progress->maxValue(), 0.140625f);
-    EXPECT_EQ(maker->m_timer->children()[1]->GetComponent<engine::Text>()->text(), "0.140625");
-    Step(4);
-    EXPECT_FLOAT_EQ(progress->value(), 4 * Dt);
-    Step(20);
+    EXPECT_EQ(maker->m_timer->children()[1]->GetComponent<engine::Text>()->text(), "0.14");
+    Step(5);
+    EXPECT_FLOAT_EQ(progress->value(), 5 * Dt);
+    EXPECT_EQ(maker->m_timer->children()[0]->GetComponent<engine::Text>()->text(), "0.08");
+    Step(19);
     EXPECT_EQ(Commands(), (std::vector<std::int64_t>{62, 62, 62, 62, 46, 46, 46, -1}));
     EXPECT_FALSE(maker->m_infoTrying->activeSelf());
     EXPECT_TRUE(log.Contains("1 no vibra", engine::LogLevel::Log));
     EXPECT_TRUE(log.Contains("2: 0.046875", engine::LogLevel::Log));
+}
+
+TEST(VibrationMakerSeconds, ProgressReadsAsTimeWithTwoDecimals) {
+    const std::pair<float, const char*> cases[] = {
+        {0.70000005f, "0.70"}, {0.09913771f, "0.10"}, {0, "0.00"}, {12.345f, "12.35"}};
+    for (auto [seconds, text] : cases)
+        EXPECT_EQ(VibrationMakerController::SecondsText(seconds), text) << seconds;
 }
 
 TEST_F(VibrationMaker, RemovingRowsDuringATestNeitherCrashesNorPlaysARemovedRow) {
