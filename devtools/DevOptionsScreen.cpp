@@ -54,6 +54,7 @@ GameObject* DevOptionsScreen::FindChild(GameObject* object, const std::string& n
 
 void DevOptionsScreen::Start() {
     Initialize();
+    if (m_timeScaleChangesContent) FitList();
 }
 
 void DevOptionsScreen::Initialize() {
@@ -110,6 +111,16 @@ float DevOptionsScreen::High() const {
     return lowest;
 }
 
+void DevOptionsScreen::FitList() {
+    // The additions grow the list by more than a row takes (a time field lengthens the list
+    // but not its row), so the scroll would run on into empty space: after every change the
+    // list ends just below its lowest part.
+    const engine::Transform& list = m_timeScaleChangesContent->gameObject().transform();
+    const float lowest = list.InverseTransformPoint({0, High(), 0}).y;
+    // The list grows down from its top, where its pivot is.
+    m_timeScaleChangesContent->SetHeight(-lowest + m_listBottomMargin);
+}
+
 void DevOptionsScreen::AddRow() {
     AddRowReturn();
 }
@@ -123,6 +134,7 @@ GameObject* DevOptionsScreen::AddRowReturn() {
     row->transform().SetPosition({x, High() - m_verticalMargin, 0});
     m_timeScaleChangesContent->SetHeight(m_timeScaleChangesContent->size().y +
                                          m_timesContentHighAddition);
+    FitList();
     return row;
 }
 
@@ -141,6 +153,7 @@ void DevOptionsScreen::RemoveRow(GameObject* row) {
     MoveRowsAfter(row, up);
     engine::Destroy(row);
     m_timeScaleChangesContent->SetHeight(m_timeScaleChangesContent->size().y - up);
+    FitList();
 }
 
 void DevOptionsScreen::AddTimeRow(GameObject* addButton) {
@@ -159,6 +172,7 @@ GameObject* DevOptionsScreen::AddTimeRowReturn(GameObject* addButton) {
                                          m_buttonAddTimeRowHighAddition);
     MoveRowsAfter(RowOf(times, &m_timeScaleChangesContent->gameObject()),
                   -m_buttonAddTimeRowHighAddition);
+    FitList();
     return field;
 }
 
@@ -172,6 +186,7 @@ void DevOptionsScreen::RemoveTimeRow(GameObject* timeRow) {
     engine::Destroy(timeRow);
     m_timeScaleChangesContent->SetHeight(m_timeScaleChangesContent->size().y - up);
     MoveRowsAfter(RowOf(times, &m_timeScaleChangesContent->gameObject()), up);
+    FitList();
 }
 
 bool DevOptionsScreen::SaveChanges() {
@@ -209,9 +224,12 @@ bool DevOptionsScreen::SaveChanges() {
         } else {
             wrong.push_back(name + ", Turn " + Quoted(turn->text()) + " is not a whole number");
         }
-        if (auto v = ParseDecimalField(block->text()))
+        if (auto v = ParseDecimalField(block->text())) {
             change.m_blockProbability = *v;
-        else
+            if (!(*v >= 0 && *v <= 100))
+                wrong.push_back(name + ", BlockProbability " + Quoted(block->text()) +
+                                " is out of range: it is a percentage from 0 to 100");
+        } else
             wrong.push_back(name + ", BlockProbability " + Quoted(block->text()) +
                             " is not a number");
         int number = 0;
@@ -224,6 +242,12 @@ bool DevOptionsScreen::SaveChanges() {
                 wrong.push_back(label + " has no input field");
             } else if (auto v = ParseDecimalField(field->text())) {
                 change.m_timeScales.push_back(*v);
+                if (!(*v >= TimeScaleChanges::kLeastTimeScale &&
+                      *v <= TimeScaleChanges::kMostTimeScale))
+                    wrong.push_back(label + " " + Quoted(field->text()) +
+                                    " is out of range: time scales run from " +
+                                    engine::FloatText(TimeScaleChanges::kLeastTimeScale) + " to " +
+                                    engine::FloatText(TimeScaleChanges::kMostTimeScale));
             } else {
                 wrong.push_back(label + " " + Quoted(field->text()) + " is not a number");
             }

@@ -28,6 +28,7 @@ public:
     float m_verticalMargin = 0.5f;               // world units
     float m_timesContentHighAddition = 870;      // UI units
     float m_buttonAddTimeRowHighAddition = 125;  // UI units
+    float m_listBottomMargin = 20;               // UI units below the last row's lowest part
     engine::Text* m_message = nullptr;           // what the last save or write said
     std::string m_schedulePath;                  // the file a write replaces
     std::string m_duelScene = "GameLevel";
@@ -56,6 +57,7 @@ public:
 private:
     void Initialize();
     float High() const;
+    void FitList();
     void MoveRowsAfter(engine::GameObject* row, float up);
     void Show(const std::string& text, bool ok);
 };

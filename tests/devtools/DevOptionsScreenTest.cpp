@@ -6,6 +6,7 @@
 #include "DevOptionsWorld.h"
 #include "duel/TimeController.h"
 #include "engine/core/NumberText.h"
+#include "engine/ui/ScrollContent.h"
 
 using Velmora::Tsubaro::LoadTimeScaleChanges;
 using Velmora::Tsubaro::TimeController;
@@ -38,7 +39,7 @@ TEST_F(DevOptions, FillsOneRowPerEntryWithItsNumbersAsWrittenAndLaysThemOut) {
     EXPECT_NEAR(Top(Row(0)), -20, 0.01f);
     EXPECT_NEAR(Top(Row(1)), -20 - 724 - 96, 0.01f);
     EXPECT_NEAR(Top(Row(2)), -20 - 2 * 820, 0.01f);
-    EXPECT_NEAR(ListHeight(), 870 * 3 + 125 * 3, 0.01f);
+    EXPECT_NEAR(ListHeight(), 20 + 2 * 820 + 724 + 20, 0.01f) << "ends at its last row";
     // Added time fields stack under the first, the add button under the last.
     GameObject* column = Row(0)->FindChild("Times");
     for (std::size_t k = 0; k < column->children().size(); ++k)
@@ -266,4 +267,81 @@ TEST_F(DevOptions, AWriteThatCannotHappenSaysSoOnScreen) {
                              engine::LogLevel::Error))
         << Message();
     std::filesystem::remove(notAFolder);
+}
+
+TEST_F(DevOptions, ANumberOutOfRangeIsRefusedNamingItsRowAndChangesNothing) {
+    const Schedule old = Three();
+    Open(old);
+    const std::string path = TempPath("range.json");
+    screen->m_schedulePath = path;
+    ASSERT_TRUE(screen->WriteToFile()) << Message();
+    const std::string written = Saved().ToJson();
+    struct Case {
+        const char* what;
+        std::function<engine::InputField*()> field;
+        const char* typed;
+        const char* named;
+    } cases[] = {
+        {"block chance 150", [&] { return Field(Row(1), "BlockProbability"); }, "150",
+         "Row 2, BlockProbability \"150\" is out of range: it is a percentage from 0 to 100"},
+        {"time scale 0", [&] { return TimeFields(Row(0))[1]; }, "0",
+         "Row 1, time scale 2 \"0\" is out of range: time scales run from 0.1 to 10"},
+        {"time scale 20", [&] { return TimeFields(Row(2))[0]; }, "20",
+         "Row 3, time scale 1 \"20\" is out of range: time scales run from 0.1 to 10"},
+    };
+    for (const Case& c : cases) {
+        engine::InputField* field = c.field();
+        const std::string before = field->text();
+        field->SetText(c.typed);
+        log.Clear();
+        ASSERT_TRUE(Click("SaveButton")) << c.what;
+        EXPECT_EQ(Saved().ToJson(), old.ToJson()) << c.what;
+        EXPECT_NE(Message().find(c.named), std::string::npos) << c.what << "\n" << Message();
+        EXPECT_TRUE(log.Contains(std::string("Difficulty schedule not saved: ") + c.named,
+                                 engine::LogLevel::Error))
+            << c.what;
+        // A write after the refusal writes the schedule still in use.
+        ASSERT_TRUE(screen->WriteToFile()) << c.what;
+        auto load = LoadTimeScaleChanges(path);
+        ASSERT_TRUE(load.ok()) << c.what;
+        EXPECT_EQ(load.asset.ToJson(), written) << c.what;
+        field->SetText(before);
+    }
+    ASSERT_TRUE(Click("DuelButton"));
+    Frames(2);
+    ASSERT_EQ(eng->activeScene().name, "GameLevel");
+    auto* tc = eng->FindObjectOfType<TimeController>();
+    ASSERT_NE(tc, nullptr);
+    EXPECT_EQ(tc->m_timeScaleChanges->ToJson(), old.ToJson());
+    std::filesystem::remove(path);
+}
+
+TEST_F(DevOptions, ScrolledToTheEndTheListStopsJustBelowItsLastRow) {
+    Open(Three());
+    auto* scroll = eng->Find("Viewport")->GetComponent<engine::ScrollContent>();
+    ASSERT_NE(scroll, nullptr);
+    // How far the last row's divider stands above the viewport's bottom, scrolled to the end.
+    auto gapBelowLastRow = [&] {
+        scroll->SetOffset(1e6f);
+        Frames(1);
+        const engine::Transform& view = scroll->gameObject().transform();
+        const float viewBottom = -engine::UIRect::Of(scroll->gameObject())->size().y;
+        GameObject* divider = Rows().back()->FindChild("Divider");
+        return view.InverseTransformPoint(divider->transform().position()).y - viewBottom;
+    };
+    EXPECT_NEAR(gapBelowLastRow(), 20, 0.5f);
+    // Time fields on the last row move nothing below it: the list must not grow.
+    screen->AddTimeRow(Rows().back()->FindChild("AddTime"));
+    screen->AddTimeRow(Rows().back()->FindChild("AddTime"));
+    EXPECT_NEAR(gapBelowLastRow(), 20, 0.5f);
+    // Nor a time field on an earlier row, nor added and removed rows.
+    screen->AddTimeRow(Row(0)->FindChild("AddTime"));
+    EXPECT_NEAR(gapBelowLastRow(), 20, 0.5f);
+    screen->AddRow();
+    screen->AddRow();
+    EXPECT_NEAR(gapBelowLastRow(), 20, 0.5f);
+    screen->RemoveRow(Row(3));
+    EXPECT_NEAR(gapBelowLastRow(), 20, 0.5f);
+    screen->RemoveTimeRow(Row(0)->FindChild("Times")->children()[1]);
+    EXPECT_NEAR(gapBelowLastRow(), 20, 0.5f);
 }
