@@ -15,6 +15,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/render/SpriteSheets.h"
+#include "framework/trace/RunTrace.h"
 #include "scenes/Scenes.h"
 #include "scenes/art/Atlas.h"
 #include "scenes/autoplay/DemoPlay.h"
@@ -67,6 +68,12 @@ int RunWindow(const AppOptions& options) {
         return RunHeadless(headless);
     }
     engine::StartupTrace::Mark("window open");
+    // A trace that cannot be written is the command line's fault: said before the run starts.
+    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
+        std::fprintf(stderr, "tsubaro: error: cannot write the trace file %s\n",
+                     options.trace.c_str());
+        return 2;
+    }
     if (!options.audioWav.empty())
         std::fprintf(stderr, "tsubaro: --audio-wav is for headless runs; ignored\n");
     engine::Debug::Log("Window: " + window->rendererName() + " renderer (" +
@@ -132,6 +139,11 @@ int RunWindow(const AppOptions& options) {
         }
         // The backend's textures belong to the window's renderer: they go first.
         engine::Renderer::Of(*eng).SetBackend(nullptr);
+    }
+    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Close(&why)) {
+        std::fprintf(stderr, "tsubaro: error: the trace file %s could not be written: %s\n",
+                     options.trace.c_str(), why.c_str());
+        exitCode = 1;
     }
     return exitCode;
 }

@@ -275,3 +275,29 @@ TEST(App, AnAutoplayRunShowsItsSummariesAndNoChatterWhileTheLogFileGetsItAll) {
         EXPECT_NE(log.find("Online features off"), std::string::npos) << log;
     }
 }
+
+TEST(App, AWindowRunWritesItsTraceOrRefusesAFileItCannotWrite) {
+    const std::string dir = ::testing::TempDir() + "/tsubaro-window-trace";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string window = "SDL_VIDEODRIVER=offscreen";
+    const std::string frames = " --unpaced --screenshot '" + dir +
+                               "/shot.png' --screenshot-frame 20 "
+                               "--quit-after-screenshot --trace ";
+    Outcome run = Tsubaro(window, frames + "'" + dir + "/run.jsonl'", dir);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(Count(run.output, kFallback), 0) << "a window, not the headless fallback\n"
+                                               << run.output;
+    std::FILE* f = std::fopen((dir + "/run.jsonl").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[512] = {};
+    std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf).rfind("{\"frame\":0,\"ev\":\"scene\",\"name\":\"Boot\"}\n", 0), 0u)
+        << buf;
+
+    Outcome refused = Tsubaro(window, frames + "/no/such/dir/run.jsonl", dir);
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_EQ(Count(refused.output, "cannot write the trace file /no/such/dir/run.jsonl"), 1)
+        << refused.output;
+}
