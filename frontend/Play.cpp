@@ -33,6 +33,11 @@ void Play::TryGoToGameLevel() {
     ToGameLevel(false);
 }
 
+void Play::ShowHowToPlay() {
+    engine::Settings::Current().SetInt(kHowToPlayKey, 1);
+    if (m_howToPlayPanel) m_howToPlayPanel->SetActive(true);
+}
+
 void Play::ToGameLevel(bool howToPlayOn) {
     engine::Settings::Current().SetInt(kHowToPlayKey, howToPlayOn ? 1 : 0);
     for (engine::GameObject* o : m_objectsToDeactivate)

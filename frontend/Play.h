@@ -25,6 +25,9 @@ public:
     void TryGoToGameLevel();
     void ToGameLevel(bool howToPlayOn);
     void PlaySoundConfirm();
+    // The settings board's "How to play": the lesson again, now and on the plays after, even
+    // after "don't show again".
+    void ShowHowToPlay();
 
 private:
     engine::Routine LoadAndGo();

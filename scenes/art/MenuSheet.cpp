@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "scenes/art/Atlas.h"
 #include "scenes/art/FighterArt.h"
@@ -104,6 +105,30 @@ void Door(Canvas& c) {
               kInk);
 }
 
+// A dialog's close mark: an X of paper, apart from the door that quits the game.
+void CloseMark(Canvas& c) {
+    c.SetFrame(c.width() / 2.0f, c.height() / 2.0f);
+    c.Capsule({-30, -30}, {30, 30}, 10, kPaper, 4, kInk);
+    c.Capsule({-30, 30}, {30, -30}, 10, kPaper, 4, kInk);
+}
+
+// How to play: a question mark of paper, its hook an arc of short strokes, inked first
+// all round so that the strokes join without seams.
+void QuestionMark(Canvas& c) {
+    c.SetFrame(c.width() / 2.0f, c.height() / 2.0f);
+    std::vector<Vec2> hook;
+    for (int k = 0; k <= 10; ++k) {
+        const float a = (150 - 24.0f * k) * 3.14159265f / 180;
+        hook.push_back({24 * std::cos(a), 26 + 24 * std::sin(a)});
+    }
+    hook.push_back({0, -2});
+    hook.push_back({0, -14});
+    for (float r : {12.0f, 8.0f})
+        for (std::size_t k = 1; k < hook.size(); ++k)
+            c.Capsule(hook[k - 1], hook[k], r, r > 8 ? kInk : kPaper);
+    c.Circle({0, -40}, 9, kPaper, 4, kInk);
+}
+
 void Track(Canvas& c, Color fill) {
     c.SetFrame(0, c.height() / 2.0f);
     float r = c.height() / 2.0f - 4;
@@ -147,6 +172,8 @@ void RegisterMenuSheet() {
         a.Add("icon_vibe_on", 160, 160, kUiPpu, {0.5f, 0.5f}, [](Canvas& c) { Phone(c, true); });
         a.Add("icon_vibe_off", 160, 160, kUiPpu, {0.5f, 0.5f}, [](Canvas& c) { Phone(c, false); });
         a.Add("icon_exit", 160, 160, kUiPpu, {0.5f, 0.5f}, Door);
+        a.Add("icon_close", 160, 160, kUiPpu, {0.5f, 0.5f}, CloseMark);
+        a.Add("icon_how_to_play", 160, 160, kUiPpu, {0.5f, 0.5f}, QuestionMark);
         a.Add("slider_track", 520, 44, kUiPpu, {0, 0.5f},
               [](Canvas& c) { Track(c, Hex(0x1d1b3a)); });
         a.Add("slider_fill", 520, 44, kUiPpu, {0, 0.5f}, [](Canvas& c) { Track(c, kGold); });

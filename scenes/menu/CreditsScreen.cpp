@@ -26,7 +26,7 @@ void BuildCreditsScreen(GameObject* canvas) {
                 engine::TextAnchor::UpperCenter, art::Hex(0xf6ead2));
     GameObject* close = Pressable(dialog, "CreditsClose", {1, 1}, {-110, -110}, {150, 150},
                                   MenuSprite("button_round"), "");
-    Picture(close, "Icon", {0.5f, 0.5f}, {0, 4}, {120, 120}, MenuSprite("icon_exit"));
+    Picture(close, "Icon", {0.5f, 0.5f}, {0, 4}, {120, 120}, MenuSprite("icon_close"));
     dialog->SetActive(false);
 
     auto* credits = kit::Obj("Credits", canvas)->AddComponent<Credits>();

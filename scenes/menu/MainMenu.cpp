@@ -169,7 +169,7 @@ void BuildMainMenu(engine::Engine& engine) {
     Picture(canvas, "SettingsBoard", {0.5f, 0.5f}, {0, -560}, {1000, 600}, nullptr,
             art::Hex(0x1d1b3a, 0.72f));
     GameObject* audio =
-        Switch(canvas, "AudioSwitch", {-150, -360}, "icon_audio_on", "icon_audio_off");
+        Switch(canvas, "AudioSwitch", {-300, -360}, "icon_audio_on", "icon_audio_off");
     auto* audioSwitch = audio->AddComponent<AudioOnOff>();
     audioSwitch->m_audioOn = audio->FindChild("On");
     audioSwitch->m_audioOff = audio->FindChild("Off");
@@ -177,12 +177,19 @@ void BuildMainMenu(engine::Engine& engine) {
     audioSwitch->m_rainEvent = Paths::Rain;
     audioSwitch->m_events.Add(audioSwitch, &AudioOnOff::Change);
     audioSwitch->m_events.Add(play, &Play::PlaySoundConfirm);
-    GameObject* vibe = Switch(canvas, "VibeSwitch", {150, -360}, "icon_vibe_on", "icon_vibe_off");
+    GameObject* vibe = Switch(canvas, "VibeSwitch", {0, -360}, "icon_vibe_on", "icon_vibe_off");
     auto* vibeSwitch = vibe->AddComponent<VibeOnOff>();
     vibeSwitch->m_vibeOn = vibe->FindChild("On");
     vibeSwitch->m_vibeOff = vibe->FindChild("Off");
     vibeSwitch->m_events.Add(vibeSwitch, &VibeOnOff::Change);
     vibeSwitch->m_events.Add(play, &Play::PlaySoundConfirm);
+    // The lesson again, however it was turned off.
+    GameObject* howToPlay = Pressable(canvas, "HowToPlayButton", {0.5f, 0.5f}, {300, -360},
+                                      {170, 170}, MenuSprite("button_round"), "");
+    Picture(howToPlay, "Icon", {0.5f, 0.5f}, {0, 4}, {136, 136}, MenuSprite("icon_how_to_play"));
+    auto* howToPlayClick = howToPlay->GetComponent<engine::Button>();
+    howToPlayClick->onClick.Add(play, &Play::PlaySoundConfirm);
+    howToPlayClick->onClick.Add(play, &Play::ShowHowToPlay);
 
     auto* config = menu->AddComponent<ConfigMenu>();
     config->m_sliderOST = VolumeRow(canvas, "MusicSlider", "Music", -560, config->m_handleOST);

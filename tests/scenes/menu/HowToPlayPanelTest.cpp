@@ -74,7 +74,7 @@ TEST_F(HowToPlayPanelLayout, TheCardHidesTheMenuAndTheShadeCoversItAll) {
 
 TEST_F(HowToPlayPanelLayout, NothingOfTheMenuTakesAPressWhileTheLessonIsUp) {
     for (const char* name : {"PlayerTagButton", "ExitButton", "RankingButton", "AudioSwitch",
-                             "MusicSlider", "PlayButton"}) {
+                             "HowToPlayButton", "MusicSlider", "PlayButton"}) {
         engine::GameObject* o = eng->Find(name);
         ASSERT_NE(o, nullptr) << name;
         engine::Vec3 s = engine::Camera::main()->WorldToScreenPoint(o->transform().position());

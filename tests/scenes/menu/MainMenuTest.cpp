@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "MenuWorld.h"
 #include "engine/input/InputService.h"
 #include "engine/tween/TweenService.h"
@@ -60,6 +62,46 @@ TEST_F(MainMenu, KeepingTheLessonStoresOneAndShowsItAgain) {
     ASSERT_TRUE(Click("PlayButton"));
     Frames(1);
     EXPECT_NE(Shown("HowToPlayPanel"), nullptr);
+}
+
+TEST_F(MainMenu, HowToPlayOnTheSettingsBoardBringsBackALessonTurnedOff) {
+    ASSERT_TRUE(Click("PlayButton"));
+    Frames(2);
+    ASSERT_TRUE(Click("HowToPlayNoMore"));
+    ASSERT_TRUE(StepUntilScene("GameLevel"));
+    eng->LoadSceneImmediate("MainMenu");
+    Frames(2);
+    ASSERT_EQ(store().GetInt("HowToPlay_IsOn", -1), 0);
+
+    ASSERT_TRUE(Click("HowToPlayButton"));
+    Frames(1);
+    EXPECT_NE(Shown("HowToPlayPanel"), nullptr) << "the lesson at once";
+    EXPECT_EQ(store().GetInt("HowToPlay_IsOn", -1), 1);
+    EXPECT_EQ(eng->activeScene().name, "MainMenu");
+    // Its OK plays the duel, and the next play shows the lesson first again.
+    ASSERT_TRUE(Click("HowToPlayOK"));
+    ASSERT_TRUE(StepUntilScene("GameLevel"));
+    eng->LoadSceneImmediate("MainMenu");
+    Frames(2);
+    ASSERT_TRUE(Click("PlayButton"));
+    Frames(1);
+    EXPECT_NE(Shown("HowToPlayPanel"), nullptr);
+}
+
+TEST_F(MainMenu, EveryRoundButtonShowsItsOwnIcon) {
+    // Closing the credits is not quitting the game: the two must not look alike.
+    std::set<std::string> icons;
+    for (const char* button :
+         {"ExitButton", "CreditsClose", "HowToPlayButton", "AudioSwitch", "VibeSwitch"}) {
+        engine::GameObject* o = eng->Find(button, true);
+        ASSERT_NE(o, nullptr) << button;
+        engine::GameObject* icon = o->FindChild("Icon");
+        if (!icon) icon = o->FindChild("On");
+        ASSERT_NE(icon, nullptr) << button;
+        const engine::Sprite* sprite = icon->GetComponent<engine::Image>()->sprite;
+        ASSERT_NE(sprite, nullptr) << button;
+        EXPECT_TRUE(icons.insert(sprite->name).second) << button << " repeats " << sprite->name;
+    }
 }
 
 TEST_F(MainMenu, ADoubleTapOnPlayStartsOneLoad) {
