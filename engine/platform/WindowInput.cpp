@@ -145,10 +145,15 @@ void WindowInput::Handle(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const SDL_Keycode key = e.key.keysym.sym;
-            if (e.type == SDL_KEYDOWN) {
-                if (key == SDLK_BACKSPACE) UI::Of(m_engine).Backspace();
-                if (e.key.repeat) break;
-                if (key == SDLK_RETURN || key == SDLK_KP_ENTER) UI::Of(m_engine).Submit();
+            UI& ui = UI::Of(m_engine);
+            if (ui.focused()) {
+                // The field keeps the keyboard: no key reaches the scene behind it.
+                if (e.type == SDL_KEYDOWN) EditKey(ui, key, e.key.repeat != 0);
+                if (e.type == SDL_KEYUP) {
+                    if (const char* name = SDL_GetKeyName(key); name && *name)
+                        m_engine.GetService<InputService>().InjectKeyUp(name);
+                }
+                break;
             }
             const char* name = SDL_GetKeyName(key);
             if (!name || !*name) break;
@@ -169,6 +174,39 @@ void WindowInput::Handle(const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 while (!m_held.empty()) Release(m_held.back().who, {}, true);
             }
+            break;
+        default:
+            break;
+    }
+}
+
+void WindowInput::EditKey(UI& ui, SDL_Keycode key, bool repeat) {
+    using K = UI::EditKey;
+    switch (key) {
+        case SDLK_BACKSPACE:
+            ui.Backspace();
+            break;
+        case SDLK_DELETE:
+            ui.Edit(K::Delete);
+            break;
+        case SDLK_LEFT:
+            ui.Edit(K::Left);
+            break;
+        case SDLK_RIGHT:
+            ui.Edit(K::Right);
+            break;
+        case SDLK_HOME:
+            ui.Edit(K::Home);
+            break;
+        case SDLK_END:
+            ui.Edit(K::End);
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (!repeat) ui.Submit();
+            break;
+        case SDLK_ESCAPE:
+            if (!repeat) ui.Cancel();
             break;
         default:
             break;

@@ -1,4 +1,6 @@
 #pragma once
+#include <SDL_keycode.h>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -11,12 +13,14 @@ union SDL_Event;
 namespace engine {
 
 class Engine;
+class UI;
 
 // Turns the window's events into the engine's input: the mouse and touches as fingers (in
 // renderer pixels), the first of them also as the UI pointer, the mouse wheel to the scroll area
 // under it, keys by their names, typed text to the focused field. A press that lands on the
 // letterbox bars, outside the main camera's viewport, is ignored until it lifts. Closing the window
-// quits; so does Escape, until the game takes it over through onEscape.
+// quits; so does Escape, until the game takes it over through onEscape. While a text field has
+// the keyboard, keys edit it and none reaches the game: Return ends the edit, Escape gives it up.
 class WindowInput {
 public:
     explicit WindowInput(Engine& engine);
@@ -35,6 +39,7 @@ private:
     Rect Viewport() const;
     Vec2 FromWindow(float x, float y) const;
     int FingerId(std::int64_t sdlFinger);
+    static void EditKey(UI& ui, SDL_Keycode key, bool repeat);
     void Press(std::int64_t who, Vec2 at);
     void Move(std::int64_t who, Vec2 at);
     void Release(std::int64_t who, Vec2 at, bool cancel);

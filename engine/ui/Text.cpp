@@ -21,8 +21,8 @@ const RichText& Text::parsed() {
 }
 
 const TextLayout& Text::Layout(TextMeasurer& measurer) {
-    Key k{m_version, fontSize,  bold,        italic,        richText,
-          wrap,      alignment, lineSpacing, rect().size(), &measurer};
+    Key k{m_version,   fontSize,    bold, italic,          richText,      wrap,     alignment,
+          lineSpacing, minFontSize, cut,  placeByBaseSize, rect().size(), &measurer};
     if (!(k == m_key)) {
         TextLayoutOptions o;
         o.fontSize = fontSize;
@@ -31,6 +31,9 @@ const TextLayout& Text::Layout(TextMeasurer& measurer) {
         o.alignment = alignment;
         o.wrap = wrap;
         o.lineSpacing = lineSpacing;
+        o.minFontSize = minFontSize;
+        o.cut = cut;
+        o.placeByBaseSize = placeByBaseSize;
         o.box = k.box;
         m_layout.Build(parsed(), o, measurer);
         m_key = k;

@@ -19,6 +19,10 @@ public:
     bool richText = true;
     bool wrap = true;
     float lineSpacing = 1;
+    // What a text too big for its box does: see TextLayoutOptions.
+    float minFontSize = 0;
+    TextLayoutOptions::Cut cut = TextLayoutOptions::Cut::None;
+    bool placeByBaseSize = false;
 
     const std::string& text() const { return m_text; }
     // Written into the text's own room: a line that changes every turn asks the heap for
@@ -35,6 +39,9 @@ private:
         bool bold = false, italic = false, richText = false, wrap = false;
         TextAnchor alignment = TextAnchor::UpperLeft;
         float lineSpacing = 0;
+        float minFontSize = 0;
+        TextLayoutOptions::Cut cut = TextLayoutOptions::Cut::None;
+        bool placeByBaseSize = false;
         Vec2 box;
         const TextMeasurer* measurer = nullptr;
         friend bool operator==(const Key&, const Key&) = default;

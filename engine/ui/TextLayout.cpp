@@ -6,12 +6,37 @@
 namespace engine {
 
 void TextLayout::Build(const RichText& t, const TextLayoutOptions& o, TextMeasurer& m) {
+    BuildScaled(t, o, m, 1);
+    if (o.minFontSize > 0 && o.minFontSize < o.fontSize && !Fits(o)) {
+        // The largest size that fits, to a hundredth of the way down.
+        float lo = o.minFontSize / o.fontSize, hi = 1;
+        BuildScaled(t, o, m, lo);
+        if (Fits(o))
+            for (int i = 0; i < 7; ++i) {
+                const float mid = (lo + hi) * 0.5f;
+                BuildScaled(t, o, m, mid);
+                (Fits(o) ? lo : hi) = mid;
+            }
+        BuildScaled(t, o, m, lo);
+    }
+    if (o.cut != TextLayoutOptions::Cut::None && m_lines.size() == 1 && m_size.x > o.box.x)
+        CutLine(t.plain, o, m);
+}
+
+bool TextLayout::Fits(const TextLayoutOptions& o) const {
+    const float e = 0.01f;
+    return m_size.x <= o.box.x + e && m_size.y <= o.box.y + e;
+}
+
+void TextLayout::BuildScaled(const RichText& t, const TextLayoutOptions& o, TextMeasurer& m,
+                             float scale) {
     m_tokens.clear();
     m_lines.clear();
     m_pieces.clear();
     m_size = {};
     std::string_view plain = t.plain;
-    auto sizeOf = [&](const TextRun& r) { return r.size > 0 ? r.size : o.fontSize; };
+    const float base = o.fontSize * scale;
+    auto sizeOf = [&](const TextRun& r) { return (r.size > 0 ? r.size : o.fontSize) * scale; };
 
     for (std::size_t ri = 0; ri < t.runs.size(); ++ri) {
         const TextRun& r = t.runs[ri];
@@ -28,8 +53,13 @@ void TextLayout::Build(const RichText& t, const TextLayoutOptions& o, TextMeasur
             }
             std::string_view piece =
                 kind == Kind::Newline ? plain.substr(i, 0) : plain.substr(i, j - i);
-            Vec2 s = m.MeasureText(piece, sizeOf(r), o.bold || r.bold, o.italic || r.italic);
-            m_tokens.push_back({i, j, ri, kind, kind == Kind::Newline ? 0 : s.x, s.y});
+            const bool bold = o.bold || r.bold, italic = o.italic || r.italic;
+            Vec2 s = m.MeasureText(piece, sizeOf(r), bold, italic);
+            const float w = kind == Kind::Newline ? 0 : s.x;
+            const float baseW = o.placeByBaseSize && sizeOf(r) != base
+                                    ? m.MeasureText(piece, base, bold, italic).x
+                                    : w;
+            m_tokens.push_back({i, j, ri, kind, w, s.y, kind == Kind::Newline ? 0 : baseW});
             i = j;
         }
     }
@@ -37,15 +67,16 @@ void TextLayout::Build(const RichText& t, const TextLayoutOptions& o, TextMeasur
 
     const std::size_t n = m_tokens.size();
     const float maxWidth = o.wrap ? o.box.x : 0;
-    Line cur{0, 0, 0, 0};
+    Line cur{0, 0, 0, 0, 0};
     float pending = 0;  // spaces after the line's last word
     bool hasWord = false;
     std::size_t wordEnd = 0;
     for (std::size_t k = 0; k < n;) {
         const Token& tk = m_tokens[k];
         if (tk.kind == Kind::Newline) {
-            m_lines.push_back({cur.first, k, cur.width + pending, std::max(cur.height, tk.height)});
-            cur = {k + 1, 0, 0, 0};
+            m_lines.push_back(
+                {cur.first, k, cur.width + pending, std::max(cur.height, tk.height), 0});
+            cur = {k + 1, 0, 0, 0, 0};
             pending = 0;
             hasWord = false;
             ++k;
@@ -65,8 +96,8 @@ void TextLayout::Build(const RichText& t, const TextLayoutOptions& o, TextMeasur
             h = std::max(h, m_tokens[g].height);
         }
         if (maxWidth > 0 && hasWord && cur.width + pending + w > maxWidth) {
-            m_lines.push_back({cur.first, wordEnd, cur.width, cur.height});
-            cur = {k, 0, 0, 0};
+            m_lines.push_back({cur.first, wordEnd, cur.width, cur.height, 0});
+            cur = {k, 0, 0, 0, 0};
         } else {
             cur.width += pending;
         }
@@ -77,19 +108,22 @@ void TextLayout::Build(const RichText& t, const TextLayoutOptions& o, TextMeasur
         wordEnd = g;
         k = g;
     }
-    m_lines.push_back({cur.first, n, cur.width + pending, cur.height});
+    m_lines.push_back({cur.first, n, cur.width + pending, cur.height, 0});
 
-    const float baseHeight = m.MeasureText({}, o.fontSize, o.bold, o.italic).y;
+    const float baseHeight = m.MeasureText({}, base, o.bold, o.italic).y;
     float total = 0, widest = 0;
     for (Line& line : m_lines) {
-        if (line.height <= 0) line.height = baseHeight;
+        for (std::size_t k = line.first; k < line.last; ++k)
+            line.baseWidth += m_tokens[k].baseWidth;
+        if (line.height <= 0 || o.placeByBaseSize) line.height = baseHeight;
         total += line.height * o.lineSpacing;
         widest = std::max(widest, line.width);
     }
     const int column = static_cast<int>(o.alignment) % 3, row = static_cast<int>(o.alignment) / 3;
     float y = (o.box.y - total) * 0.5f * static_cast<float>(row);
     for (const Line& line : m_lines) {
-        float x = (o.box.x - line.width) * 0.5f * static_cast<float>(column);
+        const float placed = o.placeByBaseSize ? line.baseWidth : line.width;
+        float x = (o.box.x - placed) * 0.5f * static_cast<float>(column);
         std::size_t firstPiece = m_pieces.size(), lastRun = ~std::size_t{0};
         for (std::size_t k = line.first; k < line.last; ++k) {
             const Token& tk = m_tokens[k];
@@ -122,6 +156,83 @@ void TextLayout::Build(const RichText& t, const TextLayoutOptions& o, TextMeasur
         y += line.height * o.lineSpacing;
     }
     m_size = {widest, total};
+}
+
+void TextLayout::CutLine(std::string_view plain, const TextLayoutOptions& o, TextMeasurer& m) {
+    // Where each character of the line starts.
+    struct Mark {
+        std::size_t piece, at;
+        float x;
+    };
+    std::vector<Mark> marks;
+    for (std::size_t i = 0; i < m_pieces.size(); ++i) {
+        const TextPiece& p = m_pieces[i];
+        for (std::size_t b = p.begin; b < p.end;) {
+            const float in = b == p.begin ? 0
+                                          : m.MeasureText(plain.substr(p.begin, b - p.begin),
+                                                          p.fontSize, p.bold, p.italic)
+                                                .x;
+            marks.push_back({i, b, p.position.x + in});
+            ++b;
+            while (b < p.end && (static_cast<unsigned char>(plain[b]) & 0xC0) == 0x80) ++b;
+        }
+    }
+    const std::size_t n = marks.size();
+    if (n == 0) return;
+    const float left = m_pieces.front().position.x;
+    const float width = m_pieces.back().position.x + m_pieces.back().size.x - left;
+    auto xAt = [&](std::size_t c) { return c < n ? marks[c].x - left : width; };
+    auto space = [&](std::size_t c) { return plain[marks[c].at] == ' '; };
+    const TextPiece& first = m_pieces.front();
+    const Vec2 ell = m.MeasureText(kEllipsis, first.fontSize, first.bold, first.italic);
+
+    const bool middle = o.cut == TextLayoutOptions::Cut::Middle;
+    const float leftRoom = middle ? (o.box.x - ell.x) * 0.5f : o.box.x - ell.x;
+    std::size_t cl = 0;
+    while (cl < n && xAt(cl + 1) <= leftRoom) ++cl;
+    while (cl > 0 && space(cl - 1)) --cl;
+    std::size_t cr = n;
+    if (middle) {
+        const float rightRoom = o.box.x - ell.x - xAt(cl);
+        cr = cl;
+        while (cr < n && width - xAt(cr) > rightRoom) ++cr;
+        while (cr < n && space(cr)) ++cr;
+    }
+
+    std::vector<TextPiece> out;
+    const std::size_t leftPiece = cl < n ? marks[cl].piece : m_pieces.size();
+    for (std::size_t i = 0; i < leftPiece; ++i) out.push_back(m_pieces[i]);
+    if (cl < n && marks[cl].at > m_pieces[leftPiece].begin) {
+        TextPiece p = m_pieces[leftPiece];
+        p.end = marks[cl].at;
+        p.size.x = marks[cl].x - p.position.x;
+        out.push_back(p);
+    }
+    const TextPiece& styled = m_pieces[cl > 0 ? marks[cl - 1].piece : 0];
+    TextPiece dots = styled;
+    dots.begin = dots.end = marks[cl > 0 ? cl - 1 : 0].at;
+    dots.ellipsis = true;
+    dots.position = {left + xAt(cl), styled.position.y + styled.size.y - ell.y};
+    dots.size = ell;
+    out.push_back(dots);
+    if (cr < n) {
+        const float shift = left + xAt(cl) + ell.x - marks[cr].x;
+        TextPiece p = m_pieces[marks[cr].piece];
+        p.size.x = p.position.x + p.size.x - marks[cr].x;
+        p.begin = marks[cr].at;
+        p.position.x = marks[cr].x + shift;
+        out.push_back(p);
+        for (std::size_t i = marks[cr].piece + 1; i < m_pieces.size(); ++i) {
+            out.push_back(m_pieces[i]);
+            out.back().position.x += shift;
+        }
+    }
+    const float cutWidth = xAt(cl) + ell.x + (width - xAt(cr));
+    const int column = static_cast<int>(o.alignment) % 3;
+    const float move = (o.box.x - cutWidth) * 0.5f * static_cast<float>(column) - left;
+    for (TextPiece& p : out) p.position.x += move;
+    m_pieces.swap(out);
+    m_size.x = cutWidth;
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/RenderBackend.h"
@@ -26,6 +27,16 @@ struct TextLayoutOptions {
     bool wrap = true;  // break lines between words to fit the box width
     float lineSpacing = 1;
     Vec2 box;  // canvas units
+    // Above 0 and below fontSize: a text that leaves its box is shrunk, every run alike, down
+    // to this size at most.
+    float minFontSize = 0;
+    // A text still too wide loses characters for an ellipsis: at its end, or in its middle so
+    // that both ends stay (a ranking row keeps its place and its score). One line only.
+    enum class Cut { None, End, Middle };
+    Cut cut = Cut::None;
+    // Lines are placed and stacked as if every run had the base size: a larger run swells in
+    // place from the line's foot and pushes only what follows it.
+    bool placeByBaseSize = false;
 };
 
 // One run's part of one line.
@@ -37,7 +48,10 @@ struct TextPiece {
     bool hasColor = false;
     Color color;
     bool bold = false, italic = false;
+    bool ellipsis = false;  // draws the ellipsis, not the plain text's bytes
 };
+
+inline constexpr const char* kEllipsis = "\u2026";
 
 // Lines of runs placed in a box: hard breaks at '\n', soft breaks at spaces (the spaces at a
 // soft break are dropped; a word longer than the box keeps its own line), lines aligned in
@@ -45,6 +59,11 @@ struct TextPiece {
 class TextLayout {
 public:
     void Build(const RichText& text, const TextLayoutOptions& options, TextMeasurer& measurer);
+    // The text a piece draws.
+    static std::string_view Shown(const TextPiece& piece, std::string_view plain) {
+        return piece.ellipsis ? std::string_view(kEllipsis)
+                              : plain.substr(piece.begin, piece.end - piece.begin);
+    }
     const std::vector<TextPiece>& pieces() const { return m_pieces; }
     Vec2 size() const { return m_size; }
     int lineCount() const { return static_cast<int>(m_lines.size()); }
@@ -55,11 +74,17 @@ private:
         std::size_t begin, end, run;
         Kind kind;
         float width, height;
+        float baseWidth;  // at the base size
     };
     struct Line {
         std::size_t first, last;  // tokens
         float width, height;
+        float baseWidth;
     };
+    void BuildScaled(const RichText& text, const TextLayoutOptions& options, TextMeasurer& m,
+                     float scale);
+    bool Fits(const TextLayoutOptions& options) const;
+    void CutLine(std::string_view plain, const TextLayoutOptions& options, TextMeasurer& m);
     std::vector<Token> m_tokens;
     std::vector<Line> m_lines;
     std::vector<TextPiece> m_pieces;

@@ -198,4 +198,34 @@ void UI::Submit() {
     if (focused()) Focus(nullptr);
 }
 
+void UI::Cancel() {
+    if (InputField* f = focused()) {
+        m_focus = {};
+        f->Cancel();
+    }
+}
+
+void UI::Edit(EditKey key) {
+    InputField* f = focused();
+    if (!f) return;
+    using C = InputField::Caret;
+    switch (key) {
+        case EditKey::Left:
+            f->MoveCaret(C::Left);
+            break;
+        case EditKey::Right:
+            f->MoveCaret(C::Right);
+            break;
+        case EditKey::Home:
+            f->MoveCaret(C::Home);
+            break;
+        case EditKey::End:
+            f->MoveCaret(C::End);
+            break;
+        case EditKey::Delete:
+            f->Delete();
+            break;
+    }
+}
+
 }  // namespace engine

@@ -48,6 +48,11 @@ public:
     void TypeText(std::string_view utf8);
     void Backspace();
     void Submit();
+    // Escape: the focused field gives up its edit.
+    void Cancel();
+    // Keys that move the focused field's caret or delete at it.
+    enum class EditKey { Left, Right, Home, End, Delete };
+    void Edit(EditKey key);
     void Focus(InputField* field);  // null: none; the field losing focus ends its edit
     InputField* focused() const;
 

@@ -96,7 +96,7 @@ void UIRenderPass::DrawText(RenderBackend& backend, Text& text, const ScreenMap&
         ScreenFrame at = frame;
         at.origin = frame.ToScreen({box.x + p.position.x, box.y + box.height - p.position.y});
         d.source = &text.gameObject();
-        d.text = plain.substr(p.begin, p.end - p.begin);
+        d.text = TextLayout::Shown(p, plain);
         d.quad = MakeQuad(at, {0, -p.size.y, p.size.x, p.size.y});
         d.pixelSize = p.fontSize * pixelsPerUnit;
         d.bold = p.bold;

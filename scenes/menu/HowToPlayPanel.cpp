@@ -134,10 +134,16 @@ GameObject* BuildHowToPlayPanel(GameObject* canvas, Play* play) {
     GameObject* panel = kit::Obj("HowToPlayPanel", canvas);
     kit::Stretch(panel);
     kit::ImageOf(panel, {0.03f, 0.02f, 0.06f, 0.72f}, nullptr, true);  // catches the menu's taps
-    GameObject* card = Picture(panel, "Card", {0.5f, 0.5f}, {0, 30}, {960, 1560}, nullptr,
+    // Tall enough to hide the menu's settings down to the effects slider's shuriken.
+    GameObject* card = Picture(panel, "Card", {0.5f, 0.5f}, {0, 0}, {960, 1800}, nullptr,
                                art::Hex(0x2c2a5a), true);
-    GameObject* title = Label(card, "Title", {0.5f, 1}, {0, -120}, {900, 200}, "How to play", 110,
+    // The enlarged letter swells up from the line's foot and pushes only the letters after it;
+    // the box has room for it above the line.
+    GameObject* title = Label(card, "Title", {0.5f, 1}, {0, -170}, {940, 250}, "How to play", 110,
                               art::Hex(0xf6ead2), true);
+    engine::Text* titleText = title->GetComponent<engine::Text>();
+    titleText->alignment = engine::TextAnchor::LowerCenter;
+    titleText->placeByBaseSize = true;
     auto* manager = panel->AddComponent<InstructionsManager>();
     manager->m_title = title->GetComponent<engine::Text>();
 
@@ -149,8 +155,12 @@ GameObject* BuildHowToPlayPanel(GameObject* canvas, Play* play) {
         GameObject* demo = kit::Obj(lesson.name, demos);
         kit::Stretch(demo);
         Pictures(demo, lesson.name);
-        Label(demo, "Caption", {0.5f, 0}, {0, 70}, {840, 90}, lesson.caption, 54,
-              engine::Color::white(), true);
+        GameObject* caption = Label(demo, "Caption", {0.5f, 0}, {0, 70}, {840, 90}, lesson.caption,
+                                    54, engine::Color::white(), true);
+        // A caption keeps to one line, with no word left alone on a second.
+        engine::Text* captionText = caption->GetComponent<engine::Text>();
+        captionText->wrap = false;
+        captionText->minFontSize = 40;
         auto* action = demo->AddComponent<InstructionsAction>();
         Finger(demo, action);
         for (std::size_t i = 0; i < lesson.steps.size(); ++i) {

@@ -50,7 +50,12 @@ GameObject* RankingRowTemplate(GameObject* parent) {
     GameObject* row = GameObject::Create("RankingRow", parent);
     engine::UIRect* box = kit::Box(row, {0, 1}, {0, 0}, {840, 130});
     box->SetPivot({0, 1});
-    kit::TextOf(row, "", 62, engine::TextAnchor::MiddleLeft);
+    // One line a row, whatever the tag: a long one shrinks the row's letters, and one longer
+    // still loses its middle, so the rank and the score both stay.
+    engine::Text* text = kit::TextOf(row, "", 62, engine::TextAnchor::MiddleLeft);
+    text->wrap = false;
+    text->minFontSize = 44;
+    text->cut = engine::TextLayoutOptions::Cut::Middle;
     return row;
 }
 
@@ -83,11 +88,16 @@ RankingManager* BuildBoard(GameObject* canvas, Play* play) {
     contentBox->SetAnchoredPosition({0, 0});
     view->AddComponent<engine::ScrollContent>()->content = contentBox;
 
-    GameObject* loading = Label(screen, "LoadingText", {0.5f, 0.5f}, {0, 380}, {800, 100},
-                                "Loading...", 64, engine::Color::white());
+    // Under the board, between it and the tag button: the error also shows over the local
+    // rows, and must not cover them.
+    GameObject* loading = Label(screen, "LoadingText", {0.5f, 0.5f}, {0, -655}, {800, 80},
+                                "Loading...", 56, engine::Color::white());
     loading->SetActive(false);
-    GameObject* error = Label(screen, "RankingErrorText", {0.5f, 0.5f}, {0, 240}, {900, 100}, "",
-                              60, kErrorInk, true);
+    GameObject* error = Label(screen, "RankingErrorText", {0.5f, 0.5f}, {0, -655}, {900, 80}, "",
+                              56, kErrorInk, true);
+    engine::Text* errorText = error->GetComponent<engine::Text>();
+    errorText->wrap = false;
+    errorText->minFontSize = 36;
     error->SetActive(false);
     // Opens the tag dialog over the board; BuildTagDialog wires it.
     Pressable(screen, "RankingTagButton", {0.5f, 0.5f}, {0, -770}, {600, 150},
@@ -142,6 +152,10 @@ void BuildTagDialog(GameObject* canvas, Play* play, RankingManager* board) {
     blocker->SetActive(false);
     GameObject* error = Label(panel, "PlayerTagError", {0.5f, 0.5f}, {0, 0}, {920, 100}, "", 46,
                               {1, 0, 0, 1}, true);
+    // The longest message keeps to one line.
+    engine::Text* errorText = error->GetComponent<engine::Text>();
+    errorText->wrap = false;
+    errorText->minFontSize = 28;
     error->SetActive(false);
 
     GameObject* owner = kit::Obj("PlayerTags", canvas);
@@ -153,6 +167,8 @@ void BuildTagDialog(GameObject* canvas, Play* play, RankingManager* board) {
     field->onEndEdit.Add(tags, &RankingPlayerTagManager::SetName);
     OnPress(suggest, play, tags, [tags] { tags->GetSuggestedName(); });
     OnPress(done, play, tags, [dialog] { dialog->SetActive(false); });
+    // Escape in the field gives up the typing and the dialog with it.
+    field->onCancel.Add(tags, [dialog] { dialog->SetActive(false); });
 
     // A first start that found no service blinked its error in the closed dialog: with no tag
     // yet, opening asks for the suggestion again, and its answer or error shows where the

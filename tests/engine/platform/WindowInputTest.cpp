@@ -8,7 +8,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/ScrollContent.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UI.h"
 #include "engine/ui/UIRect.h"
 
 using namespace engine;
@@ -265,4 +268,47 @@ TEST_F(WindowInputTest, TheMouseWheelScrollsTheScrollAreaUnderThePointer) {
     EXPECT_GT(scroll->offset(), 0.0f) << "towards the user shows the rows further down";
     for (int i = 0; i < 100; ++i) Send(wheel(-5, 500, 480));
     EXPECT_EQ(scroll->offset(), scroll->maxOffset()) << "never past the last row";
+}
+
+// A field with the keyboard keeps every key: the game behind it sees none, and Escape gives
+// up the edit instead of reaching the game.
+TEST_F(WindowInputTest, KeysStayInTheFieldThatHasThem) {
+    GameObject* canvas = Make("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* o = Make("Field", canvas);
+    auto* field = o->AddComponent<InputField>();
+    field->textComponent = Make("Text", o)->AddComponent<Text>();
+    field->SetTextWithoutNotify("Kai");
+    int escapes = 0, cancels = 0;
+    window->onEscape = [&](Engine&) { ++escapes; };
+    field->onCancel.Add([&] { ++cancels; });
+    Frames(1);
+    UI::Of(*eng).Focus(field);
+
+    SDL_Event space{};
+    space.type = SDL_TEXTINPUT;
+    std::snprintf(space.text.text, sizeof space.text.text, " ");
+    for (SDL_Keycode k : {SDLK_HOME, SDLK_RIGHT, SDLK_SPACE}) Send(Key(SDL_KEYDOWN, k));
+    Send(space);
+    Send(Key(SDL_KEYDOWN, SDLK_END));
+    Send(Key(SDL_KEYDOWN, SDLK_LEFT));
+    Send(Key(SDL_KEYDOWN, SDLK_DELETE));
+    Frames(1);
+    EXPECT_EQ(field->text(), "K a");
+    EXPECT_FALSE(input->GetKeyDown("Space")) << "the space reached the game";
+    EXPECT_FALSE(input->GetKeyDown("Home"));
+
+    Send(Key(SDL_KEYDOWN, SDLK_ESCAPE));
+    Frames(1);
+    EXPECT_FALSE(input->GetKeyDown("Escape"));
+    EXPECT_EQ(escapes, 0);
+    EXPECT_FALSE(eng->quitRequested());
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(field->text(), "Kai") << "giving up puts the text back";
+
+    // Left alone again, the keys are the game's.
+    Send(Key(SDL_KEYDOWN, SDLK_ESCAPE));
+    Frames(1);
+    EXPECT_EQ(escapes, 1);
 }

@@ -75,6 +75,7 @@ TEST_F(InputFieldTest, TheEditEndsOnSubmitOrAPressElsewhere) {
     ui->Submit();
     EXPECT_FALSE(field->isFocused());
     Focus();
+    ui->Edit(UI::EditKey::End);
     ui->TypeText("Fox");
     ui->Click(Screen({0, -700}));
     EXPECT_EQ(ends, (Texts{"Jade", "JadeFox"}));

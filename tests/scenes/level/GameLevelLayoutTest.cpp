@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../FontMeasured.h"
 #include "TestWorld.h"
 #include "duel/RegisterController.h"
 #include "engine/platform/WindowInput.h"
@@ -21,15 +22,6 @@ using engine::NullRenderBackend;
 using engine::Rect;
 
 namespace {
-
-// Records the draws like the headless backend, but measures text with the window's fonts, so
-// the boxes are those a player sees.
-struct FontMeasured : NullRenderBackend {
-    engine::SdlRenderBackend* fonts = nullptr;
-    engine::Vec2 MeasureText(std::string_view utf8, float size, bool bold, bool italic) override {
-        return fonts->MeasureText(utf8, size, bold, italic);
-    }
-};
 
 struct Item {
     std::string name;
@@ -50,10 +42,7 @@ bool Inside(const Rect& r, const Rect& in) {
 class GameLevelLayout : public TestWorld {
 protected:
     void SetUp() override {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
-        sdl = SDL_CreateSoftwareRenderer(surface);
-        fonts = std::make_unique<engine::SdlRenderBackend>(sdl);
-        if (!fonts->hasFonts()) GTEST_SKIP() << "DejaVu Sans is not installed";
+        if (!fonts.found()) GTEST_SKIP() << "DejaVu Sans is not installed";
         tsubaro::RegisterGameScenes(*eng);
         // The run's persistent objects, then straight into the duel.
         eng->LoadSceneImmediate(tsubaro::kBootScene);
@@ -62,14 +51,11 @@ protected:
         // One canvas unit per pixel: the picture is the canvas.
         engine::FitScreen(*eng, {1080, 1920});
         backend = &engine::Renderer::Of(*eng).UseBackend<FontMeasured>();
-        backend->fonts = fonts.get();
+        backend->fonts = fonts.fonts.get();
         backend->recording = true;
     }
     void TearDown() override {
         if (eng) engine::Renderer::Of(*eng).SetBackend(nullptr);
-        fonts.reset();
-        if (sdl) SDL_DestroyRenderer(sdl);
-        if (surface) SDL_FreeSurface(surface);
     }
     engine::Text* TextNamed(const char* name) {
         return eng->Find(name)->GetComponent<engine::Text>();
@@ -82,9 +68,7 @@ protected:
         return out;
     }
 
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* sdl = nullptr;
-    std::unique_ptr<engine::SdlRenderBackend> fonts;
+    WindowFonts fonts;
     FontMeasured* backend = nullptr;
 };
 

@@ -64,6 +64,13 @@ TEST_F(HowToPlayPanelLayout, TheCardHidesTheMenuAndTheShadeCoversItAll) {
         ASSERT_GE(at, 0) << under;
         EXPECT_LT(at, shade) << under << " is drawn over the lesson's shade";
     }
+    // Nothing of the settings peeks out below the card.
+    const Rect cardBox = Box("Card");
+    for (const char* under :
+         {"EffectsSliderHandle", "Knob", "EffectsSlider", "MusicSliderHandle"}) {
+        const Rect b = Box(under);
+        EXPECT_LE(b.y + b.height, cardBox.y + cardBox.height) << under << " shows below the card";
+    }
     // The shade dims the whole picture.
     const Rect all = Box("HowToPlayPanel");
     EXPECT_LE(all.x, 0);
