@@ -6,9 +6,11 @@
 # root with a bare environment. So `scripts/fresh-root.sh scripts/test.sh` fails when the tests
 # need a package that scripts/packages.txt does not list. Exits with COMMAND's status.
 #
-# Needs root and debootstrap. Mounts happen in a private mount namespace and a new PID namespace:
-# none reaches the host, and whatever COMMAND leaves running (a server, say) dies with it. The
-# root is unmounted and removed at the end, also on failure, Ctrl-C or SIGTERM.
+# Needs root. Without debootstrap here it runs install-deps.sh for it, which also installs what
+# scripts/packages.txt lists and this machine lacks. Mounts happen in a private mount namespace
+# and a new PID namespace: none reaches the host, and whatever COMMAND leaves running (a server,
+# say) dies with it. The root is unmounted and removed at the end, also on failure, Ctrl-C or
+# SIGTERM.
 #
 # Cache: off unless TSUBARO_FRESH_ROOT_CACHE=1 (CI never sets it, so CI measures the whole
 # way). Then the root with scripts/packages.txt installed is kept as a tarball in
@@ -19,9 +21,8 @@ set -euo pipefail
 
 [ $# -gt 0 ] || { echo "usage: $0 COMMAND [ARG...]" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "fresh-root: needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
-command -v debootstrap >/dev/null || { echo "fresh-root: needs debootstrap (apt-get install debootstrap)" >&2; exit 1; }
-
 proj=$(cd "$(dirname "$0")/.." && pwd)
+command -v debootstrap >/dev/null || "$proj/scripts/install-deps.sh" debootstrap
 name=$(basename "$proj")
 shared=$(cd "$proj/.." && pwd)/shared
 logdir=$proj/build/fresh-root
