@@ -172,34 +172,40 @@ copy_tree() {  # root
   cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 }
 
-work=$(mktemp -d "${TMPDIR:-/var/tmp}/tsubaro-fresh-root.XXXXXX")
-root=$work/root
-mkdir "$root"
-
-if [ "${TSUBARO_FRESH_ROOT_CACHE:-0}" = 1 ]; then
-  cachedir=${TSUBARO_FRESH_ROOT_CACHE_DIR:-/var/cache/tsubaro-fresh-root}
-  key=$( { cat "$0" "$proj/scripts/packages.txt" "$proj/scripts/install-deps.sh"; echo "$sources"; } |
-    sha256sum | cut -c1-16)
-  tarball=$cachedir/root-$key.tar.zst
-  if [ -f "$tarball" ]; then
-    echo "fresh-root: root from the cache ($tarball)"
-    tar -C "$root" --zstd -xpf "$tarball"
+# The steps are one function, read whole before it runs, so editing this file during a run
+# cannot make bash run other lines.
+main() {
+  work=$(mktemp -d "${TMPDIR:-/var/tmp}/tsubaro-fresh-root.XXXXXX")
+  root=$work/root
+  mkdir "$root"
+  if [ "${TSUBARO_FRESH_ROOT_CACHE:-0}" = 1 ]; then
+    local cachedir key tarball
+    cachedir=${TSUBARO_FRESH_ROOT_CACHE_DIR:-/var/cache/tsubaro-fresh-root}
+    key=$( { cat "$0" "$proj/scripts/packages.txt" "$proj/scripts/install-deps.sh"; echo "$sources"; } |
+      sha256sum | cut -c1-16)
+    tarball=$cachedir/root-$key.tar.zst
+    if [ -f "$tarball" ]; then
+      echo "fresh-root: the root from the cache ($tarball)"
+      tar -C "$root" --zstd -xpf "$tarball"
+    else
+      debootstrap_root "$root"
+      copy_tree "$root"
+      run_in_root "$root" "/work/$name" scripts/install-deps.sh </dev/null
+      rm -rf "${root:?}/work"
+      rm -f "$root"/var/cache/apt/archives/*.deb
+      mkdir -p "$cachedir"
+      rm -f "$cachedir"/root-*.tar.zst  # older keys
+      tar -C "$root" --zstd -cpf "$tarball.tmp" . && mv "$tarball.tmp" "$tarball"
+      echo "fresh-root: cached the root with the packages as $tarball"
+    fi
   else
     debootstrap_root "$root"
-    copy_tree "$root"
-    run_in_root "$root" "/work/$name" scripts/install-deps.sh </dev/null
-    rm -rf "${root:?}/work"
-    rm -f "$root"/var/cache/apt/archives/*.deb
-    mkdir -p "$cachedir"
-    rm -f "$cachedir"/root-*.tar.zst  # older keys
-    tar -C "$root" --zstd -cpf "$tarball.tmp" . && mv "$tarball.tmp" "$tarball"
-    echo "fresh-root: cached the root with the packages as $tarball"
   fi
-else
-  debootstrap_root "$root"
-fi
-copy_tree "$root"
+  copy_tree "$root"
+  echo "fresh-root: the root is ready after ${SECONDS} s; running $*"
+  local status=0
+  run_in_root "$root" "/work/$name" "$@" || status=$?
+  exit "$status"
+}
 
-status=0
-run_in_root "$root" "/work/$name" "$@" || status=$?
-exit "$status"
+main "$@"; exit
