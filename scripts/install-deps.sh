@@ -19,5 +19,20 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${run[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null ||
-  { "${run[@]}" apt-get update </dev/null && "${run[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null; }
+# A new machine may never have fetched the package lists: fetch them first when apt has no
+# candidate for a package; lists that are merely stale show up as a failed download instead.
+unknown=()
+for p in "${missing[@]}"; do
+  candidate=$(apt-cache policy "$p" 2>/dev/null | awk '/Candidate:/ { print $2 }')
+  [ -n "$candidate" ] && [ "$candidate" != "(none)" ] || unknown+=("$p")
+done
+updated=0
+if [ ${#unknown[@]} -gt 0 ]; then
+  echo "apt has no candidate for ${unknown[*]}: updating the package lists"
+  "${run[@]}" apt-get update </dev/null
+  updated=1
+fi
+"${run[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null && exit 0
+[ $updated -eq 0 ] || exit 1
+"${run[@]}" apt-get update </dev/null
+"${run[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
