@@ -262,7 +262,8 @@ TEST_F(SdlDrawTest, AFlatSpriteInsideOneMaskTakesTheMasksOwnShape) {
 }
 
 TEST_F(SdlDrawTest, TextTooSmallToReadIsNotDrawn) {
-    if (!backend->hasFonts()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    if (!backend->hasFonts())
+        GTEST_FAIL() << "DejaVu Sans is not installed (fonts-dejavu-core, in scripts/packages.txt)";
     auto* canvas = Make("Canvas");
     canvas->AddComponent<Canvas>();
     auto* text = Make("label", canvas)->AddComponent<Text>();
@@ -302,7 +303,8 @@ TEST_F(SdlDrawTest, TrailsDrawAStripFromTailToHead) {
 }
 
 TEST_F(SdlDrawTest, RichTextRunsRenderInTheirColours) {
-    if (!backend->hasFonts()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    if (!backend->hasFonts())
+        GTEST_FAIL() << "DejaVu Sans is not installed (fonts-dejavu-core, in scripts/packages.txt)";
     auto* canvas = Make("Canvas");
     canvas->AddComponent<Canvas>();
     auto* text = Make("label", canvas)->AddComponent<Text>();
@@ -326,7 +328,8 @@ TEST_F(SdlDrawTest, RichTextRunsRenderInTheirColours) {
 }
 
 TEST_F(SdlDrawTest, TextMeasuresGrowInProportionToTheSize) {
-    if (!backend->hasFonts()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    if (!backend->hasFonts())
+        GTEST_FAIL() << "DejaVu Sans is not installed (fonts-dejavu-core, in scripts/packages.txt)";
     struct Case {
         const char* text;
         bool bold, italic;
@@ -345,7 +348,8 @@ TEST_F(SdlDrawTest, TextMeasuresGrowInProportionToTheSize) {
 
 TEST(FontFiles, TheDejaVuFacesAreFoundWhereTheSystemKeepsThem) {
     FontFiles f = FontFiles::Find();
-    if (!f.found()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    if (!f.found())
+        GTEST_FAIL() << "DejaVu Sans is not installed (fonts-dejavu-core, in scripts/packages.txt)";
     EXPECT_NE(f.regular.find("DejaVuSans.ttf"), std::string::npos);
     EXPECT_NE(f.bold.find("DejaVuSans-Bold.ttf"), std::string::npos);
 }

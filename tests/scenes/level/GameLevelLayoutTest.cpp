@@ -42,7 +42,9 @@ bool Inside(const Rect& r, const Rect& in) {
 class GameLevelLayout : public TestWorld {
 protected:
     void SetUp() override {
-        if (!fonts.found()) GTEST_SKIP() << "DejaVu Sans is not installed";
+        if (!fonts.found())
+            GTEST_FAIL()
+                << "DejaVu Sans is not installed (fonts-dejavu-core, in scripts/packages.txt)";
         tsubaro::RegisterGameScenes(*eng);
         // The run's persistent objects, then straight into the duel.
         eng->LoadSceneImmediate(tsubaro::kBootScene);

@@ -60,7 +60,9 @@ struct Screen {
 class MenuTextLayout : public MenuWorld, public ::testing::WithParamInterface<Screen> {
 protected:
     void SetUp() override {
-        if (!fonts.found()) GTEST_SKIP() << "DejaVu Sans is not installed";
+        if (!fonts.found())
+            GTEST_FAIL()
+                << "DejaVu Sans is not installed (fonts-dejavu-core, in scripts/packages.txt)";
         MenuWorld::SetUp();
         engine::FitScreen(*eng, GetParam().size);
         backend = &engine::Renderer::Of(*eng).UseBackend<FontMeasured>();
