@@ -14,6 +14,11 @@ namespace tsubaro::service {
 void Admin::SetSeason(const std::string& season) {
     if (season.empty()) throw AdminError("the season needs a name (or none)");
     if (!engine::Cipher::IsValidUtf8(season)) throw AdminError("the season is not UTF-8");
+    // The game takes no other reply for a season: it would keep its old one.
+    if (season.size() > 32) throw AdminError("the season's name is longer than 32 bytes");
+    for (char c : season)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '<' || c == '>')
+            throw AdminError("the season's name has a control character, < or >");
     m_storage.SetValue(kCurrentSeasonKey, season);
 }
 
