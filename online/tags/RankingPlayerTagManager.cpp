@@ -46,6 +46,8 @@ void RankingPlayerTagManager::Close() {
 }
 
 void RankingPlayerTagManager::ShowAccepted() {
+    // A first start's registration in the closed dialog says nothing.
+    if (m_dialog && !m_dialog->activeInHierarchy()) return;
     if (m_errorText) {
         m_errorText->gameObject().SetActive(true);
         m_errorText->SetText("Player tag saved!");
