@@ -24,7 +24,7 @@ struct HttpWorker::Shared {
     std::mutex mutex;
     std::condition_variable ended;
     std::condition_variable arrived;  // something was put into finished
-    CURLM* multi = nullptr;  // cleaned up by the thread, under the mutex
+    CURLM* multi = nullptr;           // cleaned up by the thread, under the mutex
     std::vector<Job> jobs;
     std::vector<std::uint64_t> cancels;
     std::vector<Done> finished;

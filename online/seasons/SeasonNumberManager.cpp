@@ -38,9 +38,9 @@ engine::Routine SeasonNumberManager::FetchSeasonNumber() {
     engine::Debug::Log("Online: " + script + " answered " + QuoteReply(r.text));
     if (!IsSeasonName(r.text)) {
         // Taken for the season, such a page would refuse every upload of the run.
-        engine::Debug::LogWarning("Online: that is no season's name; the season stays " +
-                                  QuoteReply(m_currentSeasonNumber ? m_currentSeasonNumber->value
-                                                                   : std::string()));
+        engine::Debug::LogWarning(
+            "Online: that is no season's name; the season stays " +
+            QuoteReply(m_currentSeasonNumber ? m_currentSeasonNumber->value : std::string()));
         co_return;
     }
     if (m_currentSeasonNumber) m_currentSeasonNumber->value = r.text;  // verbatim

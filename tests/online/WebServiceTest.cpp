@@ -13,8 +13,8 @@
 #include "online/Encryptor.h"
 #include "online/OnlineSettings.h"
 #include "online/OnlineStartup.h"
-#include "online/seasons/SeasonNumberManager.h"
 #include "online/StaticData.h"
+#include "online/seasons/SeasonNumberManager.h"
 
 using namespace Velmora::Tsubaro;
 using engine::HttpResult;
