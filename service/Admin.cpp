@@ -14,6 +14,16 @@ namespace tsubaro::service {
 void Admin::SetSeason(const std::string& season) {
     if (season.empty()) throw AdminError("the season needs a name (or none)");
     if (!engine::Cipher::IsValidUtf8(season)) throw AdminError("the season is not UTF-8");
+    // The game takes no other reply for a season: it would keep its old one.
+    if (season.size() > 32) throw AdminError("the season's name is longer than 32 bytes");
+    std::string_view line = season;  // a line break at its end stays part of the name
+    if (line.ends_with("\r\n"))
+        line.remove_suffix(2);
+    else if (line.ends_with('\n'))
+        line.remove_suffix(1);
+    for (char c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '<' || c == '>')
+            throw AdminError("the season's name is one line with no control character, < or >");
     m_storage.SetValue(kCurrentSeasonKey, season);
 }
 

@@ -140,7 +140,8 @@ Reply Endpoints::AppUrl(const Request& request) {
     if (platform != "android" && platform != "iOS" && !platform.empty()) {
         return BadRequest("unknown platform");
     }
-    return Text(m_storage.GetValue(AppUrlKey(platform)).value_or(""));
+    // Until the admin names one, the game's store page: never an empty address.
+    return Text(m_storage.GetValue(AppUrlKey(platform)).value_or(kDefaultAppUrl));
 }
 
 Reply Endpoints::SeasonImage() {

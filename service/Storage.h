@@ -69,6 +69,9 @@ public:
 inline constexpr const char* kCurrentSeasonKey = "current_season";
 inline constexpr const char* kCreditsKey = "credits";
 inline constexpr const char* kSeasonImageKey = "season_image";
+// The store page that get_app_url.php names until the admin sets one for the platform.
+inline constexpr const char* kDefaultAppUrl =
+    "https://play.google.com/store/apps/details?id=com.velmora.tsubaro";
 inline std::string AppUrlKey(const std::string& platform) {
     return "app_url:" + platform;
 }

@@ -66,6 +66,11 @@ Component& HttpClient::PersistentOwner() {
     return *c;
 }
 
+bool HttpClient::WaitForCompletion(std::chrono::steady_clock::time_point until) {
+    if (m_pending.empty()) return false;
+    return m_worker->WaitFinished(until);
+}
+
 void HttpClient::Input() {
     // With nothing waiting, whatever finished was cancelled and goes unread: it is taken, and
     // dropped, at the next frame that waits for something.

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -34,6 +35,10 @@ public:
     // Its completion never comes; the transfer stops.
     void Cancel(std::uint64_t id);
     std::size_t inFlight() const { return m_pending.size(); }
+    // Blocks the calling frame until a request has finished (its completion then comes at the
+    // start of the next frame) or until `until`; false when nothing is in flight or time ran
+    // out. For a screen that has nothing to show until an answer is in.
+    bool WaitForCompletion(std::chrono::steady_clock::time_point until);
 
     // HTTPS trusts this CA file instead of the system's store (empty: the system's).
     void SetCaFile(std::string path);

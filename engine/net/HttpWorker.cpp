@@ -23,7 +23,8 @@ bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
 struct HttpWorker::Shared {
     std::mutex mutex;
     std::condition_variable ended;
-    CURLM* multi = nullptr;  // cleaned up by the thread, under the mutex
+    std::condition_variable arrived;  // something was put into finished
+    CURLM* multi = nullptr;           // cleaned up by the thread, under the mutex
     std::vector<Job> jobs;
     std::vector<std::uint64_t> cancels;
     std::vector<Done> finished;
@@ -207,6 +208,11 @@ void HttpWorker::Cancel(std::uint64_t id) {
     m_shared->Wake();
 }
 
+bool HttpWorker::WaitFinished(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(m_shared->mutex);
+    return m_shared->arrived.wait_until(lock, until, [&] { return !m_shared->finished.empty(); });
+}
+
 std::vector<HttpWorker::Done> HttpWorker::TakeFinished() {
     std::vector<Done> out;
     std::lock_guard lock(m_shared->mutex);
@@ -225,6 +231,7 @@ void HttpWorker::Run(std::shared_ptr<Shared> s) {
     auto post = [&](std::uint64_t id, HttpResult r) {
         std::lock_guard lock(s->mutex);
         s->finished.push_back(Done{id, std::move(r)});
+        s->arrived.notify_all();
     };
     auto drop = [&](std::uint64_t id) {
         auto it = live.find(id);

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,8 @@ public:
     void Cancel(std::uint64_t id);
     // Everything finished since the last call, in the order it finished.
     std::vector<Done> TakeFinished();
+    // Blocks until something has finished that was not yet taken, or until `until`.
+    bool WaitFinished(std::chrono::steady_clock::time_point until);
     void SetCaFile(std::string path);
 
 private:

@@ -9,6 +9,23 @@
 
 namespace engine {
 
+namespace {
+// The largest box of that width : height centred in `box`.
+Rect FitAspect(Rect box, float aspect) {
+    if (box.width <= 0 || box.height <= 0) return box;
+    if (box.width / box.height > aspect) {
+        const float w = box.height * aspect;
+        box.x += (box.width - w) / 2;
+        box.width = w;
+    } else {
+        const float h = box.width / aspect;
+        box.y += (box.height - h) / 2;
+        box.height = h;
+    }
+    return box;
+}
+}  // namespace
+
 void UIRenderPass::Collect(const Camera* main, std::vector<WorldRenderer*>& drawnWithUI) {
     m_items.clear();
     m_clips.clear();
@@ -74,7 +91,10 @@ void UIRenderPass::DrawImage(RenderBackend& backend, Image& image, const ScreenM
     d.source = &image.gameObject();
     d.sprite = image.sprite;
     d.texture = image.sprite ? nullptr : image.texture.get();
-    d.quad = MakeQuad(ScreenFrame::Of(image.transform(), map), image.rect().rect());
+    Rect box = image.rect().rect();
+    if (image.preserveAspect && d.texture && d.texture->width() > 0 && d.texture->height() > 0)
+        box = FitAspect(box, static_cast<float>(d.texture->width()) / d.texture->height());
+    d.quad = MakeQuad(ScreenFrame::Of(image.transform(), map), box);
     d.clip = clip;
     backend.DrawImage(d);
 }

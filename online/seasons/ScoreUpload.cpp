@@ -9,8 +9,9 @@
 #include "engine/storage/Settings.h"
 #include "online/Encryptor.h"
 #include "online/OnlineSettings.h"
-#include "online/ServiceProbe.h"
+#include "online/ReplyText.h"
 #include "online/StaticData.h"
+#include "online/tags/TagRegistration.h"
 
 namespace Velmora::Tsubaro {
 
@@ -44,6 +45,8 @@ engine::Routine UploadBestScore(const Velmora_Utils::Variables::StringVariable* 
         if (asking->finished()) break;
         co_await engine::NextFrame{};
     }
+    // A first start's registration still on its way: the score waits for the tag it carries.
+    while (TagRegistration::InFlight()) co_await engine::NextFrame{};
     engine::Settings& store = engine::Settings::Current();
     const std::vector<std::string> best = SplitAtColons(store.GetString("LocalScore_1"));
     if (best.size() < 2) co_return;

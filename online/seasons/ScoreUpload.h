@@ -18,7 +18,8 @@ ScoreController::ScoreUploadSeam ScoreUploadToService();
 
 // Sends "LocalScore_1" with the stored "PlayerTag" to "set_score.php", unless the best score
 // was stored in another season than the current one. While `season` is still asking the service
-// (a run can end first), it waits for the answer before it compares.
+// (a run can end first), it waits for the answer before it compares, and so it does for a
+// player tag registration on its way.
 engine::Routine UploadBestScore(const Velmora_Utils::Variables::StringVariable* currentSeason,
                                 engine::Weak<SeasonNumberManager> season);
 

@@ -32,6 +32,11 @@ engine::Routine SeasonDialogSetter::FetchAppURL() {
         engine::Debug::Log("get_app_url.php: " + r.error);  // the editor's address stays
         co_return;
     }
+    // A service that knows no address for this platform answers nothing: the editor's stays.
+    if (r.text.empty()) {
+        engine::Debug::Log("get_app_url.php: no address; the store button keeps " + m_appURL);
+        co_return;
+    }
     m_appURL = r.text;
 }
 

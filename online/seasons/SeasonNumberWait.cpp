@@ -1,8 +1,11 @@
 #include "online/seasons/SeasonNumberWait.h"
 
+#include <chrono>
+
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/net/HttpClient.h"
 
 namespace Velmora::Tsubaro {
 
@@ -13,15 +16,22 @@ void SeasonNumberWait::Hold() {
 }
 
 engine::Routine SeasonNumberWait::WaitForSeason() {
-    const engine::Engine& eng = gameObject().engine();
-    const double since = eng.time();
-    auto waiting = [&] {
+    using Clock = std::chrono::steady_clock;
+    // Wall time: a headless run steps its frames far faster than any service answers.
+    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(m_maxWait));
+    auto asking = [this] {
         SeasonNumberManager* manager = m_seasonNumberManager.get();
-        return manager && !manager->finished() && eng.time() - since < m_maxWait;
+        return manager && !manager->finished();
     };
-    while (waiting()) co_await engine::NextFrame{};
-    SeasonNumberManager* manager = m_seasonNumberManager.get();
-    if (manager && !manager->finished())
+    // The splash shows nothing new meanwhile, so this frame waits for the reply itself. The
+    // menu then comes two frames after the hold, whether the season was already in or came
+    // during the wait: a headless run's trace is the same for the same replies, however fast
+    // the service answered.
+    if (asking()) engine::HttpClient::Of(gameObject().engine()).WaitForCompletion(until);
+    co_await engine::NextFrame{};  // the reply is delivered
+    co_await engine::NextFrame{};  // and read, whichever routine ran first
+    if (asking())
         engine::Debug::Log("The season is not known yet; the menu opens without waiting longer");
     Release();
 }

@@ -9,8 +9,9 @@ namespace Velmora::Tsubaro {
 
 // Holds the way out of the splash until the season is known, so that the menu's season
 // dialog compares against the service's answer: Hold waits for the season manager's reply or
-// its failure, but never longer than m_maxWait seconds, then runs m_onReady once. With no
-// season manager (the online features are off) it runs them at once.
+// its failure, but never longer than m_maxWait seconds of real time, then runs m_onReady once,
+// two frames after the hold began. With no season manager (the online features are off) it
+// asks for nothing.
 class SeasonNumberWait : public engine::Component {
 public:
     engine::Weak<SeasonNumberManager> m_seasonNumberManager;

@@ -10,6 +10,7 @@
 #include "online/ranking/RankingManager.h"
 #include "online/tags/PlayerTagForm.h"
 #include "online/tags/TagFilter.h"
+#include "online/tags/TagRegistration.h"
 
 namespace Velmora::Tsubaro {
 
@@ -20,10 +21,45 @@ constexpr const char* kTaken = "player tag already exists";
 
 void RankingPlayerTagManager::TryFirstTimeRegister() {
     if (!HasStoredPlayerTag()) {
-        StartRequest(DoGetSuggestedName(this));
+        // A second one would register from the same empty old tag: two players, one orphaned.
+        if (!TagRegistration::InFlight()) StartRequest(DoGetSuggestedName(this));
     } else if (m_playerTag) {
         m_playerTag->SetText(StoredPlayerTag());
     }
+}
+
+void RankingPlayerTagManager::Open() {
+    m_closeWhenAnswered = false;
+    if (m_errorText) m_errorText->gameObject().SetActive(false);
+    if (m_dialog) m_dialog->SetActive(true);
+    TryFirstTimeRegister();
+}
+
+void RankingPlayerTagManager::Close() {
+    const bool blinking = m_blocker && m_blocker->activeSelf();
+    if (blinking) return;  // the refusal of what was just sent is still to be read
+    if (TagRegistration::InFlight()) {
+        m_closeWhenAnswered = true;
+        return;
+    }
+    if (m_dialog) m_dialog->SetActive(false);
+}
+
+void RankingPlayerTagManager::ShowAccepted() {
+    // A first start's registration in the closed dialog says nothing.
+    if (m_dialog && !m_dialog->activeInHierarchy()) return;
+    if (m_errorText) {
+        m_errorText->gameObject().SetActive(true);
+        m_errorText->SetText("Player tag saved!");
+        m_errorText->color = engine::Color{0.45f, 0.95f, 0.5f, 1};
+    }
+    if (!m_closeWhenAnswered) return;
+    m_closeWhenAnswered = false;
+    engine::Sequence hold = engine::Tweens().NewSequence(this);
+    hold.AppendInterval(m_acceptedHold);
+    hold.OnComplete([this] {
+        if (m_dialog) m_dialog->SetActive(false);
+    });
 }
 
 void RankingPlayerTagManager::GetSuggestedName() {
@@ -57,6 +93,7 @@ void RankingPlayerTagManager::Submit(engine::Weak<RankingPlayerTagManager> self,
 
 engine::Routine RankingPlayerTagManager::DoGetSuggestedName(
     engine::Weak<RankingPlayerTagManager> self) {
+    const TagRegistration registering;
     engine::HttpResult reply =
         co_await engine::HttpGet(StaticData::URL_ROOT() + "suggest_name.php");
     if (!reply.answered()) {
@@ -73,6 +110,7 @@ engine::Routine RankingPlayerTagManager::DoGetSuggestedName(
 
 engine::Routine RankingPlayerTagManager::DoSetName(engine::Weak<RankingPlayerTagManager> self,
                                                    std::string newName) {
+    const TagRegistration registering;
     if (!Encryptor::IsConfigured()) {
         // Without the service's settings there is no service to reach.
         engine::Debug::Log("Player tag: the web service is not configured");
@@ -88,7 +126,14 @@ engine::Routine RankingPlayerTagManager::DoSetName(engine::Weak<RankingPlayerTag
         co_return;
     }
     // Compared with the tag stored now: another registration may have landed meanwhile.
-    if (newName == StoredPlayerTag()) co_return;
+    if (newName == StoredPlayerTag()) {
+        RankingPlayerTagManager* me = self.get();
+        if (me && me->m_closeWhenAnswered) {
+            me->m_closeWhenAnswered = false;  // nothing changed: nothing to read
+            if (me->m_dialog) me->m_dialog->SetActive(false);
+        }
+        co_return;
+    }
     if (reply.text == kTaken) {
         if (RankingPlayerTagManager* me = self.get())
             me->ShowError("Player tag already taken!", false);
@@ -97,12 +142,14 @@ engine::Routine RankingPlayerTagManager::DoSetName(engine::Weak<RankingPlayerTag
     RankingPlayerTagManager* me = self.get();
     if (me && me->m_errorText) me->m_errorText->gameObject().SetActive(false);
     StorePlayerTag(newName);
+    if (me) me->ShowAccepted();
     if (me && me->m_rankingManager && me->m_rankingManager->gameObject().activeInHierarchy())
         me->m_rankingManager->RefreshRanking("Global");
     engine::Debug::Log(reply.text);
 }
 
 void RankingPlayerTagManager::ShowError(const std::string& error, bool deactivateOnComplete) {
+    m_closeWhenAnswered = false;  // the dialog stays to show it
     if (m_blocker) m_blocker->SetActive(true);
     if (m_errorText) {
         m_errorText->gameObject().SetActive(true);

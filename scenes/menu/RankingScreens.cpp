@@ -164,19 +164,18 @@ void BuildTagDialog(GameObject* canvas, Play* play, RankingManager* board) {
     tags->m_errorText = error->GetComponent<engine::Text>();
     tags->m_blocker = blocker;
     tags->m_rankingManager = board;
+    tags->m_dialog = dialog;
     field->onEndEdit.Add(tags, &RankingPlayerTagManager::SetName);
     OnPress(suggest, play, tags, [tags] { tags->GetSuggestedName(); });
-    OnPress(done, play, tags, [dialog] { dialog->SetActive(false); });
+    // The field's edit ends before the press: Done waits for the answer to what it sent.
+    OnPress(done, play, tags, [tags] { tags->Close(); });
     // Escape in the field gives up the typing and the dialog with it.
     field->onCancel.Add(tags, [dialog] { dialog->SetActive(false); });
 
     // A first start that found no service blinked its error in the closed dialog: with no tag
-    // yet, opening asks for the suggestion again, and its answer or error shows where the
-    // player looks.
-    auto open = [dialog, tags] {
-        dialog->SetActive(true);
-        tags->TryFirstTimeRegister();
-    };
+    // yet, opening asks for the suggestion again (unless the first is still on its way), and
+    // its answer or error shows where the player looks.
+    auto open = [tags] { tags->Open(); };
     OnPress(board->gameObject().FindChild("RankingTagButton"), play, tags, open);
     GameObject* slot = canvas->FindChild("PlayerTagSlot");
     GameObject* button = Pressable(slot, "PlayerTagButton", {0.5f, 0.5f}, {0, 0}, {440, 110},

@@ -33,6 +33,7 @@ void BuildSeasonDialog(GameObject* canvas) {
     auto* setter = host->AddComponent<SeasonDialogSetter>();
     setter->m_seasonDialog = dialog;
     setter->m_topImage = top->GetComponent<engine::Image>();
+    setter->m_topImage->preserveAspect = true;  // the season's picture may be of any shape
     setter->m_infoText = info->GetComponent<engine::Text>();
     LevelAssets& assets = LevelAssets::Get();
     setter->m_currentSeasonNumber = &assets.currentSeasonNumber;

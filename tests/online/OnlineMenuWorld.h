@@ -39,13 +39,16 @@ protected:
         eng->LoadSceneImmediate(tsubaro::kBootScene);
         eng->LoadSceneImmediate("MainMenu");
         Frames(2);
-        // The start's own requests (the service probe, a first registration) are done.
-        ASSERT_TRUE(Settled());
+        // The start's own requests (the season, a first registration) are done.
+        if (SettleAtStart()) {
+            ASSERT_TRUE(Settled());
+        }
     }
     void TearDown() override { Velmora_Utils::GameConfig::UseOnlineFile(""); }
 
     // Players, scores and settings in place before the menu starts.
     virtual void Prepare() {}
+    virtual bool SettleAtStart() { return true; }
 
     static std::string Enc(const std::string& text) {
         return Velmora::Tsubaro::Encryptor::EncryptString(text);

@@ -13,8 +13,8 @@
 #include "online/Encryptor.h"
 #include "online/OnlineSettings.h"
 #include "online/OnlineStartup.h"
-#include "online/ServiceProbe.h"
 #include "online/StaticData.h"
+#include "online/seasons/SeasonNumberManager.h"
 
 using namespace Velmora::Tsubaro;
 using engine::HttpResult;
@@ -37,12 +37,17 @@ protected:
         if (!std::filesystem::exists(service.clientFile())) return false;
         engine::ClassState::ResetAll();
         Velmora_Utils::GameConfig::UseOnlineFile(service.clientFile());
-        return StartOnline(*eng);
+        if (!StartOnline(*eng)) return false;
+        // The first scene's season request.
+        m_season = Make("SeasonNumberManager")->AddComponent<SeasonNumberManager>();
+        m_season->m_currentSeasonNumber = &m_current;
+        return true;
     }
-    ServiceProbe* probe() { return eng->Find("ServiceProbe")->GetComponent<ServiceProbe>(); }
+    SeasonNumberManager* m_season = nullptr;
+    Velmora_Utils::Variables::StringVariable m_current;
 };
 
-// What a first run does: the probe proves the road, then a player registers, scores and
+// What a first run does: the season request proves the road, then a player registers, scores and
 // finds itself in the ranking; the other endpoints answer as the game expects.
 TEST_F(WebServiceTest, TheGameTalksToItsOwnServiceOverHttps) {
     ServiceProcess service("https");
@@ -50,11 +55,11 @@ TEST_F(WebServiceTest, TheGameTalksToItsOwnServiceOverHttps) {
     ASSERT_TRUE(Start(service));
     ASSERT_EQ(StaticData::URL_ROOT().rfind("https://127.0.0.1:", 0), 0u);
     EXPECT_FALSE(OnlineSettings::Current()->caFile.empty());
-    ASSERT_TRUE(FramesUntil([&] { return probe()->finished(); }));
+    ASSERT_TRUE(FramesUntil([&] { return m_season->finished(); }));
     Frames(1);
     EXPECT_TRUE(
         log.Contains("Online: get_current_season.php answered \"1\"", engine::LogLevel::Log));
-    EXPECT_TRUE(log.Contains("Online: get_ranking.php answered 0 rows", engine::LogLevel::Log));
+    EXPECT_EQ(m_current.value, "1");
 
     struct Seen {
         std::string suggested, registered, scored, ranking, credits, appUrl, vibration;
@@ -110,6 +115,7 @@ TEST_F(WebServiceTest, TheGameTalksToItsOwnServiceOverHttps) {
     EXPECT_GT(seen.image.image->width(), 0);
     EXPECT_FALSE(seen.credits.empty());
     EXPECT_EQ(seen.appUrl.find("<failed"), std::string::npos) << seen.appUrl;
+    EXPECT_EQ(seen.appUrl.rfind("https://", 0), 0u) << "a fresh service names a store page";
     EXPECT_EQ(seen.vibration, "answered");
 }
 
@@ -136,7 +142,7 @@ TEST_F(WebServiceTest, AStoppedServiceCannotBeReached) {
     ASSERT_TRUE(service.ready());
     service.Stop();
     ASSERT_TRUE(Start(service));
-    ASSERT_TRUE(FramesUntil([&] { return probe()->finished(); }));
+    ASSERT_TRUE(FramesUntil([&] { return m_season->finished(); }));
     const auto before = eng->frameCount();
     Frames(30);
     EXPECT_EQ(eng->frameCount() - before, 30);

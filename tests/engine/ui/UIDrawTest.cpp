@@ -128,3 +128,33 @@ TEST_F(UIDrawTest, ATrailUnderACanvasDrawsInTheCanvasOrder) {
     EXPECT_NEAR(calls[0]->points.back().x, 600, 1e-2);
     EXPECT_TRUE(trail->isVisible());
 }
+
+// A downloaded picture that asks for it keeps its proportions, centred in its box; any other
+// fills the box.
+TEST_F(UIDrawTest, ATextureKeepsItsAspectOnlyWhenAsked) {
+    struct Case {
+        const char* what;
+        int width, height;
+        bool keep;
+        Rect drawn;  // window pixels; the box is 200 x 100 centred at (500, 480)
+    };
+    const Case cases[] = {
+        {"portrait, kept", 100, 200, true, {475, 430, 50, 100}},
+        {"wide, kept", 400, 100, true, {400, 455, 200, 50}},
+        {"the box's own 2:1", 900, 450, true, {400, 430, 200, 100}},
+        {"portrait, stretched", 100, 200, false, {400, 430, 200, 100}},
+    };
+    auto* box = CentredBox("top", {400, 200});
+    auto* image = box->GetComponent<Image>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        image->texture = std::make_shared<Texture>(c.width, c.height);
+        image->preserveAspect = c.keep;
+        Frames(1);
+        const Rect b = backend->CallsOf(Kind::Image).at(0)->quad.Bounds();
+        EXPECT_NEAR(b.x, c.drawn.x, 1e-3);
+        EXPECT_NEAR(b.y, c.drawn.y, 1e-3);
+        EXPECT_NEAR(b.width, c.drawn.width, 1e-3);
+        EXPECT_NEAR(b.height, c.drawn.height, 1e-3);
+    }
+}

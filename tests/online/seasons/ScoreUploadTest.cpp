@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "OnlineGame.h"
+#include "engine/net/HttpClient.h"
 #include "fighters/ScoreController.h"
 #include "online/OnlineSettings.h"
 #include "online/seasons/ScoreUpload.h"
 #include "online/seasons/SeasonNumberManager.h"
+#include "online/tags/RankingPlayerTagManager.h"
 
 using namespace Velmora::Tsubaro;
 using Velmora_Utils::Variables::IntVariable;
@@ -124,6 +126,27 @@ TEST_F(ScoreUploadTest, AnUploadWaitsForTheSeasonStillBeingAsked) {
         engine::LogLevel::Warning))
         << Lines();
     EXPECT_EQ(Ranking(service), "");
+}
+
+// A first start's registration is still on its way when the run ends: the score waits for the
+// tag and goes with it.
+TEST_F(ScoreUploadTest, AnUploadWaitsForATagRegistrationOnItsWay) {
+    ServiceProcess service("registering");
+    ASSERT_TRUE(Connect(service));
+    m_build.value = m_current.value = "1";
+    ASSERT_TRUE(ProbeDone());
+    service.Pause();
+    engine::HttpClient::Of(*eng).PersistentOwner().StartRoutine(
+        RankingPlayerTagManager::DoGetSuggestedName(nullptr));
+    Frames(2);
+    EndRun(800);
+    service.Resume();
+    ASSERT_TRUE(Answered()) << Lines();
+    const std::string tag = eng->settings().GetString("PlayerTag");
+    ASSERT_FALSE(tag.empty());
+    EXPECT_TRUE(log.Contains("set_score.php answered \"success\"", engine::LogLevel::Log))
+        << Lines();
+    EXPECT_NE(Ranking(service).find(tag), std::string::npos) << Ranking(service);
 }
 
 // No tag yet: the tag is the empty text and the phrase the score and a comma; the service

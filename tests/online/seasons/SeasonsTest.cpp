@@ -88,18 +88,22 @@ TEST_F(SeasonsTest, TheDialogAnnouncesEveryOtherSeasonOfTheService) {
     }
 }
 
-// A season's name is the service's text, shown as it is: markup in it styles nothing.
-TEST_F(SeasonsTest, ASeasonNameIsNeverReadAsMarkup) {
+// Markup is no season's name: the admin refuses to set it, and a reply of it (a proxy's
+// page) leaves the season and the menu as they were.
+TEST_F(SeasonsTest, MarkupIsNoSeason) {
     ServiceProcess service("markup");
-    ASSERT_EQ(Admin(service, {"set-season", "<size=900>5"}), 0);
-    ASSERT_TRUE(Connect(service));
+    EXPECT_NE(Admin(service, {"set-season", "<size=900>5"}), 0);
+    LoopbackServer server([](const std::string& request) -> std::optional<std::string> {
+        if (request.find("get_current_season.php") == std::string::npos) return std::nullopt;
+        return LoopbackServer::Response(200, "OK", "<size=900>5", "text/html");
+    });
+    ASSERT_TRUE(ConnectTo(server.Url("")));
     BuildSeason("4");
     ASSERT_TRUE(ToMenu());
-    ASSERT_TRUE(FramesUntil([&] { return Shown("SeasonDialog"); }));
-    engine::Text* info = InfoText();
-    EXPECT_EQ(info->text(), "Season <size=900>5 is out now! Select UPDATE to get it.");
-    EXPECT_FALSE(info->richText);
-    EXPECT_EQ(info->parsed().plain, info->text());
+    EXPECT_EQ(assets().currentSeasonNumber.value, "4");
+    FramesFor(0.3);
+    EXPECT_FALSE(Shown("SeasonDialog"));
+    EXPECT_FALSE(InfoText()->richText) << "were one to pass, it would style nothing";
 }
 
 // The season manager asks once per run, from the first scene, and keeps asking nothing.
@@ -122,7 +126,7 @@ TEST_F(SeasonsTest, TheSeasonIsAskedOncePerRun) {
     eng->LoadSceneImmediate("MainMenu");
     FramesFor(0.3);
     EXPECT_EQ(eng->FindObjectOfType<SeasonNumberManager>(), manager);
-    EXPECT_EQ(asked.load(), 2) << "the manager's and the start-up probe's";
+    EXPECT_EQ(asked.load(), 1);
 }
 
 // The service does not answer or cannot be reached: the current season stays the build's.
@@ -135,48 +139,58 @@ TEST_F(SeasonsTest, WithoutAReplyTheSeasonStaysAsItWas) {
     EXPECT_EQ(assets().currentSeasonNumber.value, "3");
     FramesFor(0.3);
     EXPECT_FALSE(Shown("SeasonDialog"));
-    EXPECT_NE(Lines().find("get_current_season.php: Couldn't connect to server"), std::string::npos)
+    EXPECT_NE(Lines().find("cannot be reached (Couldn't connect to server"), std::string::npos)
         << Lines();
 }
 
-// The splash holds the menu until the season reply, however long it takes up to 3 s after its
-// animation; a failure lets it go at once.
-TEST_F(SeasonsTest, TheSplashWaitsForTheSeasonButAtMostThreeSeconds) {
-    std::atomic<bool> answer{false};
-    LoopbackServer server([&](const std::string& request) -> std::optional<std::string> {
-        if (request.find("get_current_season.php") == std::string::npos) return std::nullopt;
-        while (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return Ok("7");
-    });
-    struct Release {
-        std::atomic<bool>& flag;
-        ~Release() { flag = true; }  // the server's threads never wait past the test
-    } release{answer};
-    ASSERT_TRUE(ConnectTo(server.Url("")));
-    BuildSeason("7");
-    tsubaro::RegisterGameScenes(*eng);
-    eng->LoadSceneImmediate(tsubaro::kBootScene);
-    ASSERT_TRUE(FramesUntil([&] { return Splash() && Splash()->finished(); }));
-    const double finished = eng->time();
-    while (eng->time() - finished < 2.0) {
-        Frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// The splash holds the menu until the season reply, however long it takes up to 3 s of real
+// time after its animation, and lets it in two frames after the hold began either way: a
+// headless run, whose frames come far faster than any reply, learns the season and keeps the
+// same trace.
+TEST_F(SeasonsTest, TheSplashWaitsForTheSeasonInRealTimeButAtMostThreeSeconds) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* what;
+        std::optional<double> replyAfter;  // seconds; none: never
+        std::string season;
+        double heldAtLeast, heldAtMost;
+    };
+    const Case cases[] = {
+        {"a quick service", 0.0, "7", 0.0, 0.5},
+        {"a slow service", 0.8, "7", 0.5, 2.5},
+        {"a silent service", std::nullopt, "6", 2.9, 3.5},
+    };
+    std::vector<long long> framesHeld;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewRun();
+        LoopbackServer server([&](const std::string& request) -> std::optional<std::string> {
+            if (request.find("get_current_season.php") == std::string::npos || !c.replyAfter)
+                return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::duration<double>(*c.replyAfter));
+            return Ok("7");
+        });
+        ASSERT_TRUE(ConnectTo(server.Url("")));
+        BuildSeason("6");
+        tsubaro::RegisterGameScenes(*eng);
+        eng->LoadSceneImmediate(tsubaro::kBootScene);
+        ASSERT_TRUE(FramesUntil([&] { return Splash() != nullptr; }));
+        const auto finished = Clock::now();  // the animation takes next to no real time
+        ASSERT_TRUE(FramesUntil([&] { return Splash()->finished(); }));
+        const auto frame = eng->frameCount();
+        ASSERT_TRUE(FramesUntil([&] { return eng->activeScene().name == "MainMenu"; }));
+        const double held = std::chrono::duration<double>(Clock::now() - finished).count();
+        EXPECT_GE(held, c.heldAtLeast);
+        EXPECT_LE(held, c.heldAtMost);
+        framesHeld.push_back(eng->frameCount() - frame);
+        EXPECT_EQ(assets().currentSeasonNumber.value, c.season);
+        EXPECT_EQ(log.Contains("The season is not known yet; the menu opens without waiting longer",
+                               engine::LogLevel::Log),
+                  !c.replyAfter);
     }
-    EXPECT_EQ(eng->activeScene().name, tsubaro::kSplashScene) << "held for the season";
-    answer = true;
-    ASSERT_TRUE(FramesUntil([&] { return eng->activeScene().name == "MainMenu"; }));
-    EXPECT_LT(eng->time() - finished, 3.0);
-    EXPECT_EQ(assets().currentSeasonNumber.value, "7");
-}
-
-TEST_F(SeasonsTest, ASilentServiceHoldsTheSplashThreeSecondsAndNoMore) {
-    LoopbackServer server([](const std::string&) { return std::nullopt; });
-    ASSERT_TRUE(ConnectTo(server.Url("")));
-    BuildSeason("7");
-    EXPECT_NEAR(SplashSeconds(), kAnimation + 3.0, 0.05);
-    EXPECT_EQ(assets().currentSeasonNumber.value, "7");
-    EXPECT_TRUE(log.Contains("The season is not known yet; the menu opens without waiting longer",
-                             engine::LogLevel::Log));
+    EXPECT_EQ(framesHeld, std::vector<long long>(framesHeld.size(), framesHeld.front()))
+        << "as many frames however long the reply took";
+    EXPECT_LE(framesHeld.front(), 4) << "the wait is in one frame, not in many";
 }
 
 // A refused connection lets the menu in as soon as the animation is over, as without the

@@ -4,6 +4,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "online/OnlineMenuWorld.h"
+#include "online/tags/TagRegistration.h"
 
 using Velmora::Tsubaro::RankingPlayerTagManager;
 
@@ -104,7 +105,8 @@ TEST_F(TagDialog, TagsTheFilterPassesAreRegisteredAndStored) {
         EXPECT_EQ(client().inFlight(), 1u);
         ASSERT_TRUE(Settled());
         EXPECT_EQ(StoredTag(), tag);
-        EXPECT_FALSE(ErrorShown());
+        EXPECT_EQ(error()->text(), "Player tag saved!");
+        EXPECT_FALSE(Blocked());
     }
 }
 
@@ -130,16 +132,42 @@ TEST_F(TagDialog, ReSendingTheStoredTagShowsNothing) {
     EXPECT_EQ(StoredTag(), "Wolf");
 }
 
-TEST_F(TagDialog, ATagAcceptedAfterItsDialogClosedIsStored) {
-    ASSERT_TRUE(Click("PlayerTagButton"));
-    tags()->m_playerTag->SetText("");
-    ASSERT_TRUE(Click("PlayerTagField"));
-    engine::UI::Of(*eng).TypeText("SilentWolf");
-    ASSERT_TRUE(Click("PlayerTagDone"));  // ends the edit, which sends the tag, and closes
-    EXPECT_FALSE(Shown("PlayerTagDialog"));
-    EXPECT_EQ(client().inFlight(), 1u);
-    ASSERT_TRUE(Settled());
-    EXPECT_EQ(StoredTag(), "SilentWolf");
+// Done sends what was typed and waits for the answer: a refusal stays on the open dialog, an
+// acceptance says so before the dialog goes; the next opening shows no earlier message.
+TEST_F(TagDialog, DoneShowsTheAnswerToWhatItSent) {
+    const struct {
+        const char* tag;
+        const char* message;
+        bool closes;
+        const char* stored;
+    } cases[] = {
+        {"TIGER", "Player tag already taken!", false, "Wolf"},
+        {"SilentWolf", "Player tag saved!", true, "SilentWolf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        ASSERT_TRUE(Click("PlayerTagButton"));
+        EXPECT_FALSE(ErrorShown()) << "nothing left from before";
+        EXPECT_EQ(Field(), StoredTag());
+        tags()->m_playerTag->SetText("");
+        ASSERT_TRUE(Click("PlayerTagField"));
+        engine::UI::Of(*eng).TypeText(c.tag);
+        ASSERT_TRUE(Click("PlayerTagDone"));  // ends the edit, which sends the tag
+        EXPECT_EQ(client().inFlight(), 1u);
+        EXPECT_TRUE(Shown("PlayerTagDialog")) << "up until the answer";
+        ASSERT_TRUE(Settled());
+        Frames(1);
+        EXPECT_TRUE(Shown("PlayerTagDialog"));
+        EXPECT_TRUE(ErrorShown());
+        EXPECT_EQ(error()->text(), c.message);
+        BlinkOut();
+        EXPECT_EQ(Shown("PlayerTagDialog"), !c.closes);
+        EXPECT_EQ(StoredTag(), c.stored);
+        if (!c.closes) {
+            ASSERT_TRUE(Click("PlayerTagDone"));
+        }
+        EXPECT_FALSE(Shown("PlayerTagDialog"));
+    }
 }
 
 TEST_F(TagDialog, ATagAcceptedAfterTheMenuWentIsStored) {
@@ -189,6 +217,36 @@ TEST_F(FirstStart, TheServicesSuggestionIsRegisteredWithNoActionOfThePlayer) {
     EXPECT_EQ(tags()->m_playerTag->text(), tag);
     EXPECT_FALSE(tags()->m_errorText->gameObject().activeSelf());
     EXPECT_EQ(Register(tag).body, "player tag already exists") << "registered on the service";
+}
+
+// The first start's registration is still on its way when the player opens the dialog.
+class FirstStartSlow : public OnlineMenuWorld {
+protected:
+    void Prepare() override { m_service->Pause(); }
+    bool SettleAtStart() override { return false; }
+    void TearDown() override {
+        m_service->Resume();
+        OnlineMenuWorld::TearDown();
+    }
+};
+
+TEST_F(FirstStartSlow, OpeningTheDialogSendsNoSecondRegistration) {
+    ASSERT_TRUE(Velmora::Tsubaro::TagRegistration::InFlight());
+    const std::size_t asked = client().inFlight();  // the season and the suggestion
+    ASSERT_TRUE(Click("PlayerTagButton"));
+    Frames(2);
+    EXPECT_EQ(client().inFlight(), asked) << "the first registration only";
+    ASSERT_TRUE(Click("PlayerTagDone"));
+    EXPECT_TRUE(Shown("PlayerTagDialog")) << "Done waits for the registration";
+    m_service->Resume();
+    ASSERT_TRUE(Settled());
+    const std::string tag = StoredTag();
+    ASSERT_FALSE(tag.empty());
+    EXPECT_EQ(tags()->m_playerTag->text(), tag);
+    EXPECT_EQ(tags()->m_errorText->text(), "Player tag saved!");
+    EXPECT_EQ(Register(tag).body, "player tag already exists") << "registered on the service";
+    eng->StepSeconds(tags()->m_acceptedHold + 0.1);
+    EXPECT_FALSE(Shown("PlayerTagDialog")) << "then closes";
 }
 
 class FirstStartOffline : public OnlineMenuWorld {
