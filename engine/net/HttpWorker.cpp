@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -29,6 +31,7 @@ struct HttpWorker::Shared {
     std::vector<Done> finished;
     HttpLimits limits;
     std::string caFile;
+    HttpTimeouts timeouts;
     bool stop = false;
     bool over = false;
 
@@ -83,8 +86,12 @@ std::string CapText(std::size_t bytes) {
     return std::to_string(bytes >> 20) + " MiB";
 }
 
+long Milliseconds(double seconds) {
+    return static_cast<long>(std::ceil(seconds * 1000));
+}
+
 std::unique_ptr<Transfer> Start(HttpWorker::Job& job, const HttpLimits& limits,
-                                const std::string& caFile) {
+                                const std::string& caFile, const HttpTimeouts& timeouts) {
     auto t = std::make_unique<Transfer>();
     t->id = job.id;
     t->kind = job.request.body;
@@ -107,6 +114,12 @@ std::unique_ptr<Transfer> Start(HttpWorker::Job& job, const HttpLimits& limits,
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(timeouts.connectSeconds));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Milliseconds(timeouts.totalSeconds));
+    // Stalled: under one byte a second for that long, waiting for the reply included.
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                     std::max(1L, static_cast<long>(std::ceil(timeouts.stallSeconds))));
     // Certificates are always checked: against the system's store, or the named CA file.
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -159,11 +172,12 @@ HttpResult Finish(Transfer& t, CURLcode code, const HttpLimits& limits) {
 
 }  // namespace
 
-HttpWorker::HttpWorker(HttpLimits limits, std::string caFile)
+HttpWorker::HttpWorker(HttpLimits limits, std::string caFile, HttpTimeouts timeouts)
     : m_shared(std::make_shared<Shared>()) {
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_shared->limits = limits;
     m_shared->caFile = std::move(caFile);
+    m_shared->timeouts = timeouts;
     m_shared->multi = curl_multi_init();
     if (m_shared->multi) m_thread = std::thread(&HttpWorker::Run, m_shared);
 }
@@ -219,6 +233,11 @@ void HttpWorker::SetCaFile(std::string path) {
     m_shared->caFile = std::move(path);
 }
 
+void HttpWorker::SetTimeouts(HttpTimeouts timeouts) {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->timeouts = timeouts;
+}
+
 void HttpWorker::Run(std::shared_ptr<Shared> s) {
     CURLM* multi = s->multi;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> live;
@@ -236,16 +255,18 @@ void HttpWorker::Run(std::shared_ptr<Shared> s) {
         std::vector<Job> jobs;
         std::vector<std::uint64_t> cancels;
         std::string caFile;
+        HttpTimeouts timeouts;
         {
             std::lock_guard lock(s->mutex);
             if (s->stop) break;
             jobs.swap(s->jobs);
             cancels.swap(s->cancels);
             caFile = s->caFile;
+            timeouts = s->timeouts;
         }
         for (std::uint64_t id : cancels) drop(id);
         for (Job& job : jobs) {
-            std::unique_ptr<Transfer> t = Start(job, s->limits, caFile);
+            std::unique_ptr<Transfer> t = Start(job, s->limits, caFile, timeouts);
             if (!t->easy || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
                 post(job.id, Finish(*t, CURLE_FAILED_INIT, s->limits));
                 continue;
