@@ -14,6 +14,7 @@ bool StartOnline(engine::Engine& engine) {
     if (!settings) return false;
     Encryptor::Configure(settings->passPhrase, settings->iv);
     engine::HttpClient::Of(engine).SetCaFile(settings->caFile);
+    engine::HttpClient::Of(engine).SetTimeouts(settings->timeouts);
     engine::GameObject* probe = engine.CreateObject("ServiceProbe");
     engine::DontDestroyOnLoad(probe);
     probe->AddComponent<ServiceProbe>();
