@@ -19,6 +19,7 @@ engine::Routine SeasonNumberWait::WaitForSeason() {
         SeasonNumberManager* manager = m_seasonNumberManager.get();
         return manager && !manager->finished() && eng.time() - since < m_maxWait;
     };
+    if (waiting()) m_onWaiting.Invoke();
     while (waiting()) co_await engine::NextFrame{};
     SeasonNumberManager* manager = m_seasonNumberManager.get();
     if (manager && !manager->finished())

@@ -16,6 +16,8 @@ public:
     engine::Weak<SeasonNumberManager> m_seasonNumberManager;
     float m_maxWait = 3;
     engine::Callbacks m_onReady;
+    // Runs when Hold has to wait for the reply, so the screen can show that it waits.
+    engine::Callbacks m_onWaiting;
 
     void Hold();
     bool released() const { return m_released; }
