@@ -16,6 +16,7 @@
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/render/SpriteSheets.h"
 #include "framework/trace/RunTrace.h"
+#include "online/seasons/SeasonNumberWait.h"
 #include "scenes/Scenes.h"
 #include "scenes/art/Atlas.h"
 #include "scenes/autoplay/DemoPlay.h"
@@ -84,6 +85,7 @@ int RunWindow(const AppOptions& options) {
 
     int exitCode = 0;
     {
+        Velmora::Tsubaro::SeasonNumberWait::s_drawWhileWaiting = true;
         std::unique_ptr<engine::Engine> eng = MakeEngine(options);
         engine::StartupTrace::Mark("engine made");
         eng->GetService<engine::AudioSystem>().OpenDevice();

@@ -1,5 +1,6 @@
 #include "online/OnlineSettings.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -31,6 +32,22 @@ bool GoodUrlRoot(const std::string& url) {
     for (unsigned char c : url)
         if (c <= ' ' || c >= 0x7F || c == '?' || c == '#') return false;
     return true;
+}
+
+// Seconds as plain decimal digits ("5", "0.5"), more than none and at most an hour.
+bool ReadSeconds(const std::string& text, double& seconds) {
+    if (text.empty() || text.size() > 16) return false;
+    bool point = false;
+    for (char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+    }
+    if (text.front() == '.' || text.back() == '.') return false;
+    seconds = std::strtod(text.c_str(), nullptr);
+    return seconds > 0 && seconds <= 3600;
 }
 
 void Refuse(const std::string& key, const std::string& expected, bool missing) {
@@ -82,6 +99,18 @@ std::optional<OnlineSettings> OnlineSettings::FromConfig(const Velmora_Utils::Ga
         std::error_code ec;
         if (!s.caFile.empty() && !std::filesystem::is_regular_file(s.caFile, ec)) {
             Refuse("ca_file", "the path of a certificate file", false);
+            ok = false;
+        }
+    }
+    const std::pair<const char*, double engine::HttpTimeouts::*> limits[] = {
+        {"http_connect_timeout_s", &engine::HttpTimeouts::connectSeconds},
+        {"http_stall_timeout_s", &engine::HttpTimeouts::stallSeconds},
+        {"http_timeout_s", &engine::HttpTimeouts::totalSeconds},
+    };
+    for (const auto& [key, field] : limits) {
+        if (!config.Has(key)) continue;
+        if (!ReadSeconds(config.Get(key), s.timeouts.*field)) {
+            Refuse(key, "seconds, more than 0 and at most 3600", false);
             ok = false;
         }
     }

@@ -12,6 +12,7 @@ bool StartOnline(engine::Engine& engine) {
     if (!settings) return false;
     Encryptor::Configure(settings->passPhrase, settings->iv);
     engine::HttpClient::Of(engine).SetCaFile(settings->caFile);
+    engine::HttpClient::Of(engine).SetTimeouts(settings->timeouts);
     return true;
 }
 

@@ -20,7 +20,7 @@ std::once_flag g_imageInit;
 HttpClient::HttpClient(Engine& engine) : m_engine(engine) {
     // The decoders load here, on the main thread, before the worker ever decodes.
     std::call_once(g_imageInit, [] { IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG); });
-    m_worker = std::make_unique<HttpWorker>(Limits(), m_caFile);
+    m_worker = std::make_unique<HttpWorker>(Limits(), m_caFile, m_timeouts);
 }
 
 HttpClient::~HttpClient() {
@@ -53,6 +53,11 @@ void HttpClient::Cancel(std::uint64_t id) {
 void HttpClient::SetCaFile(std::string path) {
     m_caFile = path;
     m_worker->SetCaFile(std::move(path));
+}
+
+void HttpClient::SetTimeouts(HttpTimeouts timeouts) {
+    m_timeouts = timeouts;
+    m_worker->SetTimeouts(timeouts);
 }
 
 Component& HttpClient::PersistentOwner() {

@@ -43,6 +43,9 @@ public:
     // HTTPS trusts this CA file instead of the system's store (empty: the system's).
     void SetCaFile(std::string path);
     const std::string& caFile() const { return m_caFile; }
+    // The time limits of the requests sent from now on; the defaults until then.
+    void SetTimeouts(HttpTimeouts timeouts);
+    const HttpTimeouts& timeouts() const { return m_timeouts; }
 
     // A component on a hidden object that survives scene loads: a routine started on it
     // keeps its request when the screen that asked has gone.
@@ -63,6 +66,7 @@ private:
     };
     Engine& m_engine;
     std::string m_caFile;
+    HttpTimeouts m_timeouts;
     std::unique_ptr<HttpWorker> m_worker;
     std::map<std::uint64_t, Pending> m_pending;
     std::uint64_t m_nextId = 1;

@@ -18,7 +18,7 @@ enum class HttpBody { Text, Image, Discard };
 // Form fields in the order the caller adds them.
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
-// One exchange: no retries, no time limit, no custom headers.
+// One exchange: no retries, no custom headers; the client's time limits (HttpTimeouts) bound it.
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
     HttpBody body = HttpBody::Text;

@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -30,6 +32,7 @@ struct HttpWorker::Shared {
     std::vector<Done> finished;
     HttpLimits limits;
     std::string caFile;
+    HttpTimeouts timeouts;
     bool stop = false;
     bool over = false;
 
@@ -84,8 +87,12 @@ std::string CapText(std::size_t bytes) {
     return std::to_string(bytes >> 20) + " MiB";
 }
 
+long Milliseconds(double seconds) {
+    return static_cast<long>(std::ceil(seconds * 1000));
+}
+
 std::unique_ptr<Transfer> Start(HttpWorker::Job& job, const HttpLimits& limits,
-                                const std::string& caFile) {
+                                const std::string& caFile, const HttpTimeouts& timeouts) {
     auto t = std::make_unique<Transfer>();
     t->id = job.id;
     t->kind = job.request.body;
@@ -108,6 +115,12 @@ std::unique_ptr<Transfer> Start(HttpWorker::Job& job, const HttpLimits& limits,
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(timeouts.connectSeconds));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Milliseconds(timeouts.totalSeconds));
+    // Stalled: under one byte a second for that long, waiting for the reply included.
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                     std::max(1L, static_cast<long>(std::ceil(timeouts.stallSeconds))));
     // Certificates are always checked: against the system's store, or the named CA file.
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -160,11 +173,12 @@ HttpResult Finish(Transfer& t, CURLcode code, const HttpLimits& limits) {
 
 }  // namespace
 
-HttpWorker::HttpWorker(HttpLimits limits, std::string caFile)
+HttpWorker::HttpWorker(HttpLimits limits, std::string caFile, HttpTimeouts timeouts)
     : m_shared(std::make_shared<Shared>()) {
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_shared->limits = limits;
     m_shared->caFile = std::move(caFile);
+    m_shared->timeouts = timeouts;
     m_shared->multi = curl_multi_init();
     if (m_shared->multi) m_thread = std::thread(&HttpWorker::Run, m_shared);
 }
@@ -225,6 +239,11 @@ void HttpWorker::SetCaFile(std::string path) {
     m_shared->caFile = std::move(path);
 }
 
+void HttpWorker::SetTimeouts(HttpTimeouts timeouts) {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->timeouts = timeouts;
+}
+
 void HttpWorker::Run(std::shared_ptr<Shared> s) {
     CURLM* multi = s->multi;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> live;
@@ -243,16 +262,18 @@ void HttpWorker::Run(std::shared_ptr<Shared> s) {
         std::vector<Job> jobs;
         std::vector<std::uint64_t> cancels;
         std::string caFile;
+        HttpTimeouts timeouts;
         {
             std::lock_guard lock(s->mutex);
             if (s->stop) break;
             jobs.swap(s->jobs);
             cancels.swap(s->cancels);
             caFile = s->caFile;
+            timeouts = s->timeouts;
         }
         for (std::uint64_t id : cancels) drop(id);
         for (Job& job : jobs) {
-            std::unique_ptr<Transfer> t = Start(job, s->limits, caFile);
+            std::unique_ptr<Transfer> t = Start(job, s->limits, caFile, timeouts);
             if (!t->easy || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
                 post(job.id, Finish(*t, CURLE_FAILED_INIT, s->limits));
                 continue;

@@ -17,6 +17,14 @@ struct HttpLimits {
     int maxImageSide = 4096;
 };
 
+// How long an exchange may take before it ends as a network error: a silent or lost service
+// fails like an absent one instead of holding its screen for ever.
+struct HttpTimeouts {
+    double connectSeconds = 5;  // until the connection (and TLS) is up
+    double stallSeconds = 10;   // with not one byte arriving; counted in whole seconds
+    double totalSeconds = 30;   // the whole exchange, however steadily it trickles
+};
+
 // The network side of the HTTP client: one libcurl multi handle on a thread of its own.
 // The main thread hands it jobs and cancellations and takes finished results; nothing else
 // is shared. Stopping never waits on the network: a thread still stuck (in a name lookup,
@@ -32,7 +40,7 @@ public:
         HttpResult result;
     };
 
-    HttpWorker(HttpLimits limits, std::string caFile);
+    HttpWorker(HttpLimits limits, std::string caFile, HttpTimeouts timeouts = {});
     ~HttpWorker();  // stops; waits a few milliseconds at most
     HttpWorker(const HttpWorker&) = delete;
     HttpWorker& operator=(const HttpWorker&) = delete;
@@ -44,6 +52,8 @@ public:
     // Blocks until something has finished that was not yet taken, or until `until`.
     bool WaitFinished(std::chrono::steady_clock::time_point until);
     void SetCaFile(std::string path);
+    // For the requests submitted from now on.
+    void SetTimeouts(HttpTimeouts timeouts);
 
 private:
     struct Shared;

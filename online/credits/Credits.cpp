@@ -6,6 +6,7 @@
 #include "engine/tween/TweenService.h"
 #include "framework/audio/AudioManager.h"
 #include "online/StaticData.h"
+#include "online/credits/CreditsBound.h"
 
 namespace Velmora::Tsubaro {
 
@@ -29,7 +30,7 @@ engine::Routine Credits::SetCreditsText() {
         if (m_creditsText) m_creditsText->SetText("Check your Internet connection!");
         co_return;
     }
-    if (m_creditsText) m_creditsText->SetText(r.text);
+    if (m_creditsText) m_creditsText->SetText(BoundCredits(r.text));
 }
 
 void Credits::TryActivateCredits() {

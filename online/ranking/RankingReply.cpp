@@ -50,10 +50,10 @@ std::string PieceError(std::size_t index, std::string_view what) {
 
 }  // namespace
 
-RankingReply RankingReply::Parse(std::string_view decrypted) {
+RankingReply RankingReply::Parse(std::string_view decrypted, std::size_t maxRows) {
     RankingReply reply;
     std::size_t index = 0;
-    for (std::size_t begin = 0; begin <= decrypted.size(); ++index) {
+    for (std::size_t begin = 0; begin <= decrypted.size() && reply.rows.size() < maxRows; ++index) {
         std::size_t end = decrypted.find(';', begin);
         if (end == std::string_view::npos) end = decrypted.size();
         const std::string_view piece = decrypted.substr(begin, end - begin);

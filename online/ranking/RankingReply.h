@@ -26,7 +26,12 @@ struct RankingReply {
     // JSON objects separated by ";". Empty (or all-white-space) pieces are skipped; keys are
     // matched by exact name, other keys ignored, a missing key leaves its field at 0 or empty.
     // The integer fields must be JSON integers that fit 32 bits, the others JSON strings.
-    static RankingReply Parse(std::string_view decrypted);
+    // Reading stops after maxRows rows: the rest is neither read nor checked.
+    static RankingReply Parse(std::string_view decrypted, std::size_t maxRows = kMaxRows);
+
+    // The service sends its top 100; a longer list is more than a player scrolls through, and
+    // each row is a scene object of its own.
+    static constexpr std::size_t kMaxRows = 100;
 };
 
 }  // namespace Velmora::Tsubaro

@@ -2,12 +2,17 @@
 
 #include <chrono>
 
+#include "engine/core/ClassState.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/net/HttpClient.h"
 
 namespace Velmora::Tsubaro {
+
+bool SeasonNumberWait::s_drawWhileWaiting = false;
+static const engine::ClassState::Registrar kResetWait{
+    [] { SeasonNumberWait::s_drawWhileWaiting = false; }};
 
 void SeasonNumberWait::Hold() {
     if (m_holding || m_released) return;
@@ -24,13 +29,18 @@ engine::Routine SeasonNumberWait::WaitForSeason() {
         SeasonNumberManager* manager = m_seasonNumberManager.get();
         return manager && !manager->finished();
     };
-    // The splash shows nothing new meanwhile, so this frame waits for the reply itself. The
-    // menu then comes two frames after the hold, whether the season was already in or came
-    // during the wait: a headless run's trace is the same for the same replies, however fast
-    // the service answered.
-    if (asking()) engine::HttpClient::Of(gameObject().engine()).WaitForCompletion(until);
-    co_await engine::NextFrame{};  // the reply is delivered
-    co_await engine::NextFrame{};  // and read, whichever routine ran first
+    if (asking()) m_onWaiting.Invoke();
+    if (s_drawWhileWaiting) {
+        // A window goes on drawing, so the splash shows that it waits.
+        while (asking() && Clock::now() < until) co_await engine::NextFrame{};
+    } else {
+        // Headless, this frame waits for the reply itself. The menu then comes two frames
+        // after the hold, whether the season was already in or came during the wait: the
+        // trace is the same for the same replies, however fast the service answered.
+        if (asking()) engine::HttpClient::Of(gameObject().engine()).WaitForCompletion(until);
+        co_await engine::NextFrame{};  // the reply is delivered
+        co_await engine::NextFrame{};  // and read, whichever routine ran first
+    }
     if (asking())
         engine::Debug::Log("The season is not known yet; the menu opens without waiting longer");
     Release();

@@ -17,6 +17,12 @@ public:
     engine::Weak<SeasonNumberManager> m_seasonNumberManager;
     float m_maxWait = 3;
     engine::Callbacks m_onReady;
+    // Runs when Hold has to wait for the reply, so the screen can show that it waits.
+    engine::Callbacks m_onWaiting;
+
+    // A window draws frames while it waits; headless, the wait happens within one frame, so
+    // that a run's trace does not depend on how fast the service answered.
+    static bool s_drawWhileWaiting;
 
     void Hold();
     bool released() const { return m_released; }

@@ -5,6 +5,7 @@
 #include "engine/ui/Canvas.h"
 #include "frontend/PresentationScreenBehaviour.h"
 #include "frontend/SplashTitle.h"
+#include "frontend/WaitingDots.h"
 #include "online/seasons/SeasonNumberWait.h"
 #include "scenes/art/Canvas.h"
 #include "scenes/level/LevelKit.h"
@@ -33,6 +34,11 @@ void BuildSplash(engine::Engine& engine) {
                                     150, art::Hex(0xf6ead2), true);
     menu::Label(canvas, "Tagline", {0.5f, 0.5f}, {0, -380}, {960, 80}, "one ninja, endless samurai",
                 48, {1, 1, 1, 0.7f});
+    GameObject* waiting = menu::Label(canvas, "WaitingDots", {0.5f, 0.5f}, {0, -520}, {300, 120},
+                                      "", 96, {1, 1, 1, 0.8f}, true);
+    auto* dots = waiting->AddComponent<WaitingDots>();
+    dots->m_text = waiting->GetComponent<engine::Text>();
+    waiting->SetActive(false);
 
     GameObject* splash = engine.CreateObject("Splash");
     auto* presentation = splash->AddComponent<PresentationScreenBehaviour>();
@@ -46,6 +52,9 @@ void BuildSplash(engine::Engine& engine) {
     season->m_seasonNumberManager = engine.FindObjectOfType<SeasonNumberManager>();
     animation->m_onFinished.Add(season, &SeasonNumberWait::Hold);
     season->m_onReady.Add(presentation, &PresentationScreenBehaviour::AllowSceneActivation);
+    // While it holds for the season the splash shows that it waits, not that it hangs.
+    season->m_onWaiting.Add(dots, &WaitingDots::Show);
+    season->m_onReady.Add(dots, &WaitingDots::Hide);
 }
 
 }  // namespace tsubaro

@@ -68,6 +68,16 @@ TEST_F(OnlineSettingsTest, EachMissingOrMalformedKeyGivesOneLineWithoutItsValue)
          "0001020304"},
         {Config(url, kPhrase, kIv, ", \"ca_file\": \"/nonexistent/ca.pem\""),
          "\"ca_file\" is malformed", "nonexistent"},
+        {Config(url, kPhrase, kIv, ", \"http_connect_timeout_s\": \"0\""),
+         "\"http_connect_timeout_s\" is malformed", "Qp3L"},
+        {Config(url, kPhrase, kIv, ", \"http_stall_timeout_s\": \"-4\""),
+         "\"http_stall_timeout_s\" is malformed", "-4"},
+        {Config(url, kPhrase, kIv, ", \"http_timeout_s\": \"30s\""),
+         "\"http_timeout_s\" is malformed", "30s"},
+        {Config(url, kPhrase, kIv, ", \"http_timeout_s\": \"1e9\""),
+         "\"http_timeout_s\" is malformed", "1e9"},
+        {Config(url, kPhrase, kIv, ", \"http_timeout_s\": \"3601\""),
+         "\"http_timeout_s\" is malformed", "3601"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config);
@@ -82,6 +92,30 @@ TEST_F(OnlineSettingsTest, EachMissingOrMalformedKeyGivesOneLineWithoutItsValue)
     log.Clear();
     EXPECT_FALSE(OnlineSettings::FromConfig(GameConfig::Parse(Config("", "short", "zz"))));
     EXPECT_EQ(log.entries().size(), 3u);
+}
+
+// The request time limits: the engine's defaults unless the config gives seconds of its own.
+TEST_F(OnlineSettingsTest, TimeLimitsComeFromTheConfigOrTheDefaults) {
+    auto s =
+        OnlineSettings::FromConfig(GameConfig::Parse(Config("https://svc.example/", kPhrase, kIv)));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->timeouts.connectSeconds, 5);
+    EXPECT_EQ(s->timeouts.stallSeconds, 10);
+    EXPECT_EQ(s->timeouts.totalSeconds, 30);
+    s = OnlineSettings::FromConfig(GameConfig::Parse(
+        Config("https://svc.example/", kPhrase, kIv,
+               R"(, "http_connect_timeout_s": "0.25", "http_stall_timeout_s": "2",)"
+               R"( "http_timeout_s": "45.5")")));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->timeouts.connectSeconds, 0.25);
+    EXPECT_EQ(s->timeouts.stallSeconds, 2);
+    EXPECT_EQ(s->timeouts.totalSeconds, 45.5);
+    EXPECT_TRUE(log.entries().empty());
+    // The shipped config states the same defaults.
+    const GameConfig shipped = GameConfig::Load(GameConfig::DefaultPath());
+    EXPECT_EQ(shipped.Get("http_connect_timeout_s"), "5");
+    EXPECT_EQ(shipped.Get("http_stall_timeout_s"), "10");
+    EXPECT_EQ(shipped.Get("http_timeout_s"), "30");
 }
 
 TEST_F(OnlineSettingsTest, NoWebServiceInTheConfigIsOneQuietLine) {

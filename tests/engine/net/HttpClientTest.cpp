@@ -107,6 +107,68 @@ TEST_F(Http, RefusedConnectionIsANetworkError) {
     EXPECT_NE(out.result.error.find("Couldn't connect"), std::string::npos) << out.result.error;
 }
 
+// Every exchange ends within its limits as a network error, whichever way the service fails
+// to answer; a reply that is slow but within them still arrives.
+TEST_F(Http, TimeLimitsEndEveryWaitAsANetworkError) {
+    using namespace std::chrono_literals;
+    enum Kind { Unreachable, Silent, Served };
+    struct Case {
+        const char* what;
+        Kind host;
+        std::size_t pieceBytes;  // 0: the reply at once
+        std::chrono::milliseconds pause;
+        std::chrono::milliseconds delay;  // before the server answers
+        bool answered;
+        double notBefore;  // seconds; a limit that fires early is a fault too
+    };
+    // Connect 0.3 s, stalled 2 s, all in all 4 s: wide enough apart that a loaded machine
+    // cannot turn one case into another.
+    const std::string reply = LoopbackServer::Response(200, "OK", Big(4000));
+    const std::vector<Case> cases = {
+        {"the connection is never taken up", Unreachable, 0, 0ms, 0ms, false, 0.25},
+        {"accepted and never answered", Silent, 0, 0ms, 0ms, false, 1.9},
+        {"a byte now and then", Served, 1, 2500ms, 0ms, false, 1.9},
+        {"a steady trickle for too long", Served, 40, 50ms, 0ms, false, 3.9},
+        {"slower than the connect limit, within the rest", Served, 0, 0ms, 800ms, true, 0.7},
+    };
+    client().SetTimeouts({0.3, 2, 4});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<UnreachableHost> gone;
+        std::optional<LoopbackServer> server;
+        std::string url;
+        if (c.host == Unreachable) {
+            gone.emplace();
+            url = gone->Url("get_ranking.php");
+        } else {
+            server.emplace([&](const std::string&) -> std::optional<std::string> {
+                if (c.host == Silent) return std::nullopt;
+                std::this_thread::sleep_for(c.delay);
+                return reply;
+            });
+            if (c.pieceBytes) server->Trickle(c.pieceBytes, c.pause);
+            url = server->Url("get_ranking.php");
+        }
+        Host* host = MakeHost();
+        Outcome out;
+        const auto start = std::chrono::steady_clock::now();
+        host->StartRoutine(Ask(HttpGet(url), out));
+        // The bound only stops a broken test: a missing limit would wait for ever.
+        ASSERT_TRUE(FramesUntil([&] { return out.arrived; }, 15));
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(took, c.notBefore);
+        EXPECT_EQ(out.result.answered(), c.answered) << out.result.error;
+        if (c.answered) {
+            EXPECT_EQ(out.result.text, Big(4000));
+        } else {
+            EXPECT_TRUE(out.result.networkError);
+            EXPECT_NE(out.result.error.find("Timeout"), std::string::npos) << out.result.error;
+        }
+        Destroy(&host->gameObject());
+    }
+}
+
 // A service root that is not set leaves a bare script name: it fails at once, in the next
 // frame, and is never looked up as a host name.
 TEST_F(Http, AnAddressWithNoHttpSchemeFailsAtOnce) {

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -93,11 +95,20 @@ void LoopbackServer::Serve(int fd) {
         }
         std::optional<std::string> reply = m_reply(request);
         if (reply) {
+            const std::size_t piece = m_pieceBytes ? m_pieceBytes.load() : reply->size();
             std::size_t sent = 0;
             while (sent < reply->size()) {
-                ssize_t n = ::send(fd, reply->data() + sent, reply->size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;  // the client gave up
-                sent += static_cast<std::size_t>(n);
+                if (sent > 0 && m_pieceBytes) {
+                    std::unique_lock lock(m_mutex);
+                    if (m_stopped.wait_for(lock, m_pause, [this] { return m_stop; })) break;
+                }
+                const std::size_t end = std::min(reply->size(), sent + piece);
+                while (sent < end) {
+                    ssize_t n = ::send(fd, reply->data() + sent, end - sent, MSG_NOSIGNAL);
+                    if (n <= 0) break;
+                    sent += static_cast<std::size_t>(n);
+                }
+                if (sent < end) break;  // the client gave up
             }
         } else {
             std::unique_lock lock(m_mutex);
@@ -145,4 +156,26 @@ int LoopbackServer::ClosedPort() {
     int fd = BindLoopback(port);  // bound but never listening: a connect is refused
     ::close(fd);
     return port;
+}
+
+UnreachableHost::UnreachableHost() {
+    m_listen = BindLoopback(m_port);
+    ::listen(m_listen, 0);
+    // One connection fills a backlog of none; nothing ever accepts it.
+    m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(m_port));
+    if (::connect(m_filler, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        throw std::runtime_error("connect");
+}
+
+UnreachableHost::~UnreachableHost() {
+    ::close(m_filler);
+    ::close(m_listen);
+}
+
+std::string UnreachableHost::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + "/" + path;
 }

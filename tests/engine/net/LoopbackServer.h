@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -26,6 +27,11 @@ public:
     std::string Url(const std::string& path) const;
     std::vector<std::string> requests() const;
     int accepted() const { return m_accepted; }
+    // Replies go out this many bytes at a time with this pause between: a slow or stalled line.
+    void Trickle(std::size_t bytes, std::chrono::milliseconds every) {
+        m_pieceBytes = bytes;
+        m_pause = every;
+    }
 
     // A whole HTTP/1.1 reply with Content-Length.
     static std::string Response(int status, const std::string& reason, const std::string& body,
@@ -50,4 +56,22 @@ private:
     std::vector<std::thread> m_workers;
     std::vector<std::string> m_requests;
     std::atomic<int> m_accepted{0};
+    std::atomic<std::size_t> m_pieceBytes{0};  // 0: all at once
+    std::chrono::milliseconds m_pause{0};
+};
+
+// A loopback port whose backlog is full: a connection is never taken up, as with a host that
+// has gone away without a word.
+class UnreachableHost {
+public:
+    UnreachableHost();
+    ~UnreachableHost();
+    UnreachableHost(const UnreachableHost&) = delete;
+    UnreachableHost& operator=(const UnreachableHost&) = delete;
+    std::string Url(const std::string& path) const;
+
+private:
+    int m_listen = -1;
+    int m_filler = -1;
+    int m_port = 0;
 };

@@ -139,10 +139,23 @@ TEST(RankingReplyTest, HostileShapesEndInAnErrorNotACrash) {
     EXPECT_EQ(big.rows.at(0).PLAYER_TAG.size(), longTag.size());
     std::string many;
     for (int i = 0; i < 10000; ++i) many += Row(i, i, "t") + ";";
-    const RankingReply rows = RankingReply::Parse(many);
+    const RankingReply rows = RankingReply::Parse(many, 10000);
     ASSERT_TRUE(rows.ok());
     ASSERT_EQ(rows.rows.size(), 10000u);
     EXPECT_EQ(rows.rows.back().ID_RANKING, 9999);
 }
 
 }  // namespace
+
+// A list longer than the top 100 is read as its first 100 rows; what follows is not looked at.
+TEST(RankingReplyTest, ReadsNoMoreThanTheTopHundredRows) {
+    std::string text;
+    for (int i = 1; i <= 5000; ++i) text += Row(i, 10000 - i, "Tag" + std::to_string(i)) + ";";
+    RankingReply reply = RankingReply::Parse(text + "not JSON");
+    ASSERT_TRUE(reply.ok()) << reply.error;
+    ASSERT_EQ(reply.rows.size(), RankingReply::kMaxRows);
+    ExpectRow(reply.rows.front(), 1, 9999, "Tag1", "2026-12-24");
+    ExpectRow(reply.rows.back(), 100, 9900, "Tag100", "2026-12-24");
+    // A bad piece among the first hundred still spoils the reply.
+    EXPECT_FALSE(RankingReply::Parse(Row(1, 1, "a") + ";[1];" + text).ok());
+}
