@@ -54,16 +54,16 @@ const std::vector<TagCase> kCases{
     {"allowed word after an offensive one", "shitWolf", TagVerdict::Accepted, "Wolf"},
     {"lower-case allowed word", "bastardblade", TagVerdict::Accepted, "blade"},
     {"allowed word in other casing", "REDBITCH", TagVerdict::OffensiveWord, "bitch"},
-    {"lower-case allowed word capitalised", "bastardBLADE", TagVerdict::OffensiveWord, "bastard"},
+    {"lower-case allowed word capitalised", "shitBLADE", TagVerdict::OffensiveWord, "shit"},
     {"allowed word hiding an entry", "Assassin", TagVerdict::Accepted, "Assassin"},
-    {"the same word in lower case", "assassin", TagVerdict::OffensiveWord, "ass"},
+    {"the same word in lower case", "bitchwolf", TagVerdict::OffensiveWord, "bitch"},
     {"capitals caught", "FUCK", TagVerdict::OffensiveWord, "fuck"},
     {"mixed casing caught", "BiTcH", TagVerdict::OffensiveWord, "bitch"},
     {"entry inside a word", "xxshitxx", TagVerdict::OffensiveWord, "shit"},
     {"entry with a space", "BLOW JOB", TagVerdict::OffensiveWord, "blow job"},
     {"accents kept", "fúck", TagVerdict::Accepted, ""},
-    {"ordinal a reads as a", "bªstard", TagVerdict::OffensiveWord, "bastard"},
-    {"ordinal o reads as o", "cºck", TagVerdict::OffensiveWord, "cock"},
+    {"ordinal a reads as a", "putª", TagVerdict::OffensiveWord, "puta"},
+    {"ordinal o reads as o", "pendejº", TagVerdict::OffensiveWord, "pendejo"},
     {"ordinals are in the alphabet", "Nº1 1ª", TagVerdict::Accepted, ""},
     {"enye", "Niño", TagVerdict::ForbiddenCharacter, ""},
     {"capital enye", "Ñu", TagVerdict::ForbiddenCharacter, ""},
@@ -128,6 +128,24 @@ TEST(TagFilterTest, EmptyEntriesNeverMatchEveryTag) {
     const TagFilter filter(allowed, offensive);
     EXPECT_TRUE(filter.Check("Hanzo").accepted());
     EXPECT_EQ(filter.Check("FUCK").word, "fuck");
+}
+
+// Ordinary words that a bare short entry used to refuse pass; offensive words in English and
+// Spanish, alone, inside a tag or as the word-end entries, are refused. The worst words stay bare
+// at a price: "Scunthorpe", "Disputa" and "Matsushita" are refused.
+TEST(TagFilterTest, RefusesOffensiveWordsAndNotTheOrdinaryWordsAroundThem) {
+    const TagFilter& filter = TagFilter::Standard();
+    for (const char* tag :
+         {"Hello", "Michelle", "Classic", "Japan", "Titan", "Document", "Sussex", "Godzilla",
+          "Nobody", "Album", "Ráfaga", "Cocktail", "Dickens", "Button", "Canal",
+          "Bass Player", "Shell Shock", "Title Fight", "Cálculo", "Peacock", "Hancock",
+          "Analyst", "Cumbia", "Pollito", "Hello Kitty"})
+        EXPECT_TRUE(filter.Check(tag).accepted()) << tag << " refused by " << filter.Check(tag).word;
+    for (const char* tag :
+         {"FUCK", "motherfucker", "Shitty Ninja", "xXbitchXx", "Cunt", "slut99", "nigger",
+          "Puta", "HIJO DE PUTA", "Mierda", "cabron", "Pendejo", "gilipollas", "joder",
+          "maricon", "Polla", "verga", "bastard boy", "big tit man", "porn star"})
+        EXPECT_EQ(filter.Check(tag).verdict, TagVerdict::OffensiveWord) << tag;
 }
 
 // The web service checks tags on several threads with the one shared filter.
