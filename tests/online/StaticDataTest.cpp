@@ -40,7 +40,7 @@ TEST(StaticDataTest, AllowedWordsKeepTheirFiveRunsAndRepeats) {
 
 TEST(StaticDataTest, OffensiveWordsHaveTheEntryForm) {
     const auto& words = StaticData::OFFENSIVE_WORDS;
-    EXPECT_EQ(words.size(), 439u);
+    EXPECT_GT(words.size(), 1000u);
     std::set<std::string> seen;
     for (const std::string& w : words) {
         EXPECT_GE(w.size(), 2u) << w;
@@ -52,9 +52,12 @@ TEST(StaticDataTest, OffensiveWordsHaveTheEntryForm) {
         EXPECT_NE(w.front(), ' ') << w;
         EXPECT_TRUE(seen.insert(w).second) << "repeated: " << w;
     }
-    EXPECT_EQ(words.front(), "4r5e");
-    EXPECT_NE(std::find(words.begin(), words.end(), "blow job"), words.end());
-    EXPECT_NE(std::find(words.begin(), words.end(), "masterbat"), words.end());
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
+    EXPECT_GT(std::count_if(words.begin(), words.end(), [](const std::string& w) {
+                  return w.back() == ' ';
+              }), 10);
+    for (const char* entry : {"blow job", "mierda", "tit "})
+        EXPECT_NE(std::find(words.begin(), words.end(), entry), words.end()) << entry;
 }
 
 }  // namespace
