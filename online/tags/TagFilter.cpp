@@ -1,9 +1,10 @@
 #include "online/tags/TagFilter.h"
 
-#include <unicode/ucol.h>
-#include <unicode/usearch.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 
 #include <climits>
+#include <utility>
 #include <stdexcept>
 
 #include "online/StaticData.h"
@@ -26,6 +27,43 @@ bool InAlphabet(const icu::UnicodeString& tag) {
 bool IsReservedName(const icu::UnicodeString& tag) {
     return tag == icu::UnicodeString(u"VAQ") || tag == icu::UnicodeString(u"vaq") ||
            tag == icu::UnicodeString(u"Vaq");
+}
+
+bool KeptInEntries(UChar32 c) {
+    return (c >= u'0' && c <= u'9') || c == u'-' || c == u'\'';
+}
+
+// Case and accents folded away, compatibility forms read as their letters ("ª" is "a", "ﬁ" is
+// "fi"). Fails only if ICU lacks its normalisation data.
+bool Fold(const icu::UnicodeString& text, icu::UnicodeString& out) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* caseFold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    const icu::Normalizer2* decompose = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) return false;
+    const icu::UnicodeString decomposed =
+        decompose->normalize(caseFold->normalize(text, status), status);
+    if (U_FAILURE(status)) return false;
+    out.remove();
+    for (std::int32_t i = 0; i < decomposed.length(); i = decomposed.moveIndex32(i, 1)) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) out.append(c);
+    }
+    return true;
+}
+
+// The folded tag with a space at each end and one space for each run of characters that are
+// not letters (nor, when keepEntryCharacters, the digits, hyphens and apostrophes that entries
+// may hold): the tag's ends and its separators are word boundaries for entries that start or end
+// with a space.
+icu::UnicodeString Words(const icu::UnicodeString& folded, bool keepEntryCharacters) {
+    icu::UnicodeString out(u' ');
+    for (std::int32_t i = 0; i < folded.length(); i = folded.moveIndex32(i, 1)) {
+        const UChar32 c = folded.char32At(i);
+        if (u_isalpha(c) || (keepEntryCharacters && KeptInEntries(c))) out.append(c);
+        else if (out.charAt(out.length() - 1) != u' ') out.append(u' ');
+    }
+    if (out.charAt(out.length() - 1) != u' ') out.append(u' ');
+    return out;
 }
 
 }  // namespace
@@ -54,29 +92,19 @@ TagFilter::TagFilter(std::span<const std::string_view> allowedWords,
                      std::span<const std::string> offensiveWords) {
     for (std::string_view word : allowedWords) m_allowed.push_back(FromUtf8(word));
     for (const std::string& word : offensiveWords) {
-        // An empty pattern would match every tag, and ICU refuses it anyway.
-        if (word.empty()) continue;
-        m_offensive.push_back(FromUtf8(word));
-        m_offensiveUtf8.push_back(word);
-    }
-    // Root locale, so that the game and the service agree on every device. Secondary strength
-    // ignores case but keeps accents; spaces, hyphens and apostrophes must count, so that an
-    // entry ending in a space matches only before a space.
-    UErrorCode status = U_ZERO_ERROR;
-    m_collator = ucol_open("", &status);
-    if (U_SUCCESS(status)) ucol_setStrength(m_collator, UCOL_SECONDARY);
-    if (U_SUCCESS(status))
-        ucol_setAttribute(m_collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
-    if (U_FAILURE(status)) {
-        ucol_close(m_collator);
-        throw std::runtime_error(std::string("tag filter: no root collator: ") +
-                                 u_errorName(status));
+        Entry entry;
+        if (!Fold(FromUtf8(word), entry.folded))
+            throw std::runtime_error("tag filter: ICU has no normalisation data");
+        // An entry of nothing or of spaces only would match every tag.
+        if (icu::UnicodeString(entry.folded).trim().isEmpty()) continue;
+        for (std::int32_t i = 0; i < entry.folded.length(); ++i)
+            if (KeptInEntries(entry.folded.charAt(i))) entry.keepsEntryCharacters = true;
+        entry.utf8 = word;
+        m_offensive.push_back(std::move(entry));
     }
 }
 
-TagFilter::~TagFilter() {
-    ucol_close(m_collator);
-}
+TagFilter::~TagFilter() = default;
 
 const TagFilter& TagFilter::Standard() {
     static const TagFilter filter;
@@ -99,26 +127,16 @@ TagCheck TagFilter::Check(std::string_view tag, Characters characters) const {
             return {TagVerdict::Accepted, word};
         }
 
-    if (m_offensive.empty()) return {};
-    // One search per check: the collator is shared read-only, the search is not.
-    UErrorCode status = U_ZERO_ERROR;
-    UStringSearch* search =
-        usearch_openFromCollator(m_offensive[0].getBuffer(), m_offensive[0].length(),
-                                 text.getBuffer(), text.length(), m_collator, nullptr, &status);
-    TagCheck result;
-    for (std::size_t i = 0; i < m_offensive.size(); ++i) {
-        if (i > 0 && U_SUCCESS(status))
-            usearch_setPattern(search, m_offensive[i].getBuffer(), m_offensive[i].length(),
-                               &status);
-        const bool found = U_SUCCESS(status) && usearch_first(search, &status) != USEARCH_DONE;
-        // A search that cannot run refuses the tag rather than letting it through unchecked.
-        if (found || U_FAILURE(status)) {
-            result = {TagVerdict::OffensiveWord, m_offensiveUtf8[i]};
-            break;
-        }
-    }
-    usearch_close(search);
-    return result;
+    icu::UnicodeString folded;
+    // A tag that cannot be folded is refused rather than let through unchecked.
+    if (!Fold(text, folded))
+        return {TagVerdict::OffensiveWord, m_offensive.empty() ? "" : m_offensive[0].utf8};
+    const icu::UnicodeString words = Words(folded, false);
+    const icu::UnicodeString kept = Words(folded, true);
+    for (const Entry& entry : m_offensive)
+        if ((entry.keepsEntryCharacters ? kept : words).indexOf(entry.folded) >= 0)
+            return {TagVerdict::OffensiveWord, entry.utf8};
+    return {};
 }
 
 }  // namespace Velmora::Tsubaro

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-struct UCollator;
-
 namespace Velmora::Tsubaro {
 
 // Which rule decided about a player tag. The rules run in this order; the first refusal wins.
@@ -18,7 +16,7 @@ enum class TagVerdict {
     Empty,               // "Player tag cannot be empty"
     ForbiddenCharacter,  // a UTF-16 unit outside the tag alphabet
     ReservedName,        // VAQ, vaq or Vaq
-    OffensiveWord,       // an offensive entry found, case ignored, accents kept
+    OffensiveWord,       // an offensive entry found, case and accents ignored
 };
 
 struct TagCheck {
@@ -60,10 +58,15 @@ public:
     TagCheck Check(std::string_view tag, Characters characters = Characters::Checked) const;
 
 private:
+    struct Entry {
+        icu::UnicodeString folded;
+        std::string utf8;
+        // Searched in the tag with its digits, hyphens and apostrophes; other entries see them
+        // as spaces, so that "Ass69" and "Fat-Ass" have the word "ass".
+        bool keepsEntryCharacters = false;
+    };
     std::vector<icu::UnicodeString> m_allowed;
-    std::vector<icu::UnicodeString> m_offensive;
-    std::vector<std::string> m_offensiveUtf8;
-    UCollator* m_collator = nullptr;
+    std::vector<Entry> m_offensive;
 };
 
 }  // namespace Velmora::Tsubaro

@@ -40,7 +40,7 @@ TEST(StaticDataTest, AllowedWordsKeepTheirFiveRunsAndRepeats) {
 
 TEST(StaticDataTest, OffensiveWordsHaveTheEntryForm) {
     const auto& words = StaticData::OFFENSIVE_WORDS;
-    EXPECT_EQ(words.size(), 439u);
+    EXPECT_GT(words.size(), 1000u);
     std::set<std::string> seen;
     for (const std::string& w : words) {
         EXPECT_GE(w.size(), 2u) << w;
@@ -49,12 +49,21 @@ TEST(StaticDataTest, OffensiveWordsHaveTheEntryForm) {
             return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
                    c == '\'';
         })) << w;
-        EXPECT_NE(w.front(), ' ') << w;
+        // Boundary spaces at either end; one space between words; letters in every entry.
+        EXPECT_EQ(w.find("  "), std::string::npos) << w;
+        EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+            << w;
         EXPECT_TRUE(seen.insert(w).second) << "repeated: " << w;
     }
-    EXPECT_EQ(words.front(), "4r5e");
-    EXPECT_NE(std::find(words.begin(), words.end(), "blow job"), words.end());
-    EXPECT_NE(std::find(words.begin(), words.end(), "masterbat"), words.end());
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
+    const auto count = [&](auto anchored) {
+        return std::count_if(words.begin(), words.end(), anchored);
+    };
+    EXPECT_GT(count([](const std::string& w) { return w.back() == ' ' && w.front() != ' '; }), 10);
+    EXPECT_GT(count([](const std::string& w) { return w.front() == ' ' && w.back() != ' '; }), 10);
+    EXPECT_GT(count([](const std::string& w) { return w.front() == ' ' && w.back() == ' '; }), 10);
+    for (const char* entry : {"blow job", "cabron", "tit ", " ass ", " cono "})
+        EXPECT_NE(std::find(words.begin(), words.end(), entry), words.end()) << entry;
 }
 
 }  // namespace

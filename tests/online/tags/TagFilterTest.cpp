@@ -22,10 +22,10 @@ using Velmora::Tsubaro::TagFilter;
 using Velmora::Tsubaro::TagVerdict;
 using Velmora::Tsubaro::TagVerdictMessage;
 
-// A small list with an entry that ends in a space, which the shipped list does not have.
+// A small list with entries anchored to a word's end, a whole word and a digit spelling.
 const TagFilter& WordEndFilter() {
     static const std::vector<std::string_view> allowed{"Red"};
-    static const std::vector<std::string> offensive{"tit ", "fuck"};
+    static const std::vector<std::string> offensive{"tit ", " ass ", "fuck", "sh1t"};
     static const TagFilter filter(allowed, offensive);
     return filter;
 }
@@ -54,16 +54,17 @@ const std::vector<TagCase> kCases{
     {"allowed word after an offensive one", "shitWolf", TagVerdict::Accepted, "Wolf"},
     {"lower-case allowed word", "bastardblade", TagVerdict::Accepted, "blade"},
     {"allowed word in other casing", "REDBITCH", TagVerdict::OffensiveWord, "bitch"},
-    {"lower-case allowed word capitalised", "bastardBLADE", TagVerdict::OffensiveWord, "bastard"},
+    {"lower-case allowed word capitalised", "shitBLADE", TagVerdict::OffensiveWord, "shit"},
     {"allowed word hiding an entry", "Assassin", TagVerdict::Accepted, "Assassin"},
-    {"the same word in lower case", "assassin", TagVerdict::OffensiveWord, "ass"},
+    {"the same word in lower case", "bitchwolf", TagVerdict::OffensiveWord, "bitch"},
     {"capitals caught", "FUCK", TagVerdict::OffensiveWord, "fuck"},
     {"mixed casing caught", "BiTcH", TagVerdict::OffensiveWord, "bitch"},
     {"entry inside a word", "xxshitxx", TagVerdict::OffensiveWord, "shit"},
     {"entry with a space", "BLOW JOB", TagVerdict::OffensiveWord, "blow job"},
-    {"accents kept", "fúck", TagVerdict::Accepted, ""},
-    {"ordinal a reads as a", "bªstard", TagVerdict::OffensiveWord, "bastard"},
-    {"ordinal o reads as o", "cºck", TagVerdict::OffensiveWord, "cock"},
+    {"accents folded", "fúck", TagVerdict::OffensiveWord, "fuck"},
+    {"capital accented letters folded", "CABRÓN", TagVerdict::OffensiveWord, "cabron"},
+    {"ordinal a reads as a", "putª", TagVerdict::OffensiveWord, "puta"},
+    {"ordinal o reads as o", "cabrºn", TagVerdict::OffensiveWord, "cabron"},
     {"ordinals are in the alphabet", "Nº1 1ª", TagVerdict::Accepted, ""},
     {"enye", "Niño", TagVerdict::ForbiddenCharacter, ""},
     {"capital enye", "Ñu", TagVerdict::ForbiddenCharacter, ""},
@@ -79,13 +80,27 @@ const std::vector<TagCase> kCases{
     {"every extra character", "!|·@~$€%&¬/()=?ºª^`[*+]¨´{çÇ}-_:.,<>", TagVerdict::Accepted, ""},
     {"every accented letter", "áàãäéèëíìïóòõöúùüÁÀÃÄÉÈËÍÌÏÓÒÕÖÚÙÜ", TagVerdict::Accepted, ""},
     {"character refused before the reserved name", "Vaq;", TagVerdict::ForbiddenCharacter, ""},
-    {"word-end entry at the very end", "Big tit", TagVerdict::Accepted, "", true},
+    {"word-end entry at the very end", "Big tit", TagVerdict::OffensiveWord, "tit ", true},
+    {"word-end entry before an underscore", "tit_man", TagVerdict::OffensiveWord, "tit ", true},
+    {"word-end entry before a digit", "TIT99", TagVerdict::OffensiveWord, "tit ", true},
+    {"word-end entry before a hyphen", "tit-man", TagVerdict::OffensiveWord, "tit ", true},
+    {"word-end entry before a letter", "titman", TagVerdict::Accepted, "", true},
+    {"whole-word entry alone", "Ass", TagVerdict::OffensiveWord, " ass ", true},
+    {"whole-word entry between separators", "xX.ass.Xx", TagVerdict::OffensiveWord, " ass ",
+     true},
+    {"whole-word entry at a word's end only", "Bass", TagVerdict::Accepted, "", true},
+    {"whole-word entry at a word's start only", "Assault", TagVerdict::Accepted, "", true},
+    {"separators count once", "Fat  --  Ass", TagVerdict::OffensiveWord, " ass ", true},
+    {"digit entry with its digits", "xsh1tx", TagVerdict::OffensiveWord, "sh1t", true},
+    {"digit entry where digits part words", "sh 1t", TagVerdict::Accepted, "", true},
     {"word-end entry before a space", "Big tit man", TagVerdict::OffensiveWord, "tit ", true},
     {"word-end entry in capitals", "BIG TIT MAN", TagVerdict::OffensiveWord, "tit ", true},
     {"word-end entry inside a word", "Titanic title", TagVerdict::Accepted, "", true},
     {"list order decides the entry", "tit fuck", TagVerdict::OffensiveWord, "tit ", true},
     {"unchecked: enye and semicolon", "Ñu;", TagVerdict::Accepted, "", false, Unchecked},
     {"unchecked: still offensive", "Niño shit", TagVerdict::OffensiveWord, "shit", false,
+     Unchecked},
+    {"unchecked: enye folds to n", "coño", TagVerdict::OffensiveWord, " cono ", false,
      Unchecked},
     {"unchecked: still allowed", "\"Wolf\" shit", TagVerdict::Accepted, "Wolf", false, Unchecked},
     {"unchecked: empty", "", TagVerdict::Empty, "", false, Unchecked},
@@ -124,10 +139,35 @@ TEST(TagFilterTest, EveryRefusalHasThePlayersMessage) {
 
 TEST(TagFilterTest, EmptyEntriesNeverMatchEveryTag) {
     const std::vector<std::string_view> allowed{};
-    const std::vector<std::string> offensive{"", "fuck"};
+    // The tag's ends read as spaces, so an entry of spaces would match every tag too.
+    const std::vector<std::string> offensive{"", " ", "  ", "fuck"};
     const TagFilter filter(allowed, offensive);
     EXPECT_TRUE(filter.Check("Hanzo").accepted());
+    EXPECT_TRUE(filter.Check("Han zo").accepted());
     EXPECT_EQ(filter.Check("FUCK").word, "fuck");
+}
+
+// Ordinary words around short entries pass; offensive words in English and Spanish, alone, as a
+// tag's first or last word, inside a tag or accented, are refused. The worst words stay bare at a
+// price: "Scunthorpe", "Disputa" and "Matsushita" are refused.
+TEST(TagFilterTest, RefusesOffensiveWordsAndNotTheOrdinaryWordsAroundThem) {
+    const TagFilter& filter = TagFilter::Standard();
+    for (const char* tag :
+         {"Hello", "Michelle", "Classic", "Japan", "Titan", "Document", "Sussex", "Godzilla",
+          "Nobody", "Album", "Ráfaga", "Cocktail", "Dickens", "Button", "Canal",
+          "Bass Player", "Shell Shock", "Title Fight", "Cálculo", "Peacock", "Hancock",
+          "Analyst", "Cumbia", "Pollito", "Hello Kitty", "Vehículo", "Conocer", "Icono",
+          "Assault Team", "Passion"})
+        EXPECT_TRUE(filter.Check(tag).accepted()) << tag << " refused by " << filter.Check(tag).word;
+    for (const char* tag :
+         {"Ass", "Fat Ass", "ass hat", "Fat_Ass", "BASTARD", "Cabrón", "FUCK", "motherfucker",
+          "Shitty Ninja", "xXbitchXx", "Cunt", "slut99", "nigger", "Puta", "HIJO DE PUTA",
+          "Mierda", "cabron", "Pendejo", "gilipollas", "joder", "maricón", "Polla", "verga",
+          "bastard boy", "big tit man", "Big Tit", "porn star", "Dick", "Dicks"})
+        EXPECT_EQ(filter.Check(tag).verdict, TagVerdict::OffensiveWord) << tag;
+    // The tag alphabet has no enye; the simpler registration flow lets it through to the search.
+    EXPECT_EQ(filter.Check("coño", TagFilter::Characters::Unchecked).verdict,
+              TagVerdict::OffensiveWord);
 }
 
 // The web service checks tags on several threads with the one shared filter.
