@@ -68,16 +68,9 @@ public:
     template <class Body>
     ChildProcess(std::string what, Body&& body) requires std::is_invocable_v<Body&>
         : m_what(std::move(what)) {
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid < 0) {
-            ADD_FAILURE() << m_what << ": fork failed: " << std::strerror(errno);
-            return;
-        }
+        const pid_t pid = ForkTied();
+        if (pid < 0) return;
         if (pid == 0) {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) _exit(127);
             body();
             _exit(0);
         }
@@ -171,6 +164,20 @@ public:
     }
 
 private:
+    // A fork whose child leads its own group and dies with the test's thread; -1 on failure.
+    pid_t ForkTied() {
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            ADD_FAILURE() << m_what << ": fork failed: " << std::strerror(errno);
+        } else if (pid == 0) {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) _exit(127);  // the test ended before the line above
+        }
+        return pid;
+    }
+
     void Spawn(std::vector<std::string> args, ChildOptions options) {
         if (args.empty()) return;
         // Everything the child needs is made here: after fork it only calls what is safe in a
@@ -201,16 +208,13 @@ private:
             ADD_FAILURE() << m_what << ": no pipe: " << std::strerror(errno);
             return;
         }
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
+        const pid_t pid = ForkTied();
         if (pid < 0) {
-            ADD_FAILURE() << m_what << ": fork failed: " << std::strerror(errno);
+            ::close(failPipe[0]), ::close(failPipe[1]);
+            if (capture) ::close(outPipe[0]), ::close(outPipe[1]);
             return;
         }
         if (pid == 0) {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) _exit(127);  // the test ended before the line above
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
