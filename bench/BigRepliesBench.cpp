@@ -33,6 +33,12 @@ double StatusMiB(const char* field) {
     return 0;
 }
 
+// From here on the peak counts only what is resident after this: the replies the bench holds
+// for its service are not the game's.
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 // A loopback service that answers the credits and the ranking with the replies given, and
 // every other script with "1".
 class FixedService {
@@ -59,6 +65,14 @@ public:
     std::string root() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
 
 private:
+    static bool SendAll(int c, const std::string& bytes) {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            ssize_t n = ::send(c, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
     void Serve() {
         while (!m_stop) {
             int c = ::accept(m_fd, nullptr, nullptr);
@@ -73,13 +87,11 @@ private:
             const std::string& body = req.find("get_credits.php") != std::string::npos   ? m_credits
                                       : req.find("get_ranking.php") != std::string::npos ? m_ranking
                                                                                          : m_one;
-            std::string out = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                              "\r\nConnection: close\r\n\r\n" + body;
-            for (std::size_t sent = 0; sent < out.size();) {
-                ssize_t n = ::send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += static_cast<std::size_t>(n);
-            }
+            // Head and body go out apart: a copy of the body here would count as the game's.
+            const std::string head =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\nConnection: close\r\n\r\n";
+            if (SendAll(c, head)) SendAll(c, body);
             ::close(c);
         }
     }
@@ -109,7 +121,8 @@ std::pair<std::string, std::string> Replies(bool big) {
 }
 
 // The menu with the credits fetched and the global board opened, against replies of normal
-// size (0) or of the download cap (1): the longest frame, and the peak resident memory.
+// size (0) or of the download cap (1): the longest frame, the peak resident memory of the
+// process, and how far the game's run took it past what was resident before.
 void BM_MenuWithBigReplies(benchmark::State& state) {
     const auto [credits, ranking] = Replies(state.range(0) == 1);
     FixedService service(credits, ranking);
@@ -118,6 +131,8 @@ void BM_MenuWithBigReplies(benchmark::State& state) {
                           << R"(", "pass_phrase": ")" << kPhrase
                           << R"(", "cipher_iv": "0102030405060708090a0b0c0d0e0f10"})";
     double longest = 0;
+    ResetPeak();
+    const double before = StatusMiB("VmRSS:");
     for (auto _ : state) {
         auto eng = std::make_unique<engine::Engine>(bench::FreshGame(7));
         Velmora_Utils::GameConfig::UseFile(config);
@@ -143,6 +158,7 @@ void BM_MenuWithBigReplies(benchmark::State& state) {
     }
     state.counters["longest_frame_ms"] = longest;
     state.counters["peak_MiB"] = StatusMiB("VmHWM:");
+    state.counters["game_peak_MiB"] = StatusMiB("VmHWM:") - before;
     engine::Debug::SetConsole(true);
 }
 BENCHMARK(BM_MenuWithBigReplies)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);

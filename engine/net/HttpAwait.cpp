@@ -29,8 +29,13 @@ void HttpAwait::await_suspend(Routine::Handle h) {
     detail::SuspendUntil(*h.promise().task, h, this, &HttpAwait::Arrived);
 }
 
-HttpAwait HttpGet(std::string url) {
-    return HttpAwait(HttpRequest{HttpMethod::Get, HttpBody::Text, std::move(url), {}});
+HttpAwait HttpGet(std::string url, std::size_t maxBodyBytes) {
+    return HttpAwait(HttpRequest{.url = std::move(url), .maxBodyBytes = maxBodyBytes});
+}
+
+HttpAwait HttpGetHead(std::string url, std::size_t keptBytes) {
+    return HttpAwait(
+        HttpRequest{.url = std::move(url), .maxBodyBytes = keptBytes, .keepHead = true});
 }
 
 HttpAwait HttpPostForm(std::string url, FormFields form) {

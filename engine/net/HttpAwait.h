@@ -37,7 +37,10 @@ private:
     std::weak_ptr<char> m_clientLife;
 };
 
-HttpAwait HttpGet(std::string url);
+// maxBodyBytes: a longer reply is a network error (0: the client's limit).
+HttpAwait HttpGet(std::string url, std::size_t maxBodyBytes = 0);
+// The first keptBytes of the reply at most; HttpResult::cut tells whether there was more.
+HttpAwait HttpGetHead(std::string url, std::size_t keptBytes);
 HttpAwait HttpPostForm(std::string url, FormFields form);
 HttpAwait HttpGetImage(std::string url);
 HttpAwait HttpGetDiscard(std::string url);

@@ -22,8 +22,13 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
     HttpBody body = HttpBody::Text;
-    std::string url;
-    FormFields form;  // PostForm only
+    std::string url{};
+    FormFields form{};  // PostForm only
+    // The most of the body taken in, 0 for the client's limit (HttpLimits). A longer body is a
+    // network error; with keepHead it is cut there instead and the transfer ends early, so a
+    // caller that shows only the start of a text never holds the rest.
+    std::size_t maxBodyBytes = 0;
+    bool keepHead = false;
 };
 
 struct HttpResult {
@@ -31,6 +36,7 @@ struct HttpResult {
     bool httpError = false;     // a status of 400 or more
     long status = 0;
     std::string text;                // the reply body as received, never trimmed
+    bool cut = false;                // keepHead: the body went on past what text holds
     std::string error;               // why it failed, for the debug log
     std::shared_ptr<Texture> image;  // HttpBody::Image, when answered
     bool answered() const { return !networkError && !httpError; }

@@ -53,7 +53,10 @@ struct Transfer {
     std::string statusLine;
     std::size_t cap = 0;
     std::size_t received = 0;
+    bool keepHead = false;
+    bool sized = false;  // the body's room was reserved from its announced length
     bool tooLarge = false;
+    bool cut = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -63,8 +66,22 @@ struct Transfer {
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const std::size_t n = size * count;
+    if (!t.sized && t.kind != HttpBody::Discard) {
+        // Growing by doubling would leave a body near the cap with twice its size reserved,
+        // and copy it on every step.
+        t.sized = true;
+        curl_off_t length = -1;
+        curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0) t.body.reserve(std::min(static_cast<std::size_t>(length), t.cap));
+    }
     if (n > t.cap - t.received) {
-        t.tooLarge = true;
+        const std::size_t room = t.cap - t.received;
+        if (t.keepHead) {
+            t.cut = true;
+            if (t.kind != HttpBody::Discard) t.body.append(data, room);
+        } else {
+            t.tooLarge = true;
+        }
         return 0;  // curl ends the transfer with a write error
     }
     t.received += n;
@@ -84,7 +101,9 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 }
 
 std::string CapText(std::size_t bytes) {
-    return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 long Milliseconds(double seconds) {
@@ -96,7 +115,9 @@ std::unique_ptr<Transfer> Start(HttpWorker::Job& job, const HttpLimits& limits,
     auto t = std::make_unique<Transfer>();
     t->id = job.id;
     t->kind = job.request.body;
-    t->cap = limits.maxBodyBytes;
+    t->cap = job.request.maxBodyBytes ? std::min(job.request.maxBodyBytes, limits.maxBodyBytes)
+                                      : limits.maxBodyBytes;
+    t->keepHead = job.request.keepHead;
     t->easy = curl_easy_init();
     if (!t->easy) return t;
     CURL* e = t->easy;
@@ -114,7 +135,9 @@ std::unique_ptr<Transfer> Start(HttpWorker::Job& job, const HttpLimits& limits,
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+    // An announced length over the cap fails before a byte of the body is taken.
+    if (!t->keepHead)
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(timeouts.connectSeconds));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Milliseconds(timeouts.totalSeconds));
     // Stalled: under one byte a second for that long, waiting for the reply included.
@@ -143,8 +166,12 @@ HttpResult Finish(Transfer& t, CURLcode code, const HttpLimits& limits) {
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         r.networkError = true;
-        r.error = "the reply is larger than " + CapText(limits.maxBodyBytes);
+        r.error = "the reply is larger than " + CapText(t.cap);
         return r;
+    }
+    if (t.cut) {
+        code = CURLE_OK;  // ended by us, with all that was wanted
+        r.cut = true;
     }
     if (code != CURLE_OK) {
         r.networkError = true;

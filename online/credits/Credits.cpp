@@ -24,7 +24,8 @@ engine::Routine Credits::SetCreditsText() {
         if (m_creditsText) m_creditsText->SetText("Check your Internet connection!");
         co_return;
     }
-    engine::HttpResult r = co_await engine::HttpGet(StaticData::URL_ROOT() + "get_credits.php");
+    engine::HttpResult r = co_await engine::HttpGetHead(StaticData::URL_ROOT() + "get_credits.php",
+                                                        kCreditsFetchBytes);
     if (!r.answered()) {
         engine::Debug::Log("get_credits.php: " + r.error);
         if (m_creditsText) m_creditsText->SetText("Check your Internet connection!");

@@ -13,5 +13,8 @@ std::string BoundCredits(std::string_view text);
 inline constexpr std::size_t kCreditsMaxBytes = 4096;
 inline constexpr std::size_t kCreditsMaxLines = 120;
 inline constexpr std::string_view kCreditsCut = "\n\u2026";
+// What of the reply is fetched: one byte past the bound tells that there was more, so the
+// start of a longer text is laid out just as the whole of it would be.
+inline constexpr std::size_t kCreditsFetchBytes = kCreditsMaxBytes + 1;
 
 }  // namespace Velmora::Tsubaro

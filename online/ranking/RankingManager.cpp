@@ -123,7 +123,8 @@ engine::Routine RankingManager::ShowGlobalRanking() {
     if (m_loadingText) m_loadingText->SetActive(true);
     m_fetchPending = true;
 
-    engine::HttpResult reply = co_await engine::HttpGet(StaticData::URL_ROOT() + "get_ranking.php");
+    engine::HttpResult reply = co_await engine::HttpGet(StaticData::URL_ROOT() + "get_ranking.php",
+                                                        RankingReply::kMaxReplyBytes);
     m_fetchPending = false;
     if (!reply.answered()) {
         engine::Debug::Log(reply.error);

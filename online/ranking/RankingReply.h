@@ -32,6 +32,9 @@ struct RankingReply {
     // The service sends its top 100; a longer list is more than a player scrolls through, and
     // each row is a scene object of its own.
     static constexpr std::size_t kMaxRows = 100;
+    // The encrypted reply of kMaxRows rows with the longest tags is under 120 KiB; a larger
+    // one is no ranking of ours and is refused before it is decrypted.
+    static constexpr std::size_t kMaxReplyBytes = 256u << 10;
 };
 
 }  // namespace Velmora::Tsubaro

@@ -96,6 +96,78 @@ TEST_F(Http, OutcomeOfEachKindOfReply) {
     }
 }
 
+// A request may take less than the client's cap: beyond it the reply is refused, or with
+// keepHead cut and the transfer ended, whether its length was announced or not.
+TEST_F(Http, ARequestBoundsItsOwnBody) {
+    struct Case {
+        const char* what;
+        std::string reply;
+        HttpRequest request;
+        bool networkError, httpError, cut;
+        std::string text;   // when not a network error
+        std::string error;  // part of the description, when one is expected
+    };
+    const auto get = [](std::size_t max, bool head = false) {
+        return HttpRequest{.maxBodyBytes = max, .keepHead = head};
+    };
+    const std::vector<Case> cases = {
+        {"at the bound", LoopbackServer::Response(200, "OK", Big(1000)), get(1000), false, false,
+         false, Big(1000), ""},
+        {"one past the bound with its length", LoopbackServer::Response(200, "OK", Big(1001)),
+         get(1000), true, false, false, "", "larger than 1000 bytes"},
+        {"past the bound in chunks", LoopbackServer::Chunked(Big(3000), 512), get(1000), true,
+         false, false, "", "larger than 1000 bytes"},
+        {"a bound in KiB", LoopbackServer::Response(200, "OK", Big(300u << 10)), get(256u << 10),
+         true, false, false, "", "larger than 256 KiB"},
+        {"a bound past the client's", LoopbackServer::Response(200, "OK", Big(9u << 20)),
+         get(20u << 20), true, false, false, "", "larger than 8 MiB"},
+        {"the head of a long text", LoopbackServer::Response(200, "OK", "abc" + Big(5000)),
+         get(1000, true), false, false, true, "abc" + Big(997), ""},
+        {"the head of 20 MB in chunks", LoopbackServer::Chunked("abc" + Big(20u << 20)),
+         get(1000, true), false, false, true, "abc" + Big(997), ""},
+        {"a head that is the whole text", LoopbackServer::Response(200, "OK", Big(1000)),
+         get(1000, true), false, false, false, Big(1000), ""},
+        {"the head of an error page", LoopbackServer::Response(404, "Not Found", Big(5000)),
+         get(10, true), false, true, true, Big(10), "404 Not Found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server([&](const std::string&) { return c.reply; });
+        Host* host = MakeHost();
+        Outcome out;
+        HttpRequest request = c.request;
+        request.url = server.Url("get_credits.php");
+        host->StartRoutine(Ask(HttpAwait(std::move(request)), out));
+        ASSERT_TRUE(FramesUntil([&] { return out.arrived; }));
+        const HttpResult& r = out.result;
+        EXPECT_EQ(r.networkError, c.networkError) << r.error;
+        EXPECT_EQ(r.httpError, c.httpError) << r.error;
+        if (!c.networkError) {
+            EXPECT_EQ(r.cut, c.cut);
+            EXPECT_TRUE(r.text == c.text) << "body differs, " << r.text.size() << " bytes";
+        }
+        if (!c.error.empty()) {
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        }
+        Destroy(&host->gameObject());
+    }
+}
+
+// A body of announced length is taken into room of its size: near the cap, doubling would
+// hold twice the body.
+TEST_F(Http, ABodyOfKnownLengthTakesNoSpareRoom) {
+    const std::size_t size = (8u << 20) - 1;
+    LoopbackServer server(
+        [&](const std::string&) { return LoopbackServer::Response(200, "OK", Big(size)); });
+    Host* host = MakeHost();
+    Outcome out;
+    host->StartRoutine(Ask(HttpGet(server.Url("get_credits.php")), out));
+    ASSERT_TRUE(FramesUntil([&] { return out.arrived; }));
+    ASSERT_TRUE(out.result.answered()) << out.result.error;
+    EXPECT_EQ(out.result.text.size(), size);
+    EXPECT_LT(out.result.text.capacity(), size + 4096);
+}
+
 TEST_F(Http, RefusedConnectionIsANetworkError) {
     Host* host = MakeHost();
     Outcome out;

@@ -37,6 +37,8 @@ TEST(CreditsBound, KeepsWholeLinesWithinTheBoundAndMarksTheCut) {
         SCOPED_TRACE(c.what);
         const std::string shown = BoundCredits(c.text);
         EXPECT_EQ(shown, c.shown.empty() ? c.text : c.shown);
+        // Only the head of the reply is fetched: it must lay out as the whole text would.
+        EXPECT_EQ(BoundCredits(std::string_view(c.text).substr(0, kCreditsFetchBytes)), shown);
         EXPECT_LE(shown.size(), kCreditsMaxBytes + cut.size());
         EXPECT_LE(static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n')),
                   kCreditsMaxLines);

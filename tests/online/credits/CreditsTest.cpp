@@ -10,6 +10,7 @@
 #include "engine/audio/RecordingAudioBackend.h"
 #include "engine/net/LoopbackServer.h"
 #include "online/credits/Credits.h"
+#include "online/credits/CreditsBound.h"
 
 using namespace Velmora::Tsubaro;
 
@@ -104,6 +105,22 @@ TEST_F(CreditsTest, TheSceneTextShowsUntilTheReplyArrives) {
     answer = true;
     ASSERT_TRUE(TextIs("Late credits"));
     EXPECT_TRUE(Shown("CreditsDialog"));
+}
+
+// Credits of megabytes: only their head is fetched, and it lays out as the whole would.
+TEST_F(CreditsTest, LongCreditsShowTheirBoundedStart) {
+    std::string credits;
+    for (int i = 0; credits.size() < (2u << 20); ++i)
+        credits += "Lantern bearer of gate " + std::to_string(i) + "\n";
+    LoopbackServer server([&](const std::string& request) -> std::optional<std::string> {
+        if (request.find("GET /get_credits.php") == std::string::npos) return std::nullopt;
+        return LoopbackServer::Response(200, "OK", credits);
+    });
+    ASSERT_TRUE(ConnectTo(server.Url("")));
+    ASSERT_TRUE(ToMenu());
+    const std::string shown = BoundCredits(credits);
+    ASSERT_NE(shown, credits);
+    EXPECT_TRUE(TextIs(shown)) << CreditsText()->text().size() << " bytes shown";
 }
 
 // The service is down: the credits say so, and open and scroll like the credits.

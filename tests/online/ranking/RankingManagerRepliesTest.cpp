@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
 #include "engine/net/Cipher.h"
@@ -16,6 +17,7 @@
 #include "online/ranking/RankingManager.h"
 
 using Velmora::Tsubaro::RankingManager;
+using Velmora::Tsubaro::RankingReply;
 
 namespace {
 constexpr const char* kPhrase = "Qp3Lw8NsTb6RkJ2e";
@@ -118,4 +120,39 @@ TEST_F(RankingReplies, AnHttpErrorSaysSoAndLeavesTheBoardInvalid) {
     EXPECT_TRUE(board->m_errorText->gameObject().activeSelf());
     EXPECT_EQ(board->m_errorText->text(), "Check your Internet connection!");
     EXPECT_EQ(board->m_showing, "Invalid");
+}
+
+// The service's longest ranking, its top rows with tags of the longest and most escaped kind,
+// is shown whole; a reply past the bound no ranking reaches is refused like a failed fetch.
+TEST_F(RankingReplies, TheLongestRankingIsShownAndALargerReplyRefused) {
+    std::string rows;
+    for (std::size_t i = 0; i < RankingReply::kMaxRows; ++i) {
+        const nlohmann::json row = {{"ID_RANKING", -2147483647 - 1},
+                                    {"SCORE", 2147483647},
+                                    {"PLAYER_TAG", std::string(128, '\x01')},
+                                    {"DATE", "2026-12-24 12:00:00"}};
+        if (!rows.empty()) rows += ';';
+        rows += row.dump();
+    }
+    const std::string longest = engine::Cipher::Encrypt(kPhrase, kIv, rows);
+    ASSERT_LT(longest.size(), RankingReply::kMaxReplyBytes / 2) << "the bound has its margin";
+    const std::string tooLong = longest + std::string(RankingReply::kMaxReplyBytes, 'A');
+    for (const std::string* reply : {&longest, &tooLong}) {
+        const bool refused = reply == &tooLong;
+        SCOPED_TRACE(refused ? "too long" : "the longest");
+        LoopbackServer server([&](const std::string&) { return Ok(*reply); });
+        UseService(server.Url(""));
+        RankingManager* board = Board();
+        board->gameObject().SetActive(true);
+        ASSERT_TRUE(Fetched(board));
+        Frames(1);
+        EXPECT_EQ(board->m_currentRows.size(), refused ? 0 : RankingReply::kMaxRows);
+        EXPECT_FALSE(board->m_loadingText->activeSelf());
+        EXPECT_EQ(board->m_errorText->gameObject().activeSelf(), refused);
+        if (refused) {
+            EXPECT_EQ(board->m_errorText->text(), "Check your Internet connection!");
+        }
+        engine::Destroy(board->gameObject().root());
+        Frames(1);
+    }
 }
