@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
+#include <vector>
 
 namespace tsubaro::service {
 
@@ -199,8 +201,54 @@ private:
     pg_conn* m_conn = nullptr;
 };
 
+namespace {
+
+// libpq quotes a malformed address whole in its message, password and all. Every password the
+// address holds (in its user part or as a password= parameter) becomes "***".
+std::string WithoutPasswords(std::string message, const std::string& address) {
+    std::vector<std::string> passwords;
+    if (const size_t scheme = address.find("://"); scheme != std::string::npos) {
+        const size_t start = scheme + 3;
+        const size_t end = address.find_first_of("@/", start);
+        if (end != std::string::npos && address[end] == '@') {
+            const size_t colon = address.find(':', start);
+            if (colon < end) passwords.push_back(address.substr(colon + 1, end - colon - 1));
+        }
+    }
+    constexpr std::string_view kKey = "password=";
+    for (size_t at = address.find(kKey); at != std::string::npos; at = address.find(kKey, at + 1)) {
+        const size_t start = at + kKey.size();
+        const size_t end = address.find('&', start);
+        passwords.push_back(address.substr(start, end == std::string::npos ? end : end - start));
+    }
+    for (const std::string& password : passwords) {
+        if (password.empty()) continue;
+        for (size_t at = message.find(password); at != std::string::npos;
+             at = message.find(password, at + 3)) {
+            message.replace(at, password.size(), "***");
+        }
+    }
+    return message;
+}
+
+std::string Trimmed(std::string message) {
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    return message;
+}
+
+}  // namespace
+
 PostgresStorage::PostgresStorage(std::string conninfo, size_t connections)
     : m_conninfo(std::move(conninfo)), m_capacity(connections == 0 ? 1 : connections) {
+    char* error = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(m_conninfo.c_str(), &error);
+    if (!parsed) {
+        const std::string message = error ? error : "out of memory";
+        PQfreemem(error);
+        throw StorageError("malformed PostgreSQL address: " +
+                           WithoutPasswords(Trimmed(message), m_conninfo));
+    }
+    PQconninfoFree(parsed);
     Migrate();
 }
 
@@ -212,8 +260,7 @@ pg_conn* PostgresStorage::Open() {
     PGconn* conn = PQconnectdb(m_conninfo.c_str());
     if (!conn) throw StorageError("postgresql: out of memory");
     if (PQstatus(conn) != CONNECTION_OK) {
-        std::string message = PQerrorMessage(conn);
-        while (!message.empty() && message.back() == '\n') message.pop_back();
+        const std::string message = WithoutPasswords(Trimmed(PQerrorMessage(conn)), m_conninfo);
         PQfinish(conn);
         throw StorageError("cannot connect to PostgreSQL: " + message);
     }
