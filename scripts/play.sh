@@ -99,8 +99,9 @@ if flock -n 9; then
             stop_service
         fi
         rm -f "$pidfile" "$client"
-        "$service_bin" serve --data-dir "$data" --listen 127.0.0.1:0 >>"$data/service.log" \
-            2>&1 8>&- 9>&- &
+        # The service writes and rotates its own log; stderr catches only what comes before it.
+        "$service_bin" serve --data-dir "$data" --listen 127.0.0.1:0 --log "$data/service.log" \
+            >/dev/null 2>>"$data/service.log" 8>&- 9>&- &
         service_pid=$!
         echo "$service_pid" >"$pidfile"
         for _ in $(seq 300); do

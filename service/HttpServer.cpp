@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "service/Log.h"
+
 namespace tsubaro::service {
 
 // One request's state between the calls of the access handler.
@@ -55,7 +57,8 @@ void Log(void*, const char* format, va_list args) {
     std::vsnprintf(line, sizeof line, format, args);
     std::string_view text(line);
     while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    fmt::print(stderr, "tsubaro-service: {}\n", text);
+    // The format names the kind of line, so a flood of one kind is rate-limited.
+    log::Write(log::Level::Warning, format, text);
 }
 
 Reply Refuse(std::string_view reason) {
@@ -133,6 +136,9 @@ HttpServer::HttpServer(ServerOptions options, Limits limits, Handler handler)
     if (m_options.tls) {
         items.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, m_options.certPem.data()});
         items.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, m_options.keyPem.data()});
+        if (!m_options.tlsPriorities.empty()) {
+            items.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0, m_options.tlsPriorities.data()});
+        }
     }
     items.push_back({MHD_OPTION_END, 0, nullptr});
 
@@ -233,7 +239,8 @@ int HttpServer::Serve(MHD_Connection* connection, const char* url, const char* m
     try {
         return Queue(connection, m_handler(request));
     } catch (const std::exception& e) {
-        fmt::print(stderr, "tsubaro-service: {} failed: {}\n", request.script, e.what());
+        log::Write(log::Level::Error, "handler failed",
+                   fmt::format("{} failed: {}", request.script, e.what()));
         return Queue(connection, Reply{500, "text/plain; charset=utf-8", "internal error"});
     }
 }

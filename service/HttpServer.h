@@ -19,7 +19,8 @@ struct ServerOptions {
     std::string root = "/";  // the scripts live under this path
     bool tls = true;
     std::string certPem, keyPem;
-    unsigned threads = 4;  // each runs its own epoll loop, blocked while a handler runs
+    std::string tlsPriorities;  // GnuTLS priority string; empty: libmicrohttpd's own
+    unsigned threads = 4;       // each runs its own epoll loop, blocked while a handler runs
     unsigned connectionLimit = 4096;
     unsigned idleTimeoutSeconds = 120;
 };

@@ -1,5 +1,7 @@
 #include "service/OpenStorage.h"
 
+#include <sys/stat.h>
+
 #include "service/PostgresStorage.h"
 #include "service/SqliteStorage.h"
 
@@ -11,7 +13,14 @@ bool IsPostgresAddress(const std::string& database) {
 
 std::unique_ptr<Storage> OpenStorage(const std::string& database,
                                      const std::filesystem::path& defaultFile) {
-    if (database.empty()) return std::make_unique<SqliteStorage>(defaultFile);
+    if (database.empty()) {
+        // Files made before the service set its umask may be readable by all, and SQLite gives
+        // the -wal and -shm files the database's mode.
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            ::chmod((defaultFile.string() + suffix).c_str(), 0600);
+        }
+        return std::make_unique<SqliteStorage>(defaultFile);
+    }
     if (IsPostgresAddress(database)) return std::make_unique<PostgresStorage>(database);
     return std::make_unique<SqliteStorage>(database);
 }

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 #include <charconv>
@@ -15,7 +16,9 @@
 #include "service/DataDir.h"
 #include "service/Endpoints.h"
 #include "service/HttpServer.h"
+#include "service/Log.h"
 #include "service/OpenStorage.h"
+#include "service/TlsPriorities.h"
 
 namespace fs = std::filesystem;
 using namespace tsubaro::service;
@@ -72,17 +75,28 @@ std::string ReadInput(const std::string& file) {
 
 struct ServeArgs {
     std::string dataDir, listen, config, root = "/", tlsCert, tlsKey, caFile, database, secrets;
+    std::string tlsPriorities, log;
+    unsigned logMaxMib = 0;  // 0: the config's, else 10
     bool plainHttp = false;
     unsigned threads = 16;
 };
+
+// Lifecycle lines go to standard output, which scripts read; a log file gets them too.
+template <typename... T>
+void Announce(fmt::format_string<T...> format, T&&... args) {
+    const std::string line = fmt::format(format, std::forward<T>(args)...);
+    fmt::print("tsubaro-service: {}\n", line);
+    std::fflush(stdout);
+    if (log::ToFile()) log::Write(log::Level::Info, "lifecycle", line);
+}
 
 int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     DataDir dir(args.dataDir);
 
     ServeArgs settings = args;
     if (!args.config.empty()) {
-        // Optional keys: tls_cert, tls_key, ca_file, listen, root, database, secrets. The command
-        // line wins.
+        // Optional keys: tls_cert, tls_key, ca_file, listen, root, database, secrets,
+        // tls_priorities, log, log_max_mib. The command line wins.
         const auto json = nlohmann::json::parse(ReadFile(args.config));
         auto take = [&](const char* key, std::string& into) {
             if (into.empty() && json.contains(key) && json[key].is_string()) into = json[key];
@@ -93,10 +107,28 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
         take("listen", settings.listen);
         take("database", settings.database);
         take("secrets", settings.secrets);
+        take("tls_priorities", settings.tlsPriorities);
+        take("log", settings.log);
+        if (settings.logMaxMib == 0 && json.contains("log_max_mib")) {
+            const auto& mib = json["log_max_mib"];
+            if (!mib.is_number_unsigned() || mib.get<uint64_t>() < 1 ||
+                mib.get<uint64_t>() > 4096) {
+                throw SettingError("log_max_mib in the config is not a whole number in 1..4096");
+            }
+            settings.logMaxMib = mib.get<unsigned>();
+        }
         if (args.root == "/" && json.contains("root") && json["root"].is_string()) {
             settings.root = json["root"];
         }
     }
+
+    log::Settings logging;
+    logging.target = settings.log;
+    logging.maxBytes = uint64_t{settings.logMaxMib == 0 ? 10u : settings.logMaxMib} << 20;
+    log::Configure(logging);
+
+    if (settings.tlsPriorities.empty()) settings.tlsPriorities = kDefaultTlsPriorities;
+    if (!settings.plainHttp) CheckTlsPriorities(settings.tlsPriorities);
 
     // Processes behind one balancer share the pass phrase and IV of one file; alone, the service
     // makes its own once.
@@ -110,6 +142,7 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     options.root = settings.root;
     options.threads = settings.threads;
     options.tls = !settings.plainHttp;
+    options.tlsPriorities = settings.tlsPriorities;
     std::string caFile;
     if (options.tls) {
         if (!settings.tlsCert.empty() || !settings.tlsKey.empty()) {
@@ -133,15 +166,14 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     HttpServer server(options, endpoints.GetLimits(),
                       [&endpoints](const Request& request) { return endpoints.Handle(request); });
     dir.WriteClientFile(server.UrlRoot(), secrets, caFile);
-    fmt::print("tsubaro-service: listening on {}\n", server.UrlRoot());
-    fmt::print("tsubaro-service: client settings in {}\n", fs::absolute(dir.ClientFile()).string());
-    std::fflush(stdout);
+    Announce("listening on {}", server.UrlRoot());
+    Announce("client settings in {}", fs::absolute(dir.ClientFile()).string());
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    fmt::print("tsubaro-service: stopping ({})\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
-    std::fflush(stdout);
+    Announce("stopping ({})", signal == SIGINT ? "SIGINT" : "SIGTERM");
     server.Stop();
+    log::Flush();
     return 0;
 }
 
@@ -156,6 +188,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
     RaiseDescriptorLimit();
+    // The database, its -wal and -shm files and the log are the owner's alone.
+    ::umask(077);
 
     CLI::App app{"tsubaro-service: the web service of Tsubaro"};
     app.require_subcommand(1);
@@ -174,6 +208,16 @@ int main(int argc, char** argv) {
         "--secrets", serve.secrets,
         "pass_phrase and cipher_iv of this JSON file (secrets.json or client.json) "
         "instead of the data directory's own");
+    serveCmd->add_option("--tls-priorities", serve.tlsPriorities,
+                         "GnuTLS priority string (default: TLS 1.2 and 1.3, AEAD ciphers)");
+    serveCmd->add_option("--log", serve.log,
+                         "journal, stderr or a FILE rotated by size (default: the journal under "
+                         "systemd, else stderr)");
+    serveCmd
+        ->add_option("--log-max-mib", serve.logMaxMib,
+                     "the log FILE's size before it "
+                     "moves to FILE.1 (default 10)")
+        ->check(CLI::Range(1u, 4096u));
     serveCmd->add_option("--root", serve.root, "path of the scripts (default /)");
     serveCmd->add_option("--tls-cert", serve.tlsCert, "PEM certificate (default: self-signed)");
     serveCmd->add_option("--tls-key", serve.tlsKey, "PEM key of --tls-cert");
@@ -243,8 +287,11 @@ int main(int argc, char** argv) {
     } catch (const AdminError& e) {
         fmt::print(stderr, "tsubaro-service admin: {}\n", e.what());
         return 1;
+    } catch (const SettingError& e) {
+        log::Write(log::Level::Error, "fatal", e.what());
+        return 2;
     } catch (const std::exception& e) {
-        fmt::print(stderr, "tsubaro-service: {}\n", e.what());
+        log::Write(log::Level::Error, "fatal", e.what());
         return 1;
     }
 }
