@@ -118,6 +118,8 @@ void BuildDevOptions(engine::Engine&) {
         devkit::Label(canvas, "Message", kBottom, {0, 330}, {1020, 240},
                       "Edit the rows, then Save.", 34, TextAnchor::UpperLeft, c::kDim);
     message->richText = false;  // it quotes what was typed
+    // A long list of mistakes or a deep path still fits the footer, smaller.
+    message->minFontSize = 12;
     screen->m_message = message;
     const Vec2 size{250, 120};
     devkit::Button(canvas, "AddRowButton", kBottom, {-396, 110}, size, "Add row", c::kQuiet)

@@ -85,10 +85,14 @@ void BuildVibrationMaker(engine::Engine&) {
 
     devkit::Label(canvas, "Title", kTop, {-140, -70}, {760, 90}, "Vibration maker", 64)->bold =
         true;
-    devkit::Label(canvas, "Tester", kTop, {-140, -150}, {760, 60},
-                  "Tester: " + engine::Settings::Current().GetString("USER"), 40,
-                  TextAnchor::MiddleLeft, c::kDim)
-        ->richText = false;  // the name as typed
+    engine::Text* tester = devkit::Label(canvas, "Tester", kTop, {-140, -150}, {760, 60},
+                                         "Tester: " + engine::Settings::Current().GetString("USER"),
+                                         40, TextAnchor::MiddleLeft, c::kDim);
+    // The name as typed, on its one line: smaller when long, then cut.
+    tester->richText = false;
+    tester->wrap = false;
+    tester->minFontSize = 28;
+    tester->cut = engine::TextLayoutOptions::Cut::End;
     auto* next = canvas->AddComponent<GoToNextCharacter>();
     next->m_sceneName = kDevOptionsScene;
     devkit::Button(canvas, "EditorButton", kTop, {400, -90}, {240, 100}, "Schedule", c::kQuiet, 40)

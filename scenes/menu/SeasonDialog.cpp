@@ -21,8 +21,11 @@ void BuildSeasonDialog(GameObject* canvas) {
     GameObject* top = Picture(card, "TopImage", {0.5f, 1}, {0, -270}, {900, 450}, nullptr);
     GameObject* info = Label(card, "InfoText", {0.5f, 0.5f}, {0, -40}, {860, 300}, "", 62,
                              art::Hex(0xf6ead2), true);
-    // The season's name comes from the service: shown as it is, never read as markup.
-    info->GetComponent<engine::Text>()->richText = false;
+    // The season's name comes from the service: shown as it is, never read as markup, and
+    // smaller when it is long enough to leave the card.
+    auto* infoText = info->GetComponent<engine::Text>();
+    infoText->richText = false;
+    infoText->minFontSize = 24;
     GameObject* update = Pressable(card, "SeasonDialogUpdate", {0.5f, 0}, {0, 330}, {600, 170},
                                    MenuSprite("button_red"), "UPDATE", 84);
     GameObject* later = Pressable(card, "SeasonDialogClose", {0.5f, 0}, {0, 130}, {420, 130},

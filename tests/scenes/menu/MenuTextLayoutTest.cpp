@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../FontMeasured.h"
+#include "../TextTidy.h"
 #include "MenuWorld.h"
 #include "engine/platform/WindowInput.h"
 #include "engine/render/Renderer.h"
@@ -25,104 +25,23 @@ const std::string kLongestTag(128, 'W');
 // The longest the tag field lets a player type.
 const std::string kLongestTyped(30, 'W');
 
-struct Drawn {
-    const engine::GameObject* text;
-    std::string shown;
-    Rect box;      // the run as drawn
-    Rect visible;  // what its clip leaves of it
-};
-
-bool Overlap(const Rect& a, const Rect& b) {
-    const float e = 0.5f;  // touching boxes do not overlap
-    return a.x + e < b.x + b.width && b.x + e < a.x + a.width && a.y + e < b.y + b.height &&
-           b.y + e < a.y + a.height;
-}
-
-bool Inside(const Rect& r, const Rect& in) {
-    const float e = 0.5f;  // rounding of the window's pixels
-    return r.x >= in.x - e && r.y >= in.y - e && r.x + r.width <= in.x + in.width + e &&
-           r.y + r.height <= in.y + in.height + e;
-}
-
-bool Under(const engine::GameObject* o, const engine::GameObject* root) {
-    for (; o; o = o->parent())
-        if (o == root) return true;
-    return false;
-}
-
-struct Screen {
-    const char* name;
-    Vec2 size;
-};
-
 // The menu at one window size, its draws recorded and its texts measured with the window's
 // fonts.
-class MenuTextLayout : public MenuWorld, public ::testing::WithParamInterface<Screen> {
+class MenuTextLayout : public MenuWorld, public ::testing::WithParamInterface<Window> {
 protected:
     void SetUp() override {
-        if (!fonts.found())
-            GTEST_FAIL()
-                << "DejaVu Sans is not installed (fonts-dejavu-core, in scripts/packages.txt)";
         MenuWorld::SetUp();
-        engine::FitScreen(*eng, GetParam().size);
-        backend = &engine::Renderer::Of(*eng).UseBackend<FontMeasured>();
-        backend->fonts = fonts.fonts.get();
-        backend->recording = true;
+        if (!tidy.Attach(*eng, GetParam().size)) GTEST_FAIL() << TextTidy::Missing();
+        backend = tidy.backend;
     }
-    void TearDown() override {
-        if (eng) engine::Renderer::Of(*eng).SetBackend(nullptr);
-    }
+    void TearDown() override { TextTidy::Detach(eng.get()); }
     // A tag of its own: no first registration blinks its error over the dialog.
     void Prepare() override { store().SetString("PlayerTag", "Kai"); }
-
-    // The box a text is laid out in, in window pixels.
-    static Rect BoxOf(const engine::GameObject& o) {
-        const engine::Canvas* canvas = nullptr;
-        for (const engine::GameObject* p = &o; p && !canvas; p = p->parent())
-            canvas = p->GetComponent<engine::Canvas>();
-        const auto* rect = const_cast<engine::GameObject&>(o).GetComponent<engine::UIRect>();
-        return engine::MakeQuad(engine::ScreenFrame::Of(o.transform(), canvas->screenMap()),
-                                rect->rect())
-            .Bounds();
-    }
-
-    // The last frame's text runs under one object, the ones its clip hides left out.
-    std::vector<Drawn> RunsUnder(const std::string& root) const {
-        const engine::GameObject* r = eng->Find(root);
-        std::vector<Drawn> out;
-        if (!r) return out;
-        for (const NullRenderBackend::Call* c : backend->CallsOf(NullRenderBackend::Kind::Text)) {
-            if (!Under(c->source, r)) continue;
-            Drawn run{c->source, c->text, c->quad.Bounds(), c->quad.Bounds()};
-            if (c->clip.clipped) {
-                run.visible = engine::Intersect(run.box, c->clip.rect);
-                if (run.visible.width <= 0.5f || run.visible.height <= 0.5f) continue;
-            }
-            out.push_back(run);
-        }
-        return out;
-    }
 
     // Every run inside its own text's box, and no two texts over each other.
     void ExpectTidy(const std::string& root, std::size_t atLeast) {
         Frames(1);
-        std::vector<Drawn> runs = RunsUnder(root);
-        EXPECT_GE(runs.size(), atLeast) << root << " shows fewer texts than expected";
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            const Drawn& a = runs[i];
-            const Rect box = BoxOf(*a.text);
-            EXPECT_TRUE(Inside(a.box, box))
-                << root << ": \"" << a.shown << "\" of " << a.text->name << " leaves its box ("
-                << a.box.x << ", " << a.box.y << ", " << a.box.width << " x " << a.box.height
-                << " in " << box.x << ", " << box.y << ", " << box.width << " x " << box.height
-                << ")";
-            for (std::size_t j = i + 1; j < runs.size(); ++j)
-                if (runs[j].text != a.text) {
-                    EXPECT_FALSE(Overlap(a.visible, runs[j].visible))
-                        << root << ": \"" << a.shown << "\" of " << a.text->name << " over \""
-                        << runs[j].shown << "\" of " << runs[j].text->name;
-                }
-        }
+        tidy.Expect(*eng, root, atLeast);
     }
 
     Velmora::Tsubaro::RankingManager* board() {
@@ -138,7 +57,7 @@ protected:
         b->m_currentRows.push_back(row);
     }
 
-    WindowFonts fonts;
+    TextTidy tidy;
     FontMeasured* backend = nullptr;
 };
 
@@ -237,7 +156,7 @@ TEST_P(MenuTextLayout, TheTitleLineStaysPutWhileItsLettersSwell) {
     const engine::GameObject* lessonTitle = nullptr;
     for (const NullRenderBackend::Call* c :
          (Frames(1), backend->CallsOf(NullRenderBackend::Kind::Text)))
-        if (c->source->name == "Title" && Under(c->source, eng->Find("HowToPlayPanel")))
+        if (c->source->name == "Title" && TextTidy::Under(c->source, eng->Find("HowToPlayPanel")))
             lessonTitle = c->source;
     ASSERT_NE(lessonTitle, nullptr);
     auto runs = [&] {
@@ -269,7 +188,4 @@ TEST_P(MenuTextLayout, TheTitleLineStaysPutWhileItsLettersSwell) {
     EXPECT_TRUE(plainSeen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, MenuTextLayout,
-                         ::testing::Values(Screen{"Phone", {540, 960}},
-                                           Screen{"Landscape", {1280, 720}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, MenuTextLayout, ::testing::ValuesIn(kWindows), WindowName);
