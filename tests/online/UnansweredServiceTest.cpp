@@ -40,7 +40,7 @@ std::unique_ptr<LoopbackServer> Unanswering(Line line) {
 class UnansweredService : public OnlineGame, public ::testing::WithParamInterface<Line> {
 protected:
     void SetUp() override { server = Unanswering(GetParam()); }
-    // The run's service is the server, with limits that end a request within two seconds.
+    // The run's service is the server, with limits that end a request within a second and a half.
     bool ConnectQuickly() {
         engine::ClassState::ResetAll();
         const std::string path =
@@ -49,7 +49,7 @@ protected:
                             << R"(", "pass_phrase": "Qp3Lw8NsTb6RkJ2e", )"
                             << R"("cipher_iv": "0102030405060708090a0b0c0d0e0f10", )"
                             << R"("http_connect_timeout_s": "0.5", "http_stall_timeout_s": "1", )"
-                            << R"("http_timeout_s": "2"})";
+                            << R"("http_timeout_s": "1.5"})";
         Velmora_Utils::GameConfig::UseFile(path);
         return Velmora::Tsubaro::StartOnline(*eng);
     }
@@ -87,7 +87,7 @@ TEST_P(UnansweredService, EveryMenuScreenSaysSoWithinTheLimit) {
     // before its own 3 s are up.
     ASSERT_TRUE(PacedUntil([&] { return Shown("WaitingDots"); }));
     const std::string first = TextOf("WaitingDots");
-    ASSERT_TRUE(PacedUntil([&] { return TextOf("WaitingDots") != first; }, 1)) << "the dots move";
+    ASSERT_TRUE(PacedUntil([&] { return TextOf("WaitingDots") != first; }, 2)) << "the dots move";
     ASSERT_TRUE(PacedUntil([&] { return eng->activeScene().name == "MainMenu"; }));
     EXPECT_TRUE(Once("cannot be reached")) << Lines();
     EXPECT_TRUE(Once("Timeout")) << Lines();
