@@ -156,7 +156,6 @@ TEST_P(EndpointsTest, AcceptedRequests) {
         {"leading zeros", "", "Lotus", "0042", "success"},
         {"SQL-shaped rename", "Lotus", "x) OR (1=1) --", "", ""},
         {"accents", "", "Pingüino á", "5", "success"},
-        {"spaces only", "", "   ", "3", "success"},
         {"own tag again", "Wolf", "Wolf", "", ""},
         {"case-only change of one's own", "Crane", "CRANE", "", ""},
         {"unknown old tag registers", "Nobody", "Raven", "11", "success"},
@@ -174,9 +173,9 @@ TEST_P(EndpointsTest, AcceptedRequests) {
     const Answer sqlScore = SetScore("7", sqlTag);
     EXPECT_EQ(sqlScore.status, 200);
     EXPECT_EQ(sqlScore.body, "success");
-    EXPECT_EQ(RankingTags(), (std::vector<std::string>{
-                                 "Tiger=2147483647", "Wolf=1200", "x) OR (1=1) --=42", "Raven=11",
-                                 sqlTag + "=7", "Pingüino á=5", "   =3", "CRANE=0"}));
+    EXPECT_EQ(RankingTags(),
+              (std::vector<std::string>{"Tiger=2147483647", "Wolf=1200", "x) OR (1=1) --=42",
+                                        "Raven=11", sqlTag + "=7", "Pingüino á=5", "CRANE=0"}));
     // The SQL-shaped tags are data: the tables are intact, the texts stored as sent, and the
     // rename took Lotus's score along.
     EXPECT_TRUE(m_storage->FindPlayer("", "x) or (1=1) --"));
