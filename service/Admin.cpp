@@ -1,15 +1,59 @@
 #include "service/Admin.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <limits>
+#include <string_view>
 
 #include "engine/net/Cipher.h"
+#include "engine/net/HttpWorker.h"
+#include "online/credits/CreditsBound.h"
 #include "service/Csv.h"
+#include "service/JpegCheck.h"
 #include "service/TagCheck.h"
 #include "service/TagKey.h"
 
 namespace tsubaro::service {
+
+namespace {
+
+// Stored rows hold whatever a client sent: a listing shows their control characters (C0, DEL,
+// C1, the bidirectional overrides) and stray bytes as escapes, so none reaches the terminal.
+std::string Printable(std::string_view text) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+        const std::string_view one = text.substr(at, length);
+        if (c >= 0x80 && (one.size() != length || !engine::Cipher::IsValidUtf8(one))) {
+            out += fmt::format("\\x{:02X}", c);
+            ++at;
+            continue;
+        }
+        char32_t point = c;
+        if (length > 1) {
+            point = c & (0x7F >> length);
+            for (size_t i = 1; i < length; ++i) point = (point << 6) | (one[i] & 0x3F);
+        }
+        const bool control = point < 0x20 || (point >= 0x7F && point <= 0x9F) ||
+                             (point >= 0x202A && point <= 0x202E) ||
+                             (point >= 0x2066 && point <= 0x2069);
+        if (point == '\\')
+            out += "\\\\";
+        else if (control)
+            out += point < 0x80 ? fmt::format("\\x{:02X}", static_cast<unsigned>(point))
+                                : fmt::format("\\u{:04X}", static_cast<unsigned>(point));
+        else
+            out += one;
+        at += length;
+    }
+    return out;
+}
+
+}  // namespace
 
 void Admin::SetSeason(const std::string& season) {
     if (season.empty()) throw AdminError("the season needs a name (or none)");
@@ -28,7 +72,19 @@ void Admin::SetSeason(const std::string& season) {
 }
 
 void Admin::SetCredits(const std::string& text) {
-    if (!engine::Cipher::IsValidUtf8(text)) throw AdminError("the credits are not UTF-8");
+    using Velmora::Tsubaro::kCreditsMaxBytes, Velmora::Tsubaro::kCreditsMaxLines;
+    if (!engine::Cipher::IsValidUtf8(text)) throw AdminError("refused: the credits are not UTF-8");
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\n' && c != '\r' && c != '\t') || u == 0x7F)
+            throw AdminError(fmt::format(
+                "refused: the credits hold the control character 0x{:02X}: not a text file", u));
+    }
+    // Past the game's layout bound the player would see a cut text.
+    if (Velmora::Tsubaro::BoundCredits(text) != text)
+        throw AdminError(fmt::format(
+            "refused: the credits are {} bytes; the game shows at most {} bytes and {} lines",
+            text.size(), kCreditsMaxBytes, kCreditsMaxLines));
     m_storage.SetValue(kCreditsKey, text);
 }
 
@@ -40,11 +96,13 @@ void Admin::SetAppUrl(const std::string& platform, const std::string& url) {
 }
 
 void Admin::SetSeasonImage(const std::string& jpeg) {
-    if (jpeg.size() < 4 || static_cast<unsigned char>(jpeg[0]) != 0xFF ||
-        static_cast<unsigned char>(jpeg[1]) != 0xD8 ||
-        static_cast<unsigned char>(jpeg[2]) != 0xFF) {
-        throw AdminError("the season image must be a JPEG file");
-    }
+    // The game's bounds on the reply and on the picture it decodes.
+    constexpr engine::HttpLimits kGame;
+    if (jpeg.size() > kGame.maxBodyBytes)
+        throw AdminError(fmt::format("refused: the season image is {} bytes; the game reads {}",
+                                     jpeg.size(), kGame.maxBodyBytes));
+    if (auto refusal = JpegRefusal(jpeg, kGame.maxImageSide))
+        throw AdminError("refused: the season image: " + *refusal);
     m_storage.SetValue(kSeasonImageKey, jpeg);
 }
 
@@ -56,8 +114,8 @@ std::string Admin::ListRanking(const std::string& season) {
     std::string out;
     int rank = 0;
     for (const auto& row : m_storage.Ranking(SeasonOr(season), std::numeric_limits<int>::max())) {
-        out += fmt::format("{:>4}. {}  -  {}  ({}, id {})\n", ++rank, row.tag, row.score, row.date,
-                           row.id);
+        out += fmt::format("{:>4}. {}  -  {}  ({}, id {})\n", ++rank, Printable(row.tag), row.score,
+                           Printable(row.date), row.id);
     }
     return out;
 }
@@ -77,8 +135,9 @@ std::string Admin::ListVibrations() {
     std::string out;
     for (const auto& row : m_storage.Vibrations()) {
         out += fmt::format("{} {} duration={} isVibration={} action={} user={} date={}\n", row.id,
-                           row.received, row.duration, row.isVibration, row.action, row.user,
-                           row.date);
+                           Printable(row.received), Printable(row.duration),
+                           Printable(row.isVibration), Printable(row.action), Printable(row.user),
+                           Printable(row.date));
     }
     return out;
 }
@@ -95,7 +154,7 @@ std::string Admin::ExportVibrationsCsv() {
 
 void Admin::RenameTag(const std::string& oldTag, const std::string& newTag) {
     const auto oldKey = TagKey(oldTag);
-    const auto player = oldKey ? m_storage.FindPlayer(*oldKey) : std::nullopt;
+    const auto player = oldKey ? m_storage.FindPlayer(oldTag, *oldKey) : std::nullopt;
     if (!player) throw AdminError("no player holds " + oldTag);
     if (auto refusal = CheckTag(newTag)) throw AdminError("refused: " + refusal->reason);
     const auto newKey = TagKey(newTag);
@@ -111,9 +170,25 @@ void Admin::RenameTag(const std::string& oldTag, const std::string& newTag) {
     }
 }
 
+std::string ReadPublishedFile(const std::string& file, size_t limit) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) throw AdminError("cannot read " + file);
+    if (!S_ISREG(st.st_mode)) throw AdminError("refused: " + file + " is not a regular file");
+    if ((st.st_mode & S_IROTH) == 0)
+        throw AdminError("refused: " + file +
+                         " is not readable by everyone, so it is not meant to be published "
+                         "(chmod o+r, or give it on stdin as -)");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw AdminError("cannot read " + file);
+    std::string bytes(limit + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
 void Admin::RemoveTag(const std::string& tag) {
     const auto key = TagKey(tag);
-    const auto player = key ? m_storage.FindPlayer(*key) : std::nullopt;
+    const auto player = key ? m_storage.FindPlayer(tag, *key) : std::nullopt;
     if (!player || !m_storage.RemovePlayer(player->id)) throw AdminError("no player holds " + tag);
 }
 

@@ -38,4 +38,9 @@ private:
     Storage& m_storage;
 };
 
+// A file to publish (the credits, the season image): a regular file that everyone may read,
+// so that one the system keeps private (/etc/shadow, a key) is never served by mistake. Reads
+// at most `limit` + 1 bytes: enough for the caller to tell that it is too large.
+std::string ReadPublishedFile(const std::string& file, size_t limit = 16u << 20);
+
 }  // namespace tsubaro::service

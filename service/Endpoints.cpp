@@ -121,7 +121,7 @@ Reply Endpoints::SetScore(const Request& request) {
     if (!score) return BadRequest("score is not a non-negative 32-bit number");
     if (tag->empty()) return BadRequest("no player tag");
     const auto key = TagKey(*tag);
-    const auto player = key ? m_storage.FindPlayer(*key) : std::nullopt;
+    const auto player = key ? m_storage.FindPlayer(*tag, *key) : std::nullopt;
     if (!player) return BadRequest("unknown player tag");
     const std::string season = Season();
     if (season == "none") return BadRequest("no season is open");
@@ -188,7 +188,7 @@ Reply Endpoints::SuggestName() {
         std::lock_guard lock(m_randomMutex);
         tag = SuggestTag(m_random, [this](const std::string& candidate) {
             const auto key = TagKey(candidate);
-            return key && !m_storage.FindPlayer(*key);
+            return key && !m_storage.FindPlayer(candidate, *key);
         });
     }
     if (!tag) return Text("no free tag found", 503);
@@ -215,8 +215,10 @@ Reply Endpoints::SetPlayerTag(const Request& request) {
 
     std::optional<Player> player;
     if (!oldTag->empty()) {
-        if (const auto oldKey = TagKey(*oldTag)) player = m_storage.FindPlayer(*oldKey);
+        if (const auto oldKey = TagKey(*oldTag)) player = m_storage.FindPlayer(*oldTag, *oldKey);
     }
+    // Its own tag again: nothing to write (a player whose key took a suffix would clash).
+    if (player && player->tag == *newTag) return Text("success");
     TagWrite result = player ? m_storage.RenamePlayer(player->id, *newTag, *newKey)
                              : m_storage.AddPlayer(*newTag, *newKey);
     if (result == TagWrite::UnknownPlayer) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "service/TagKey.h"
+
 namespace tsubaro::service {
 
 namespace {
@@ -55,7 +57,16 @@ INSERT INTO settings (key, value) VALUES ('credits', convert_to(
     E'TSUBARO\n\nA reflex duel by Velmora\n\nGame, engine and web service: the Tsubaro team\n\n'
     'Thank you for playing!', 'UTF8'));
 )sql",
+    // As in SQLite: the key index is dropped while Migrate() re-keys every player (trimmed,
+    // collapsed white space; on a collision the oldest keeps the key, the later ones take a
+    // suffixed key and are logged), then comes back; the exact tag gets its own unique index.
+    R"sql(
+DROP INDEX players_tag_key;
+CREATE UNIQUE INDEX players_tag ON players (tag);
+)sql",
 };
+constexpr size_t kRekeyMigration = 1;
+constexpr const char* kAfterRekey = "CREATE UNIQUE INDEX players_tag_key ON players (tag_key)";
 
 // Any number: the lock that lets one process at a time migrate.
 constexpr int64_t kMigrationLock = 0x7453'7562'6172'6f01;
@@ -285,6 +296,16 @@ void PostgresStorage::Migrate() {
         }
         for (; version < static_cast<int64_t>(kMigrations.size()); ++version) {
             db.Script(kMigrations[static_cast<size_t>(version)]);
+            if (static_cast<size_t>(version) == kRekeyMigration) {
+                std::vector<KeyedTag> players;
+                const Result all = db.Exec("SELECT id, tag, tag_key FROM players ORDER BY id");
+                for (int row = 0; row < all.Rows(); ++row)
+                    players.push_back({all.Int(row, 0), all.Text(row, 1), all.Text(row, 2)});
+                for (const KeyedTag& player : RekeyTags(players, m_migrationNotes))
+                    db.Exec("UPDATE players SET tag_key = $2 WHERE id = $1",
+                            {Int(player.id), Text(player.key)});
+                db.Script(kAfterRekey);
+            }
             db.Exec("UPDATE schema_version SET version = $1", {Int(version + 1)});
         }
         db.Exec("COMMIT");
@@ -320,11 +341,16 @@ void PostgresStorage::EraseValue(const std::string& key) {
     db.Exec("DELETE FROM settings WHERE key = $1", {Text(key)});
 }
 
-std::optional<Player> PostgresStorage::FindPlayer(const std::string& tagKey) {
+std::optional<Player> PostgresStorage::FindPlayer(const std::string& tag,
+                                                  const std::string& tagKey) {
     // No tag holds a NUL (the filter refuses control characters), and PostgreSQL text cannot.
-    if (tagKey.find('\0') != std::string::npos) return std::nullopt;
+    if (tag.find('\0') != std::string::npos || tagKey.find('\0') != std::string::npos)
+        return std::nullopt;
     Lease db(*this);
-    const Result r = db.Exec("SELECT id, tag FROM players WHERE tag_key = $1", {Text(tagKey)});
+    const Result r = db.Exec(
+        "SELECT id, tag FROM players WHERE tag = $1 OR tag_key = $2 "
+        "ORDER BY tag = $1 DESC LIMIT 1",
+        {Text(tag), Text(tagKey)});
     if (r.Rows() == 0) return std::nullopt;
     return Player{r.Int(0, 0), r.Text(0, 1)};
 }
@@ -334,7 +360,7 @@ TagWrite PostgresStorage::AddPlayer(const std::string& tag, const std::string& t
     // The unique index decides between racing registrations, in this process or another.
     const Result r = db.Exec(
         "INSERT INTO players (tag, tag_key) VALUES ($1, $2) "
-        "ON CONFLICT (tag_key) DO NOTHING RETURNING id",
+        "ON CONFLICT DO NOTHING RETURNING id",
         {Text(tag), Text(tagKey)});
     return r.Rows() == 1 ? TagWrite::Done : TagWrite::Taken;
 }

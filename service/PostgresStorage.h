@@ -29,7 +29,7 @@ public:
     void SetValue(const std::string& key, const std::string& value) override;
     void EraseValue(const std::string& key) override;
 
-    std::optional<Player> FindPlayer(const std::string& tagKey) override;
+    std::optional<Player> FindPlayer(const std::string& tag, const std::string& tagKey) override;
     TagWrite AddPlayer(const std::string& tag, const std::string& tagKey) override;
     TagWrite RenamePlayer(int64_t playerId, const std::string& tag,
                           const std::string& tagKey) override;

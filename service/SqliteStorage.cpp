@@ -7,6 +7,8 @@
 #include <array>
 #include <thread>
 
+#include "service/TagKey.h"
+
 namespace tsubaro::service {
 
 namespace {
@@ -52,7 +54,17 @@ INSERT INTO settings (key, value) VALUES ('credits',
     'Game, engine and web service: the Tsubaro team' || char(10) || char(10) ||
     'Thank you for playing!');
 )sql",
+    // Tag keys now also trim and collapse white space. The unique index on the key is dropped
+    // while Migrate() re-keys every player (RekeyTags: on a collision the oldest keeps the key,
+    // the later ones take a suffixed key and are logged), then comes back; a tag is also found
+    // by its exact text, which was already unique.
+    R"sql(
+DROP INDEX players_tag_key;
+CREATE UNIQUE INDEX players_tag ON players (tag);
+)sql",
 };
+constexpr size_t kRekeyMigration = 1;
+constexpr const char* kAfterRekey = "CREATE UNIQUE INDEX players_tag_key ON players (tag_key)";
 
 }  // namespace
 
@@ -212,14 +224,18 @@ void SqliteStorage::Migrate() {
     for (;;) {
         Exec(m_db, "BEGIN IMMEDIATE");
         try {
-            Statement version(m_db, "PRAGMA user_version");
-            version.Step();
-            const int64_t at = version.Int(0);
+            int64_t at = 0;
+            {  // finished before the migration: a live statement locks the tables against DROP
+                Statement version(m_db, "PRAGMA user_version");
+                version.Step();
+                at = version.Int(0);
+            }
             if (at >= static_cast<int64_t>(kMigrations.size())) {
                 Exec(m_db, "COMMIT");
                 return;
             }
             Exec(m_db, kMigrations[static_cast<size_t>(at)]);
+            if (static_cast<size_t>(at) == kRekeyMigration) RekeyPlayers();
             Exec(m_db, fmt::format("PRAGMA user_version = {}", at + 1).c_str());
             Exec(m_db, "COMMIT");
         } catch (...) {
@@ -227,6 +243,20 @@ void SqliteStorage::Migrate() {
             throw;
         }
     }
+}
+
+void SqliteStorage::RekeyPlayers() {
+    std::vector<KeyedTag> players;
+    {
+        Statement all(m_db, "SELECT id, tag, tag_key FROM players ORDER BY id");
+        while (all.Step()) players.push_back({all.Int(0), all.Text(1), all.Text(2)});
+    }
+    for (const KeyedTag& player : RekeyTags(players, m_migrationNotes)) {
+        Statement s(m_db, "UPDATE players SET tag_key = ?2 WHERE id = ?1");
+        s.Bind(1, player.id).Bind(2, player.key);
+        s.Step();
+    }
+    Exec(m_db, kAfterRekey);
 }
 
 template <typename Write>
@@ -317,10 +347,12 @@ void SqliteStorage::EraseValue(const std::string& key) {
     });
 }
 
-std::optional<Player> SqliteStorage::FindPlayer(const std::string& tagKey) {
+std::optional<Player> SqliteStorage::FindPlayer(const std::string& tag, const std::string& tagKey) {
     Reader reader(*this);
-    Statement s(reader.Db(), "SELECT id, tag FROM players WHERE tag_key = ?1");
-    s.Bind(1, tagKey);
+    Statement s(reader.Db(),
+                "SELECT id, tag FROM players WHERE tag = ?1 OR tag_key = ?2 "
+                "ORDER BY tag = ?1 DESC LIMIT 1");
+    s.Bind(1, tag).Bind(2, tagKey);
     if (!s.Step()) return std::nullopt;
     return Player{s.Int(0), s.Text(1)};
 }

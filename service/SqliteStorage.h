@@ -32,7 +32,7 @@ public:
     void SetValue(const std::string& key, const std::string& value) override;
     void EraseValue(const std::string& key) override;
 
-    std::optional<Player> FindPlayer(const std::string& tagKey) override;
+    std::optional<Player> FindPlayer(const std::string& tag, const std::string& tagKey) override;
     TagWrite AddPlayer(const std::string& tag, const std::string& tagKey) override;
     TagWrite RenamePlayer(int64_t playerId, const std::string& tag,
                           const std::string& tagKey) override;
@@ -51,6 +51,7 @@ private:
     sqlite3* Open() const;
     static void Exec(sqlite3* db, const char* sql);
     void Migrate();
+    void RekeyPlayers();  // inside the migration's transaction
     // Runs `write` on the writer connection inside the shared transaction and returns its
     // result once that transaction is committed.
     template <typename Write>

@@ -48,8 +48,13 @@ public:
     virtual void SetValue(const std::string& key, const std::string& value) = 0;
     virtual void EraseValue(const std::string& key) = 0;
 
-    // Tags are unique on `tagKey` (the canonical form); the database enforces it.
-    virtual std::optional<Player> FindPlayer(const std::string& tagKey) = 0;
+    // What the migrations at opening did that the operator should read (re-keyed tags).
+    const std::vector<std::string>& MigrationNotes() const { return m_migrationNotes; }
+
+    // Tags are unique on `tagKey` (the canonical form), and on the exact tag; the database
+    // enforces both. The player holding exactly `tag`, else the one under `tagKey`: a player
+    // whose key took a suffix in a migration is found by its tag.
+    virtual std::optional<Player> FindPlayer(const std::string& tag, const std::string& tagKey) = 0;
     virtual TagWrite AddPlayer(const std::string& tag, const std::string& tagKey) = 0;
     // Renames in place: the player's scores follow it.
     virtual TagWrite RenamePlayer(int64_t playerId, const std::string& tag,
@@ -63,6 +68,9 @@ public:
 
     virtual void AddVibration(const VibrationRow& row) = 0;
     virtual std::vector<VibrationRow> Vibrations() = 0;
+
+protected:
+    std::vector<std::string> m_migrationNotes;
 };
 
 // Keys of the plain values.

@@ -70,7 +70,23 @@ void RaiseDescriptorLimit() {
 
 std::string ReadInput(const std::string& file) {
     if (file == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-    return ReadFile(file);
+    return ReadPublishedFile(file);
+}
+
+// A typo in --data-dir would otherwise make and change a fresh service nobody runs.
+void RequireService(const std::string& dataDir, const std::string& database) {
+    const fs::path dir(dataDir);
+    if (IsPostgresAddress(database)) {
+        // The data is elsewhere; a folder a service ran in holds its client settings.
+        if (fs::exists(dir / "client.json") || fs::exists(dir / "secrets.json")) return;
+        throw AdminError(fmt::format(
+            "{} holds no service (no client.json or secrets.json); --create to use it anyway",
+            dataDir));
+    }
+    const fs::path file = database.empty() ? dir / "service.db" : fs::path(database);
+    if (fs::exists(file)) return;
+    throw AdminError(fmt::format("{} holds no service ({} does not exist); --create to make one",
+                                 dataDir, file.string()));
 }
 
 struct ServeArgs {
@@ -162,6 +178,8 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     }
 
     const auto storage = OpenStorage(settings.database, dir.Database());
+    for (const auto& note : storage->MigrationNotes())
+        fmt::print(stderr, "tsubaro-service: migration: {}\n", note);
     Endpoints endpoints(*storage, secrets.passPhrase, secrets.iv);
     HttpServer server(options, endpoints.GetLimits(),
                       [&endpoints](const Request& request) { return endpoints.Handle(request); });
@@ -232,6 +250,8 @@ int main(int argc, char** argv) {
     admin->add_option("--data-dir", adminDir, "the service's data directory")->required();
     admin->add_option("--database", adminDatabase,
                       "postgresql://... (default: SQLite in the data directory)");
+    bool adminCreate = false;
+    admin->add_flag("--create", adminCreate, "make the database when the folder holds none");
     admin->require_subcommand(1);
     std::string a1, a2, season;
     auto* setSeason = admin->add_subcommand("set-season", "current season (or none)");
@@ -260,8 +280,11 @@ int main(int argc, char** argv) {
     try {
         if (*serveCmd) return Serve(serve, stopSignals);
 
+        if (!adminCreate) RequireService(adminDir, adminDatabase);
         DataDir dir(adminDir);
         const auto storage = OpenStorage(adminDatabase, dir.Database());
+        for (const auto& note : storage->MigrationNotes())
+            fmt::print(stderr, "tsubaro-service admin: migration: {}\n", note);
         Admin ops(*storage);
         if (*setSeason)
             ops.SetSeason(a1);

@@ -57,7 +57,7 @@ TEST_P(EndpointsTest, RankingOfOtherWritersShowsWithinTheReuseTime) {
     // Another process stores a better score: the same reply may be served a little longer...
     const auto other = OpenStorage();
     const auto written = std::chrono::steady_clock::now();
-    ASSERT_TRUE(other->SubmitScore(other->FindPlayer("wolf")->id, "1", 20));
+    ASSERT_TRUE(other->SubmitScore(other->FindPlayer("", "wolf")->id, "1", 20));
     std::vector<std::string> seen;
     while ((seen = RankingTags()) != std::vector<std::string>{"Wolf=20"} &&
            std::chrono::steady_clock::now() - written < std::chrono::seconds(1)) {
@@ -156,7 +156,6 @@ TEST_P(EndpointsTest, AcceptedRequests) {
         {"leading zeros", "", "Lotus", "0042", "success"},
         {"SQL-shaped rename", "Lotus", "x) OR (1=1) --", "", ""},
         {"accents", "", "Pingüino á", "5", "success"},
-        {"spaces only", "", "   ", "3", "success"},
         {"own tag again", "Wolf", "Wolf", "", ""},
         {"case-only change of one's own", "Crane", "CRANE", "", ""},
         {"unknown old tag registers", "Nobody", "Raven", "11", "success"},
@@ -174,12 +173,12 @@ TEST_P(EndpointsTest, AcceptedRequests) {
     const Answer sqlScore = SetScore("7", sqlTag);
     EXPECT_EQ(sqlScore.status, 200);
     EXPECT_EQ(sqlScore.body, "success");
-    EXPECT_EQ(RankingTags(), (std::vector<std::string>{
-                                 "Tiger=2147483647", "Wolf=1200", "x) OR (1=1) --=42", "Raven=11",
-                                 sqlTag + "=7", "Pingüino á=5", "   =3", "CRANE=0"}));
+    EXPECT_EQ(RankingTags(),
+              (std::vector<std::string>{"Tiger=2147483647", "Wolf=1200", "x) OR (1=1) --=42",
+                                        "Raven=11", sqlTag + "=7", "Pingüino á=5", "CRANE=0"}));
     // The SQL-shaped tags are data: the tables are intact, the texts stored as sent, and the
     // rename took Lotus's score along.
-    EXPECT_TRUE(m_storage->FindPlayer("x) or (1=1) --"));
+    EXPECT_TRUE(m_storage->FindPlayer("", "x) or (1=1) --"));
 }
 
 // Requests the service refuses: status 400 (or as listed), and nothing changes.
@@ -285,7 +284,7 @@ TEST_P(EndpointsTest, RefusedRequests) {
         EXPECT_LT(a.body.size(), 200u) << c.name;
     }
     EXPECT_EQ(RankingTags(), before);
-    EXPECT_FALSE(m_storage->FindPlayer("crane"));
+    EXPECT_FALSE(m_storage->FindPlayer("", "crane"));
     EXPECT_TRUE(m_storage->Vibrations().empty());
     EXPECT_EQ(m_client->Get("get_current_season.php").body, "1");
 }

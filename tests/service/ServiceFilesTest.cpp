@@ -69,7 +69,9 @@ TEST_F(ServiceFilesTest, DatabaseFilesAreTheOwnersAloneInAnOpenFolder) {
     fs::create_directories(m_dir);
     fs::permissions(m_dir, fs::perms(0755));
     // A database left readable by an earlier version is tightened too.
-    EXPECT_EQ(Service({"admin", "--data-dir", m_dir.string(), "set-season", "3"}).exit.code, 0);
+    EXPECT_EQ(
+        Service({"admin", "--data-dir", m_dir.string(), "--create", "set-season", "3"}).exit.code,
+        0);
     fs::permissions(m_dir / "service.db", fs::perms(0644));
     m_serve.Start(m_dir, {"--plain-http"});
     EXPECT_EQ(Service({"admin", "--data-dir", m_dir.string(), "set-season", "4"}).exit.code, 0);
@@ -91,8 +93,8 @@ TEST_F(ServiceFilesTest, MalformedPostgresAddressShowsNoPassword) {
         {"postgres://u@host/x?password=PASSWORD&port=1=2", "separator"},
     };
     for (const Case& c : cases) {
-        const auto run = Service(
-            {"admin", "--data-dir", m_dir.string(), "--database", c.address, "list-ranking"});
+        const auto run = Service({"admin", "--data-dir", m_dir.string(), "--create", "--database",
+                                  c.address, "list-ranking"});
         EXPECT_EQ(run.exit.code, 1) << c.address;
         EXPECT_EQ(run.output.find("PASS"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.names), std::string::npos) << run.output;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <thread>
 
@@ -40,13 +41,16 @@ TEST_P(TagRulesTest, CaseAndCompatibilityFormsAreOneTag) {
         {"upper case", "", "WOLF"},
         {"ordinal a folds to a", "", "Wolfª"},
         {"rename onto another's tag in other case", "Crane", "wOLF"},
+        {"a space before", "", " Wolf"},
+        {"a space after", "", "Wolf "},
+        {"white space around, other case", "Crane", "  wolf  "},
     };
     for (const auto& d : duplicates) {
         EXPECT_EQ(SetTag(d.oldTag, d.newTag).body, "player tag already exists") << d.name;
     }
     // Forms the alphabet has no room for (full-width letters, ß) never get as far as the check.
     // Nothing of the refused ones was stored: Crane is still Crane.
-    EXPECT_EQ(m_storage->FindPlayer("crane")->tag, "Crane");
+    EXPECT_EQ(m_storage->FindPlayer("", "crane")->tag, "Crane");
 }
 
 // A tag the game's filter refuses, sent straight to the service, is refused the same way: 400,
@@ -78,22 +82,23 @@ TEST_P(TagRulesTest, TagsTheGameFilterRefusesGet400AndChangeNothing) {
         }
         const std::string key = *tsubaro::service::TagKey(r.tag);
         if (key != "wolf") {
-            EXPECT_FALSE(m_storage->FindPlayer(key)) << r.what;
+            EXPECT_FALSE(m_storage->FindPlayer(r.tag, key)) << r.what;
         }
     }
-    EXPECT_EQ(m_storage->FindPlayer("wolf")->tag, "Wolf") << "never renamed";
+    EXPECT_EQ(m_storage->FindPlayer("", "wolf")->tag, "Wolf") << "never renamed";
     EXPECT_EQ(RankingTags(), std::vector<std::string>{"Wolf=300"});
     // What the filter lets through, the service takes.
     EXPECT_EQ(SetTag("", "vAQ").body, "success");
     EXPECT_EQ(SetTag("", "Redbitch").body, "success") << "an allowed word with its own casing";
-    EXPECT_EQ(SetTag("", "   ").body, "success");
+    // ...but for white space only, which the service's key refuses: a blank row on the board.
+    EXPECT_EQ(SetTag("", "   ").status, 400);
 }
 
 TEST_P(TagRulesTest, OwnTagAndCaseOnlyChangeAreAccepted) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     EXPECT_EQ(SetTag("Wolf", "Wolf").body, "success");
     EXPECT_EQ(SetTag("Wolf", "wOLF").body, "success");
-    EXPECT_EQ(m_storage->FindPlayer("wolf")->tag, "wOLF");
+    EXPECT_EQ(m_storage->FindPlayer("", "wolf")->tag, "wOLF");
     // A first registration of a held tag is someone else's.
     EXPECT_EQ(SetTag("", "Wolf").body, "player tag already exists");
 }
@@ -128,9 +133,62 @@ TEST_P(TagRulesTest, CiphertextWithPlusArrivesIntact) {
                             "&phrase=" + tsubaro::service::PercentEncode(Enc("," + tag));
     EXPECT_EQ(m_client->PostRaw("set_player_tag.php", raw).status, 400);
     EXPECT_EQ(SetTag("", tag).body, "success");
-    const auto player = m_storage->FindPlayer(*tsubaro::service::TagKey(tag));
+    const auto player = m_storage->FindPlayer(tag, *tsubaro::service::TagKey(tag));
     ASSERT_TRUE(player);
     EXPECT_EQ(player->tag, tag);
+}
+
+// Tags stored before the key trimmed white space now collide: the migration keeps the oldest on
+// the key and every player able to play under its exact tag.
+TEST_P(TagRulesTest, MigrationRekeysTagsThatNowCollide) {
+    using tsubaro::service::TagWrite;
+    // Keys as the earlier rule made them (case folded only), oldest first.
+    const std::pair<std::string, std::string> stored[] = {{" Wolf", " wolf"},
+                                                          {"Wolf", "wolf"},
+                                                          {"Wolf ", "wolf "},
+                                                          {"   ", "   "},
+                                                          {"Crane  Bird", "crane  bird"}};
+    for (const auto& [tag, key] : stored) ASSERT_EQ(m_storage->AddPlayer(tag, key), TagWrite::Done);
+    const char* downgrade =
+        "DROP INDEX players_tag; DROP INDEX players_tag_key; "
+        "CREATE UNIQUE INDEX players_tag_key ON players (tag_key); ";
+    if (GetParam() == Backend::Postgres) {
+        m_schema->Run(std::string(downgrade) + "UPDATE schema_version SET version = 1");
+    } else {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((m_dir / "service.db").c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string(downgrade) + "PRAGMA user_version = 1";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    const auto migrated = OpenStorage();
+    EXPECT_EQ(migrated->SchemaVersion(), 2);
+    const auto& notes = migrated->MigrationNotes();
+    ASSERT_EQ(notes.size(), 3u) << ::testing::PrintToString(notes);
+    EXPECT_NE(notes[0].find("\"Wolf\" (player 2) now looks like \" Wolf\" (player 1)"),
+              std::string::npos)
+        << notes[0];
+    EXPECT_NE(notes[1].find("\"Wolf \" (player 3)"), std::string::npos) << notes[1];
+    EXPECT_NE(notes[2].find("only white space"), std::string::npos) << notes[2];
+    EXPECT_EQ(migrated->FindPlayer("", "wolf")->tag, " Wolf") << "the oldest keeps the key";
+    EXPECT_EQ(migrated->FindPlayer("", "crane bird")->tag, "Crane  Bird");
+
+    // Everyone still submits and re-sends its own tag; a new look-alike is someone else's.
+    for (const auto& [tag, key] : stored) {
+        EXPECT_EQ(SetScore("5", tag).body, "success") << "'" << tag << "'";
+        EXPECT_EQ(SetTag(tag, tag).body, tag == "   " ? "refused: invisible tag" : "success")
+            << "'" << tag << "'";
+    }
+    EXPECT_EQ(RankingTags().size(), std::size(stored));
+    EXPECT_EQ(SetTag("", "wolf  ").body, "player tag already exists");
+    EXPECT_EQ(SetTag("Wolf", " Wolf").body, "player tag already exists") << "the oldest's tag";
+    EXPECT_EQ(SetTag("Wolf", "Raven").body, "success") << "a suffixed player renames freely";
+    EXPECT_EQ(SetScore("6", "Raven").body, "success");
+
+    // Opening again finds nothing left to do.
+    EXPECT_TRUE(OpenStorage()->MigrationNotes().empty());
 }
 
 TEST_P(TagRulesTest, SuggestionAvoidsTakenTags) {

@@ -77,22 +77,21 @@ TEST_F(SeasonDialogTest, UpdateRefusesAnAddressThatIsNotHttp) {
                      engine::LogLevel::Warning));
 }
 
-// A picture that does not decode is an image error: the dialog never opens.
-TEST_F(SeasonDialogTest, AReplyThatIsNoPictureKeepsTheDialogHidden) {
+// A picture that does not decode never reaches the service: the operator hears why, and
+// players keep the picture it had.
+TEST_F(SeasonDialogTest, APictureThatDoesNotDecodeIsRefusedAndTheOldOneStays) {
     ServiceProcess service("noimage");
     ASSERT_EQ(Admin(service, {"set-season", "4"}), 0);
     const std::string fake = service.dir().string() + "-fake.jpg";
     std::ofstream(fake, std::ios::binary) << "\xFF\xD8\xFF\xE0 not really a picture";
-    ASSERT_EQ(Admin(service, {"set-season-image", fake}), 0);
+    std::filesystem::permissions(fake, std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    EXPECT_NE(Admin(service, {"set-season-image", fake}), 0);
     std::filesystem::remove(fake);
     ASSERT_TRUE(Connect(service));
     ASSERT_TRUE(ToMenu());
-    ASSERT_TRUE(FramesUntil([&] {
-        return Lines().find("season_top_image.jpg: ") != std::string::npos;
-    })) << Lines();
-    FramesFor(0.2);
-    EXPECT_FALSE(Shown("SeasonDialog"));
-    EXPECT_EQ(eng->Find("TopImage", true)->GetComponent<engine::Image>()->texture, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return Shown("SeasonDialog"); })) << Lines();
+    EXPECT_NE(eng->Find("TopImage", true)->GetComponent<engine::Image>()->texture, nullptr);
 }
 
 // Other replies that are no picture, from a service that misbehaves.

@@ -93,7 +93,13 @@ TEST_F(TagDialog, TagsTheFilterRefusesShowTheirMessageAndSendNothing) {
 // Tags the filter lets through go to the service, which takes them.
 TEST_F(TagDialog, TagsTheFilterPassesAreRegisteredAndStored) {
     ASSERT_TRUE(Click("PlayerTagButton"));
-    for (const std::string tag : {"   ", "vAQ", "Redbitch", "<size=900>X", "Kunoichi ñ"}) {
+    // Only white space passes the game's filter, but the service keeps no invisible tag.
+    Enter("   ");
+    EXPECT_EQ(client().inFlight(), 1u);
+    ASSERT_TRUE(Settled());
+    EXPECT_NE(StoredTag(), "   ");
+    BlinkOut();
+    for (const std::string tag : {"vAQ", "Redbitch", "<size=900>X", "Kunoichi ñ"}) {
         SCOPED_TRACE(tag);
         if (tag == "Kunoichi ñ") {
             Enter(tag);
