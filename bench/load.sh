@@ -36,6 +36,7 @@ url_of() { sed -n 's/.*"url_root": *"\([^"]*\)".*/\1/p' "$1/client.json"; }
 serve() {  # serve DIR [args...]: starts the service, waits for its client.json
   local dir=$1
   shift
+  # wrk and the load tool connect from one address: no per-address limit.
   "$service" serve --data-dir "$dir" --plain-http --threads "$service_threads" \
     --per-address-limit 0 "$@" \
     >"$dir.log" 2>&1 &
