@@ -36,7 +36,9 @@ url_of() { sed -n 's/.*"url_root": *"\([^"]*\)".*/\1/p' "$1/client.json"; }
 serve() {  # serve DIR [args...]: starts the service, waits for its client.json
   local dir=$1
   shift
-  "$service" serve --data-dir "$dir" --plain-http --threads "$service_threads" "$@" \
+  # wrk and the load tool connect from one address: no per-address limit.
+  "$service" serve --data-dir "$dir" --plain-http --threads "$service_threads" \
+    --per-address-limit 0 "$@" \
     >"$dir.log" 2>&1 &
   pids+=("$!")
   for _ in $(seq 1 1000); do [ -f "$dir/client.json" ] && return 0; sleep 0.01; done

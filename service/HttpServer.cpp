@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,25 @@ struct HttpServer::Exchange {
     std::string refusal;  // set once the request is known to be bad; its body is then dropped
 };
 
+// One open connection. `headDue` is when its current head must be complete (steady clock, in
+// nanoseconds), 0 while a request is being served.
+struct HttpServer::Peer {
+    int fd;
+    std::atomic<int64_t> headDue;
+};
+
+namespace {
+
+int64_t Now() {
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+int64_t DueIn(std::chrono::milliseconds span) {
+    return Now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(span).count();
+}
+
+}  // namespace
+
 namespace {
 
 MHD_Result Access(void* self, MHD_Connection* connection, const char* url, const char* method,
@@ -33,12 +53,24 @@ MHD_Result Access(void* self, MHD_Connection* connection, const char* url, const
                : MHD_NO;
 }
 
-void Completed(void* self, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
-    static_cast<HttpServer*>(self)->Completed(state);
+void Completed(void* self, MHD_Connection* connection, void** state,
+               MHD_RequestTerminationCode code) {
+    static_cast<HttpServer*>(self)->Completed(connection, state,
+                                              code == MHD_REQUEST_TERMINATED_COMPLETED_OK);
+}
+
+void Notify(void* self, MHD_Connection* connection, void** socketContext,
+            MHD_ConnectionNotificationCode code) {
+    auto* server = static_cast<HttpServer*>(self);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        server->Opened(connection, socketContext);
+    } else {
+        server->Closed(socketContext);
+    }
 }
 
 MHD_Result AcceptPolicy(void* self, const sockaddr*, socklen_t) {
-    return static_cast<HttpServer*>(self)->takingConnections() ? MHD_YES : MHD_NO;
+    return static_cast<HttpServer*>(self)->TakesConnection() ? MHD_YES : MHD_NO;
 }
 
 MHD_Result Queue(MHD_Connection* connection, const Reply& reply) {
@@ -123,12 +155,20 @@ HttpServer::HttpServer(ServerOptions options, Limits limits, Handler handler)
         flags |= MHD_USE_TLS;
     }
 
+    // The total limit is kept by the accept policy, which closes a connection at once. At its
+    // own limit libmicrohttpd would stop accepting instead, and newcomers would wait in the
+    // backlog; its limit is split between the loops, so it gets room to spare.
+    const unsigned total = m_options.connectionLimit ? m_options.connectionLimit : 1u << 20;
     std::vector<MHD_OptionItem> items = {
         {MHD_OPTION_SOCK_ADDR, 0, &address},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&tsubaro::service::Completed),
          this},
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Notify), this},
         {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(m_options.threads), nullptr},
-        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(m_options.connectionLimit), nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(2 * total + 64 * m_options.threads),
+         nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(m_options.perAddressLimit),
+         nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(m_options.idleTimeoutSeconds),
          nullptr},
         {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},
@@ -151,6 +191,7 @@ HttpServer::HttpServer(ServerOptions options, Limits limits, Handler handler)
     }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
     m_port = info ? info->port : m_options.port;
+    m_sweeper = std::thread([this] { Sweep(); });
 }
 
 HttpServer::~HttpServer() {
@@ -175,9 +216,74 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
     }
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
+    {
+        std::lock_guard lock(m_peersMutex);
+        m_sweeping = false;
+    }
+    m_sweepWake.notify_all();
+    m_sweeper.join();
 }
 
-void HttpServer::Completed(void** state) {
+bool HttpServer::TakesConnection() const {
+    if (m_stopping.load()) return false;
+    return m_options.connectionLimit == 0 || m_open.load() < m_options.connectionLimit;
+}
+
+void HttpServer::Opened(MHD_Connection* connection, void** socketContext) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    auto* peer = new Peer{info ? info->connect_fd : -1, DueIn(m_options.headDeadline)};
+    *socketContext = peer;
+    m_open.fetch_add(1);
+    std::lock_guard lock(m_peersMutex);
+    m_peers.insert(peer);
+}
+
+void HttpServer::Closed(void** socketContext) {
+    auto* peer = static_cast<Peer*>(*socketContext);
+    if (!peer) return;
+    {
+        // libmicrohttpd closes the socket only after this returns, so the sweep, which holds
+        // the lock, never shuts down a descriptor that has been reused.
+        std::lock_guard lock(m_peersMutex);
+        m_peers.erase(peer);
+    }
+    delete peer;
+    *socketContext = nullptr;
+    m_open.fetch_sub(1);
+}
+
+// libmicrohttpd's own timeout restarts on every byte, so a head sent a byte at a time would
+// never be due; this closes what is overdue. It only shuts the socket down: its loop sees the
+// end and closes the connection itself.
+void HttpServer::Sweep() {
+    const auto every = std::clamp(std::min(m_options.headDeadline, m_options.keepAliveIdle) / 10,
+                                  std::chrono::milliseconds(50), std::chrono::milliseconds(1000));
+    std::unique_lock lock(m_peersMutex);
+    while (m_sweeping) {
+        m_sweepWake.wait_for(lock, every);
+        const int64_t now = Now();
+        for (Peer* peer : m_peers) {
+            const int64_t due = peer->headDue.load(std::memory_order_relaxed);
+            if (due != 0 && due < now && peer->fd >= 0) {
+                ::shutdown(peer->fd, SHUT_RDWR);
+                peer->headDue.store(0, std::memory_order_relaxed);
+            }
+        }
+    }
+}
+
+static HttpServer::Peer* PeerOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<HttpServer::Peer*>(info->socket_context) : nullptr;
+}
+
+void HttpServer::Completed(MHD_Connection* connection, void** state, bool kept) {
+    // The next request on a kept connection owes its whole head within the keep-alive idle.
+    if (Peer* peer = PeerOf(connection); peer && kept) {
+        peer->headDue.store(DueIn(m_options.keepAliveIdle), std::memory_order_relaxed);
+    }
     auto* exchange = static_cast<Exchange*>(*state);
     if (!exchange) return;
     delete exchange;
@@ -190,6 +296,7 @@ int HttpServer::Serve(MHD_Connection* connection, const char* url, const char* m
     auto* exchange = static_cast<Exchange*>(*state);
     const bool post = std::strcmp(method, "POST") == 0;
     if (!exchange) {
+        if (Peer* peer = PeerOf(connection)) peer->headDue.store(0, std::memory_order_relaxed);
         exchange = new Exchange;
         *state = exchange;
         m_inFlight.fetch_add(1);

@@ -2,9 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_set>
 
 #include "service/Endpoints.h"
 
@@ -20,9 +24,15 @@ struct ServerOptions {
     bool tls = true;
     std::string certPem, keyPem;
     std::string tlsPriorities;  // GnuTLS priority string; empty: libmicrohttpd's own
-    unsigned threads = 4;       // each runs its own epoll loop, blocked while a handler runs
-    unsigned connectionLimit = 4096;
-    unsigned idleTimeoutSeconds = 120;
+    unsigned threads = 4;  // each runs its own epoll loop, blocked while a handler runs
+    // No client may hold what the others need: connections past these are closed at accept.
+    unsigned connectionLimit = 4096;  // open connections in all; 0: no limit
+    unsigned perAddressLimit = 64;    // open connections from one IP address; 0: no limit
+    // Due from the accept (TLS handshake included) or from the previous reply, not restarted by
+    // a trickle of bytes.
+    std::chrono::milliseconds headDeadline{10000};   // the first request's whole head
+    std::chrono::milliseconds keepAliveIdle{15000};  // a later request's whole head
+    unsigned idleTimeoutSeconds = 30;  // silence allowed while a body comes in or a reply goes out
 };
 
 // libmicrohttpd in epoll mode: a few event loops hold thousands of keep-alive connections.
@@ -45,8 +55,11 @@ public:
     struct Exchange;
     int Serve(MHD_Connection* connection, const char* url, const char* method,
               const char* uploadData, size_t* uploadSize, void** state);
-    void Completed(void** state);
-    bool takingConnections() const { return !m_stopping.load(); }
+    void Completed(MHD_Connection* connection, void** state, bool kept);
+    bool TakesConnection() const;
+    struct Peer;
+    void Opened(MHD_Connection* connection, void** socketContext);
+    void Closed(void** socketContext);
 
 private:
     ServerOptions m_options;
@@ -56,6 +69,15 @@ private:
     uint16_t m_port = 0;
     std::atomic<int> m_inFlight{0};
     std::atomic<bool> m_stopping{false};
+
+    // Every open connection, for the sweep that closes those whose head is overdue.
+    std::mutex m_peersMutex;
+    std::unordered_set<Peer*> m_peers;
+    std::atomic<unsigned> m_open{0};
+    bool m_sweeping = true;
+    std::condition_variable m_sweepWake;
+    std::thread m_sweeper;
+    void Sweep();
 };
 
 }  // namespace tsubaro::service

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -95,6 +96,7 @@ struct ServeArgs {
     unsigned logMaxMib = 0;  // 0: the config's, else 10
     bool plainHttp = false;
     unsigned threads = 16;
+    ServerOptions limits;  // the connection limits and deadlines
 };
 
 // Lifecycle lines go to standard output, which scripts read; a log file gets them too.
@@ -151,7 +153,7 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     const Secrets secrets =
         settings.secrets.empty() ? dir.LoadOrCreateSecrets() : LoadSecrets(settings.secrets);
 
-    ServerOptions options;
+    ServerOptions options = settings.limits;
     const Listen listen = ParseListen(settings.listen);
     options.host = listen.host;
     options.port = listen.port;
@@ -244,6 +246,36 @@ int main(int argc, char** argv) {
         ->add_option("--threads", serve.threads,
                      "event loops; a loop waits while its request commits (default 16)")
         ->check(CLI::Range(1u, 64u));
+    serveCmd
+        ->add_option("--connection-limit", serve.limits.connectionLimit,
+                     "open connections in all; past it closed at accept (0: none)")
+        ->capture_default_str();
+    serveCmd
+        ->add_option("--per-address-limit", serve.limits.perAddressLimit,
+                     "open connections from one IP address (0: none; behind a balancer)")
+        ->capture_default_str();
+    serveCmd
+        ->add_option_function<double>(
+            "--head-deadline",
+            [&](double s) {
+                serve.limits.headDeadline = std::chrono::milliseconds(lround(s * 1e3));
+            },
+            "seconds from accept to a complete first request head, TLS handshake included "
+            "(default 10)")
+        ->check(CLI::Range(0.1, 3600.0));
+    serveCmd
+        ->add_option_function<double>(
+            "--keep-alive-idle",
+            [&](double s) {
+                serve.limits.keepAliveIdle = std::chrono::milliseconds(lround(s * 1e3));
+            },
+            "seconds from a reply to the next complete request head (default 15)")
+        ->check(CLI::Range(0.1, 3600.0));
+    serveCmd
+        ->add_option("--idle-timeout", serve.limits.idleTimeoutSeconds,
+                     "seconds of silence allowed while a body or a reply is under way")
+        ->capture_default_str()
+        ->check(CLI::Range(1u, 3600u));
 
     std::string adminDir, adminDatabase;
     auto* admin = app.add_subcommand("admin", "change or read the service's data");

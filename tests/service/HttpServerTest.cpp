@@ -1,5 +1,9 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +26,178 @@ std::filesystem::path TempDir(const char* name) {
                ("tsubaro-http-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(dir);
     return dir;
+}
+
+// A bare TCP connection from a chosen loopback address, to play a client that holds
+// connections or trickles its head.
+class RawConnection {
+public:
+    RawConnection(uint16_t port, const char* from = "127.0.0.1") {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &local.sin_addr);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+        m_connected = ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                      ::connect(m_fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
+    }
+    ~RawConnection() { ::close(m_fd); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return m_connected; }
+    bool Send(std::string_view bytes) {
+        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    // Whether the server has closed (or reset) the connection by now; what it sent is kept.
+    bool ClosedByServer() {
+        char buffer[4096];
+        while (true) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) return false;
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return true;
+            m_received.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    const std::string& received() const { return m_received; }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    std::string m_received;
+};
+
+// Polls `done` until it holds or `within` passes.
+template <typename Done>
+bool Eventually(Done done, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+HttpServer::Handler Answers(std::string body) {
+    return [body](const Request&) { return Reply{200, "text/plain; charset=utf-8", body}; };
+}
+
+TEST(HttpServerTest, OneAddressGetsItsShareOfConnectionsAndAnotherIsStillServed) {
+    ServerOptions options;
+    options.tls = false;
+    options.perAddressLimit = 8;
+    options.headDeadline = 60s;
+    HttpServer server(options, Limits{}, Answers("1"));
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 20; ++i) {
+        held.push_back(std::make_unique<RawConnection>(server.Port()));
+        ASSERT_TRUE(held.back()->connected());
+    }
+    auto closed = [&] {
+        int n = 0;
+        for (auto& c : held) n += c->ClosedByServer();
+        return n;
+    };
+    // Those past the limit are closed at once, not left waiting.
+    EXPECT_TRUE(Eventually([&] { return closed() >= 12; }, 10s));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(closed(), 12);
+
+    EXPECT_EQ(LoopbackClient(server.UrlRoot()).From("127.0.0.2").Get("get_credits.php").body, "1");
+    EXPECT_EQ(LoopbackClient(server.UrlRoot()).Get("get_credits.php").status, 0);
+    // A connection given back makes room for the address again.
+    for (auto& c : held) {
+        if (!c->ClosedByServer()) {
+            c.reset();
+            break;
+        }
+    }
+    EXPECT_TRUE(Eventually(
+        [&] { return LoopbackClient(server.UrlRoot()).Get("get_credits.php").status == 200; },
+        10s));
+}
+
+TEST(HttpServerTest, PastTheTotalLimitAConnectionIsClosedAtOnceNotQueued) {
+    ServerOptions options;
+    options.tls = false;
+    options.connectionLimit = 10;
+    options.perAddressLimit = 0;
+    options.headDeadline = 60s;
+    HttpServer server(options, Limits{}, Answers("1"));
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 10; ++i) held.push_back(std::make_unique<RawConnection>(server.Port()));
+    EXPECT_TRUE(Eventually(
+        [&] {
+            RawConnection extra(server.Port(), "127.0.0.2");
+            extra.Send("GET /get_credits.php HTTP/1.1\r\nHost: a\r\n\r\n");
+            return Eventually([&] { return extra.ClosedByServer(); }, 5s) &&
+                   extra.received().empty();
+        },
+        10s));
+    held.clear();
+    EXPECT_TRUE(Eventually(
+        [&] { return LoopbackClient(server.UrlRoot()).From("127.0.0.2").Get("x").status == 200; },
+        10s));
+}
+
+// libmicrohttpd's inactivity timeout (a minute here) restarts on every byte; the head's deadline
+// does not.
+TEST(HttpServerTest, AHeadNotCompleteByItsDeadlineIsClosedHoweverItTrickles) {
+    ServerOptions options;
+    options.tls = false;
+    options.idleTimeoutSeconds = 60;
+    options.headDeadline = 1s;
+    options.keepAliveIdle = 1s;
+    HttpServer server(options, Limits{}, Answers("1"));
+
+    RawConnection first(server.Port());
+    ASSERT_TRUE(first.Send("GET /get_credits.php HTTP/1.1\r\n"));
+    // A kept-alive connection owes the next head within the keep-alive idle, from the reply on.
+    RawConnection kept(server.Port());
+    ASSERT_TRUE(kept.Send("GET /get_credits.php HTTP/1.1\r\nHost: a\r\n\r\n"));
+    ASSERT_TRUE(Eventually(
+        [&] {
+            kept.ClosedByServer();
+            return kept.received().find("\r\n\r\n1") != std::string::npos;
+        },
+        10s));
+    ASSERT_TRUE(kept.Send("GET /get_credits.php HTTP/1.1\r\n"));
+
+    const auto start = std::chrono::steady_clock::now();
+    bool firstClosed = false, keptClosed = false;
+    while (!(firstClosed && keptClosed) && std::chrono::steady_clock::now() - start < 20s) {
+        if (!firstClosed) first.Send("X");
+        if (!keptClosed) kept.Send("X");
+        std::this_thread::sleep_for(100ms);
+        firstClosed = firstClosed || first.ClosedByServer();
+        keptClosed = keptClosed || kept.ClosedByServer();
+    }
+    EXPECT_TRUE(firstClosed);
+    EXPECT_TRUE(keptClosed);
+    // A head in one piece is still served.
+    EXPECT_EQ(LoopbackClient(server.UrlRoot()).Get("get_credits.php").body, "1");
+}
+
+TEST(HttpServerTest, ATlsHandshakeNotDoneByTheDeadlineIsClosed) {
+    const auto dir = TempDir("tls-deadline");
+    DataDir data(dir);
+    const TlsFiles tls = data.LoadOrCreateCertificate();
+    ServerOptions options;
+    options.certPem = tls.certPem;
+    options.keyPem = tls.keyPem;
+    options.idleTimeoutSeconds = 60;
+    options.headDeadline = 1s;
+    HttpServer server(options, Limits{}, Answers("1"));
+    RawConnection silent(server.Port());
+    ASSERT_TRUE(silent.Send("\x16\x03\x01"));  // the start of a ClientHello, and no more
+    EXPECT_TRUE(Eventually([&] { return silent.ClosedByServer(); }, 20s));
+    EXPECT_EQ(LoopbackClient(server.UrlRoot(), tls.cert.string()).Get("x").body, "1");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(HttpServerTest, StopFinishesTheRequestsInFlight) {
@@ -92,6 +268,7 @@ TEST(HttpServerTest, HoldsAThousandKeepAliveConnections) {
     if (limit.rlim_cur < 2200) GTEST_SKIP() << "descriptor limit " << limit.rlim_cur;
     ServerOptions options;
     options.tls = false;
+    options.perAddressLimit = 0;  // all from one address
     HttpServer server(options, Limits{}, [](const Request&) {
         return Reply{200, "text/plain; charset=utf-8", "1"};
     });

@@ -26,6 +26,12 @@ public:
     explicit LoopbackClient(std::string urlRoot, std::string caFile = {})
         : m_root(std::move(urlRoot)), m_caFile(std::move(caFile)) {}
 
+    // Connects from this local address (e.g. 127.0.0.2: another client on loopback).
+    LoopbackClient& From(std::string address) {
+        m_from = "host!" + std::move(address);
+        return *this;
+    }
+
     Answer Get(const std::string& scriptAndQuery) const { return Run(scriptAndQuery, nullptr, {}); }
 
     // Fields in order, each value percent-encoded as a form value.
@@ -65,6 +71,7 @@ private:
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         if (!m_caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
+        if (!m_from.empty()) curl_easy_setopt(curl, CURLOPT_INTERFACE, m_from.c_str());
         curl_slist* headers = nullptr;
         if (body) {
             curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -92,7 +99,7 @@ private:
         return answer;
     }
 
-    std::string m_root, m_caFile;
+    std::string m_root, m_caFile, m_from;
 };
 
 }  // namespace service_test
