@@ -128,7 +128,11 @@ Reply Endpoints::SetScore(const Request& request) {
     if (!m_storage.SubmitScore(player->id, season, *score)) {
         return Text("not stored: not better than the best of this season");
     }
-    ForgetRanking();
+    // A better score than the player's own is above the hundredth only if it enters the rows.
+    const auto shown = m_ranking.load();
+    if (!shown || shown->season != season || !shown->hundredth || *score > *shown->hundredth) {
+        ShowWrite();
+    }
     return Text("success");
 }
 
@@ -149,25 +153,18 @@ Reply Endpoints::SeasonImage() {
     return Reply{200, "image/jpeg", image ? std::move(*image) : std::string(DefaultSeasonImage())};
 }
 
-void Endpoints::ForgetRanking() {
-    std::lock_guard lock(m_rankingMutex);
-    m_ranking.reset();
-    ++m_rankingWrites;
-}
-
-Reply Endpoints::GetRanking() {
-    const auto now = std::chrono::steady_clock::now();
-    uint64_t writes = 0;
-    {
-        // Not even the season is read then: that query would cost more than the whole reply.
-        std::lock_guard lock(m_rankingMutex);
-        if (m_ranking && now - m_ranking->built < kRankingReuse) return Text(m_ranking->body);
-        writes = m_rankingWrites;
-    }
-    const std::string season = Season();
+std::shared_ptr<const Endpoints::BuiltRanking> Endpoints::BuildRanking() {
+    auto built = std::make_shared<BuiltRanking>();
+    built->built = std::chrono::steady_clock::now();
+    built->writes = m_rankingWrites.load();
+    built->season = Season();
     std::string rows;
-    if (season != "none") {
-        for (const auto& row : m_storage.Ranking(season, kRankingRows)) {
+    if (built->season != "none") {
+        const auto entries = m_storage.Ranking(built->season, kRankingRows);
+        if (entries.size() >= static_cast<size_t>(kRankingRows)) {
+            built->hundredth = entries.back().score;
+        }
+        for (const auto& row : entries) {
             if (!rows.empty()) rows += ';';
             const nlohmann::json object = {{"ID_RANKING", row.id},
                                            {"SCORE", row.score},
@@ -176,10 +173,42 @@ Reply Endpoints::GetRanking() {
             rows += object.dump();
         }
     }
-    auto built = std::make_shared<BuiltRanking>(BuiltRanking{now, Encrypt(rows)});
-    std::lock_guard lock(m_rankingMutex);
-    if (m_rankingWrites == writes) m_ranking = built;
-    return Text(built->body);
+    built->body = Encrypt(rows);
+    std::shared_ptr<const BuiltRanking> published = std::move(built);
+    m_ranking.store(published);
+    return published;
+}
+
+void Endpoints::ShowWrite() {
+    const uint64_t write = ++m_rankingWrites;
+    std::lock_guard lock(m_buildMutex);
+    const auto shown = m_ranking.load();
+    if (shown && shown->writes >= write) return;  // built after the write: holds it
+    try {
+        BuildRanking();
+    } catch (const StorageError&) {
+        // The write is stored; the next read builds (and reports the failure if it lasts).
+        m_ranking.store(nullptr);
+    }
+}
+
+Reply Endpoints::GetRanking() {
+    // Not even the season is read on this path: that query would cost more than the whole reply.
+    auto shown = m_ranking.load();
+    const auto age = [&] { return std::chrono::steady_clock::now() - shown->built; };
+    if (shown && age() < kRankingRefresh) return Text(shown->body);
+    if (shown && age() < kRankingReuse) {
+        // Still within its time: whoever does not get to rebuild serves it meanwhile.
+        std::unique_lock lock(m_buildMutex, std::try_to_lock);
+        if (!lock) return Text(shown->body);
+        shown = m_ranking.load();
+        if (shown && age() < kRankingRefresh) return Text(shown->body);
+        return Text(BuildRanking()->body);
+    }
+    std::lock_guard lock(m_buildMutex);
+    shown = m_ranking.load();
+    if (shown && age() < kRankingReuse) return Text(shown->body);  // built while this one waited
+    return Text(BuildRanking()->body);
 }
 
 Reply Endpoints::SuggestName() {
@@ -226,7 +255,7 @@ Reply Endpoints::SetPlayerTag(const Request& request) {
         result = m_storage.AddPlayer(*newTag, *newKey);
     }
     if (result == TagWrite::Taken) return Text("player tag already exists");
-    ForgetRanking();  // a rename shows in the rows
+    if (player && result == TagWrite::Done) ShowWrite();  // a rename shows in the rows
     return Text("success");
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -47,9 +49,11 @@ public:
     // Rows of the ranking reply, at most this many.
     static constexpr int kRankingRows = 100;
     // How long a built ranking reply is served again, whatever the season. A write through this
-    // process drops it at once; a score, rename or season change made through another process
-    // (or the admin) shows within this time.
+    // process that changes the rows is in the reply before it is answered; a score, rename or
+    // season change made through another process (or the admin) shows within this time.
     static constexpr std::chrono::milliseconds kRankingReuse{250};
+    // From this age on one reader rebuilds the reply while the others still serve it.
+    static constexpr std::chrono::milliseconds kRankingRefresh{200};
 
 private:
     Reply CurrentSeason();
@@ -69,19 +73,27 @@ private:
     std::string m_passPhrase;
     std::array<uint8_t, 16> m_iv;
     Limits m_limits;
-    void ForgetRanking();
 
     std::mutex m_randomMutex;
     std::mt19937_64 m_random;
 
-    // The last ranking reply built.
+    // The last ranking reply built, never changed once published: readers only copy the pointer.
     struct BuiltRanking {
-        std::chrono::steady_clock::time_point built;
+        std::chrono::steady_clock::time_point built;  // before its rows were read
+        uint64_t writes = 0;                          // the writes counted then, all in its rows
+        std::string season;
+        std::optional<int32_t> hundredth;  // the last row's score once the rows are full
         std::string body;
     };
-    std::mutex m_rankingMutex;
-    std::shared_ptr<const BuiltRanking> m_ranking;
-    uint64_t m_rankingWrites = 0;  // writes seen; a reply built across one is not kept
+    // Builds and publishes the reply; only under m_buildMutex.
+    std::shared_ptr<const BuiltRanking> BuildRanking();
+    // After a committed write that changes the rows: returns once a published reply holds it.
+    // Writers that wait meanwhile are covered by one build.
+    void ShowWrite();
+
+    std::mutex m_buildMutex;  // one build at a time
+    std::atomic<std::shared_ptr<const BuiltRanking>> m_ranking;
+    std::atomic<uint64_t> m_rankingWrites{0};  // committed writes that change the rows
 };
 
 }  // namespace tsubaro::service

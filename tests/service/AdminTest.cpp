@@ -194,11 +194,12 @@ TEST_P(AdminTest, RenameFollowsTheTagRulesAndRemoveTakesTheScores) {
     EXPECT_THROW(Ops().RenameTag("Wolf", "CRANE"), AdminError);
     EXPECT_THROW(Ops().RenameTag("Wolf", "Wo;lf"), AdminError);
     EXPECT_THROW(Ops().RenameTag("Nobody", "Raven"), AdminError);
+    // The admin is another process to the endpoints: its changes show once a built ranking
+    // reply may no longer be served again.
     Ops().RenameTag("wolf", "Raven");  // found by its canonical form
+    std::this_thread::sleep_for(tsubaro::service::Endpoints::kRankingReuse);
     EXPECT_EQ(RankingTags(), std::vector<std::string>{"Raven=10"});
     Ops().RemoveTag("RAVEN");
-    // The admin is another process to the endpoints: its change shows once a built ranking
-    // reply may no longer be served again.
     std::this_thread::sleep_for(tsubaro::service::Endpoints::kRankingReuse);
     EXPECT_EQ(RankingTags(), std::vector<std::string>{});
     EXPECT_THROW(Ops().RemoveTag("Raven"), AdminError);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "ServiceFixture.h"
 #include "service/DefaultSeasonImage.h"
@@ -44,7 +47,9 @@ TEST_P(EndpointsTest, PlainRepliesAreExactlyTheValue) {
 TEST_P(EndpointsTest, SeasonNoneEmptiesTheRankingAndRefusesScores) {
     ASSERT_EQ(SetTag("", "Wolf").body, "success");
     ASSERT_EQ(SetScore("10", "Wolf").body, "success");
+    // As the admin does it, from another process: shown once the built reply has had its time.
     m_storage->SetValue(tsubaro::service::kCurrentSeasonKey, "none");
+    std::this_thread::sleep_for(tsubaro::service::Endpoints::kRankingReuse);
     EXPECT_EQ(m_client->Get("get_current_season.php").body, "none");
     EXPECT_EQ(m_client->Get("get_ranking.php").body, Enc(""));
     EXPECT_EQ(SetScore("20", "Wolf").status, 400);
@@ -106,6 +111,71 @@ TEST_P(EndpointsTest, RankingHoldsTheTopHundred) {
     ASSERT_EQ(rows.size(), 100u);
     EXPECT_EQ(rows.front(), "Wolf104=1104");
     EXPECT_EQ(rows.back(), "Wolf5=1005");
+}
+
+TEST_P(EndpointsTest, OnlyAScoreThatEntersTheTopHundredRebuildsTheReply) {
+    for (int i = 0; i < 100; ++i) {
+        const std::string tag = "Wolf" + std::to_string(i);
+        ASSERT_EQ(SetTag("", tag).body, "success");
+        ASSERT_EQ(SetScore(std::to_string(1000 + i), tag).body, "success");
+    }
+    ASSERT_EQ(SetTag("", "Crane").body, "success");
+    const auto other = OpenStorage();
+    const int64_t wolf0 = other->FindPlayer("", "wolf0")->id;
+    // Another process's score is the witness: it shows only in a reply rebuilt since.
+    bool seen = false;
+    for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+        ASSERT_EQ(SetScore(std::to_string(2000 + attempt), "Wolf99").body, "success");
+        const auto built = std::chrono::steady_clock::now();
+        const auto before = RankingTags();
+        ASSERT_TRUE(other->SubmitScore(wolf0, "1", 5000 + attempt));
+        ASSERT_EQ(SetScore(std::to_string(1 + attempt), "Crane").body, "success");
+        const auto after = RankingTags();
+        // Past the refresh age a reader may rebuild anyway: then the attempt tells nothing.
+        if (std::chrono::steady_clock::now() - built >=
+            tsubaro::service::Endpoints::kRankingRefresh)
+            continue;
+        seen = true;
+        EXPECT_EQ(after, before);
+    }
+    ASSERT_TRUE(seen) << "no attempt stayed within the refresh age";
+    // Entering the rows rebuilds at once, with every write stored so far.
+    ASSERT_EQ(SetScore("3000", "Crane").body, "success");
+    const auto rows = RankingTags();
+    ASSERT_EQ(rows.size(), 100u);
+    EXPECT_EQ(rows[0].rfind("Wolf0=50", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[1], "Crane=3000");
+}
+
+TEST_P(EndpointsTest, EverySubmitterSeesItsOwnScoreOnItsNextBoard) {
+    constexpr int kPlayers = 6;
+    constexpr int kSubmits = 15;
+    for (int p = 0; p < kPlayers; ++p)
+        ASSERT_EQ(SetTag("", "Tiger" + std::to_string(p)).body, "success");
+    std::atomic<bool> stop{false};
+    // Readers keep the reply in use and rebuild it when it ages, while the writers wait on it.
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r) {
+        readers.emplace_back([&] {
+            while (!stop) EXPECT_EQ(m_client->Get("get_ranking.php").status, 200);
+        });
+    }
+    std::vector<std::thread> writers;
+    for (int p = 0; p < kPlayers; ++p) {
+        writers.emplace_back([&, p] {
+            const std::string tag = "Tiger" + std::to_string(p);
+            for (int i = 1; i <= kSubmits; ++i) {
+                const std::string score = std::to_string(i * 10 + p);
+                ASSERT_EQ(SetScore(score, tag).body, "success");
+                const auto rows = RankingTags();
+                EXPECT_NE(std::find(rows.begin(), rows.end(), tag + "=" + score), rows.end())
+                    << tag << " after its " << i << "th submit";
+            }
+        });
+    }
+    for (auto& t : writers) t.join();
+    stop = true;
+    for (auto& t : readers) t.join();
 }
 
 TEST_P(EndpointsTest, SuggestionIsAnEncryptedFreeTagOfTheAllowedWords) {
