@@ -192,4 +192,17 @@ void Admin::RemoveTag(const std::string& tag) {
     if (!player || !m_storage.RemovePlayer(player->id)) throw AdminError("no player holds " + tag);
 }
 
+int64_t Admin::RemoveVibrations(const std::string& before) {
+    // Compared as text with `received`, so only the one layout may pass.
+    const std::string_view layout = "0000-00-00 00:00:00";
+    bool valid = before.size() == 10 || before.size() == layout.size();
+    for (size_t i = 0; valid && i < before.size(); ++i) {
+        valid = layout[i] == '0' ? before[i] >= '0' && before[i] <= '9' : before[i] == layout[i];
+    }
+    if (!before.empty() && !valid) {
+        throw AdminError("not a UTC date YYYY-MM-DD or YYYY-MM-DD HH:MM:SS: " + before);
+    }
+    return m_storage.RemoveVibrations(before);
+}
+
 }  // namespace tsubaro::service

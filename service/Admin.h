@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +32,9 @@ public:
 
     void RenameTag(const std::string& oldTag, const std::string& newTag);
     void RemoveTag(const std::string& tag);
+    // The vibration rows received before `before` (UTC "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS"), or
+    // all when it is empty. Returns how many went.
+    int64_t RemoveVibrations(const std::string& before);
 
 private:
     std::string SeasonOr(const std::string& season);

@@ -52,11 +52,14 @@ bool IsGet(const Request& r) {
 }  // namespace
 
 Endpoints::Endpoints(Storage& storage, std::string passPhrase, std::array<uint8_t, 16> iv,
-                     Limits limits)
+                     Limits limits, VibrationSettings vibrations)
     : m_storage(storage),
       m_passPhrase(std::move(passPhrase)),
       m_iv(iv),
       m_limits(limits),
+      m_vibrations(std::move(vibrations)),
+      m_vibrationRate(m_vibrations.perMinute, m_vibrations.burst, m_vibrations.perDay,
+                      m_vibrations.clients),
       m_random(std::random_device{}()) {}
 
 std::string Endpoints::Encrypt(std::string_view text) const {
@@ -264,6 +267,8 @@ Reply Endpoints::Credits() {
 }
 
 Reply Endpoints::SendVibration(const Request& request) {
+    // A HEAD asks only what a GET would answer: it stores nothing.
+    if (request.method == "HEAD") return Text("success");
     VibrationRow row;
     for (const auto& [key, value] : request.query) {
         if (key == "duration")
@@ -277,7 +282,18 @@ Reply Endpoints::SendVibration(const Request& request) {
         else if (key == "date")
             row.date = value;
     }
-    m_storage.AddVibration(row);
+    if (row.duration.size() + row.isVibration.size() + row.action.size() + row.user.size() +
+            row.date.size() >
+        m_vibrations.rowBytes) {
+        return BadRequest("vibration row too long");
+    }
+    const std::string client =
+        ClientKey(request.peer, request.forwardedFor, m_vibrations.trustedProxies);
+    if (!m_vibrationRate.Take(client)) return Text("too many vibrations: try again later", 429);
+    const auto dayStart = UtcText(std::chrono::system_clock::now() - std::chrono::hours(24));
+    if (!m_storage.AddVibration(row, m_vibrations.caps, dayStart)) {
+        return Text("too many vibrations stored: try again later", 429);
+    }
     return Text("success");
 }
 

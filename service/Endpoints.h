@@ -12,14 +12,17 @@
 
 #include "service/FormCodec.h"
 #include "service/Storage.h"
+#include "service/VibrationLimits.h"
 
 namespace tsubaro::service {
 
 struct Request {
-    std::string method;  // "GET", "HEAD", "POST", ...
-    std::string script;  // the path under the root, e.g. "get_ranking.php"
-    Fields query;        // decoded query values
-    Fields form;         // decoded form fields of a POST
+    std::string method;        // "GET", "HEAD", "POST", ...
+    std::string script;        // the path under the root, e.g. "get_ranking.php"
+    Fields query;              // decoded query values
+    Fields form;               // decoded form fields of a POST
+    std::string peer;          // the connection's address, e.g. "127.0.0.1" or "::1"
+    std::string forwardedFor;  // the last X-Forwarded-For header, believed only from a proxy
 };
 
 struct Reply {
@@ -40,7 +43,7 @@ struct Limits {
 class Endpoints {
 public:
     Endpoints(Storage& storage, std::string passPhrase, std::array<uint8_t, 16> iv,
-              Limits limits = {});
+              Limits limits = {}, VibrationSettings vibrations = {});
 
     Reply Handle(const Request& request);
 
@@ -73,6 +76,9 @@ private:
     std::string m_passPhrase;
     std::array<uint8_t, 16> m_iv;
     Limits m_limits;
+
+    VibrationSettings m_vibrations;
+    ClientRate m_vibrationRate;
 
     std::mutex m_randomMutex;
     std::mt19937_64 m_random;

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -102,6 +103,31 @@ struct QueryWalk {
     bool tooMany = false;
     size_t limit;
 };
+
+// The connection's address as text, empty when it has none.
+std::string PeerAddress(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr) return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    const sockaddr* address = info->client_addr;
+    if (address->sa_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text,
+                  sizeof text);
+    } else if (address->sa_family == AF_INET6) {
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text,
+                  sizeof text);
+    }
+    return text;
+}
+
+// Keeps the last X-Forwarded-For header: a proxy adds its own after any the client sent.
+MHD_Result LastForwardedFor(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    if (key && value && strcasecmp(key, "X-Forwarded-For") == 0) {
+        *static_cast<std::string*>(cls) = value;
+    }
+    return MHD_YES;
+}
 
 MHD_Result CollectQuery(void* cls, MHD_ValueKind, const char* key, size_t keySize,
                         const char* value, size_t valueSize) {
@@ -338,6 +364,9 @@ int HttpServer::Serve(MHD_Connection* connection, const char* url, const char* m
     QueryWalk walk{&request.query, false, m_limits.fields};
     MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, &CollectQuery, &walk);
     if (walk.tooMany) return Queue(connection, Refuse("too many query values"));
+    request.peer = PeerAddress(connection);
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &LastForwardedFor,
+                              &request.forwardedFor);
     if (post) {
         auto form = ParseForm(exchange->body);
         if (!form) return Queue(connection, Refuse("malformed form"));

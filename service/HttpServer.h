@@ -24,7 +24,7 @@ struct ServerOptions {
     bool tls = true;
     std::string certPem, keyPem;
     std::string tlsPriorities;  // GnuTLS priority string; empty: libmicrohttpd's own
-    unsigned threads = 4;  // each runs its own epoll loop, blocked while a handler runs
+    unsigned threads = 4;       // each runs its own epoll loop, blocked while a handler runs
     // No client may hold what the others need: connections past these are closed at accept.
     unsigned connectionLimit = 4096;  // open connections in all; 0: no limit
     unsigned perAddressLimit = 64;    // open connections from one IP address; 0: no limit

@@ -64,12 +64,21 @@ INSERT INTO settings (key, value) VALUES ('credits', convert_to(
 DROP INDEX players_tag_key;
 CREATE UNIQUE INDEX players_tag ON players (tag);
 )sql",
+    // Each row's size, and an index that answers the caps' counts without reading the rows.
+    R"sql(
+ALTER TABLE vibrations ADD COLUMN bytes BIGINT NOT NULL DEFAULT 0;
+UPDATE vibrations SET bytes = octet_length(duration) + octet_length(is_vibration) +
+    octet_length(action) + octet_length("user") + octet_length(date);
+CREATE INDEX vibrations_received ON vibrations (received) INCLUDE (bytes);
+)sql",
 };
 constexpr size_t kRekeyMigration = 1;
 constexpr const char* kAfterRekey = "CREATE UNIQUE INDEX players_tag_key ON players (tag_key)";
 
 // Any number: the lock that lets one process at a time migrate.
 constexpr int64_t kMigrationLock = 0x7453'7562'6172'6f01;
+// Held by a vibration write from its caps' counts to its commit, so processes cannot overshoot.
+constexpr int64_t kVibrationLock = 0x7453'7562'6172'6f02;
 
 constexpr Oid kTextOid = 25;
 constexpr Oid kByteaOid = 17;
@@ -421,13 +430,37 @@ std::vector<RankingEntry> PostgresStorage::Ranking(const std::string& season, in
     return rows;
 }
 
-void PostgresStorage::AddVibration(const VibrationRow& row) {
+bool PostgresStorage::AddVibration(const VibrationRow& row, const VibrationCaps& caps,
+                                   const std::string& dayStart) {
+    const auto bytes = static_cast<int64_t>(row.duration.size() + row.isVibration.size() +
+                                            row.action.size() + row.user.size() + row.date.size());
     Lease db(*this);
-    db.Exec(
-        "INSERT INTO vibrations (duration, is_vibration, action, \"user\", date) "
-        "VALUES ($1, $2, $3, $4, $5)",
-        {Bytes(row.duration), Bytes(row.isVibration), Bytes(row.action), Bytes(row.user),
-         Bytes(row.date)});
+    db.Exec("BEGIN");
+    try {
+        db.Exec("SELECT pg_advisory_xact_lock($1)", {Int(kVibrationLock)});
+        // A statement after the lock: its snapshot holds every row committed before.
+        const Result r = db.Exec(
+            "INSERT INTO vibrations (duration, is_vibration, action, \"user\", date, bytes) "
+            "SELECT $1, $2, $3, $4, $5, $6 "
+            "WHERE (SELECT count(*) < $7 AND coalesce(sum(bytes), 0) + $6 <= $8 "
+            "       FROM vibrations) "
+            "  AND (SELECT count(*) < $9 AND coalesce(sum(bytes), 0) + $6 <= $10 "
+            "       FROM vibrations WHERE received >= $11)",
+            {Bytes(row.duration), Bytes(row.isVibration), Bytes(row.action), Bytes(row.user),
+             Bytes(row.date), Int(bytes), Int(caps.totalRows), Int(caps.totalBytes),
+             Int(caps.dayRows), Int(caps.dayBytes), Text(dayStart)});
+        db.Exec("COMMIT");
+        return r.Changed() == 1;
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+int64_t PostgresStorage::RemoveVibrations(const std::string& before) {
+    Lease db(*this);
+    if (before.empty()) return db.Exec("DELETE FROM vibrations").Changed();
+    return db.Exec("DELETE FROM vibrations WHERE received < $1", {Text(before)}).Changed();
 }
 
 std::vector<VibrationRow> PostgresStorage::Vibrations() {

@@ -62,6 +62,13 @@ INSERT INTO settings (key, value) VALUES ('credits',
 DROP INDEX players_tag_key;
 CREATE UNIQUE INDEX players_tag ON players (tag);
 )sql",
+    // Each row's size, and an index that answers the caps' counts without reading the rows.
+    R"sql(
+ALTER TABLE vibrations ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0;
+UPDATE vibrations SET bytes = length(CAST(duration AS BLOB)) + length(CAST(is_vibration AS BLOB)) +
+    length(CAST(action AS BLOB)) + length(CAST(user AS BLOB)) + length(CAST(date AS BLOB));
+CREATE INDEX vibrations_received ON vibrations (received, bytes);
+)sql",
 };
 constexpr size_t kRekeyMigration = 1;
 constexpr const char* kAfterRekey = "CREATE UNIQUE INDEX players_tag_key ON players (tag_key)";
@@ -419,15 +426,34 @@ std::vector<RankingEntry> SqliteStorage::Ranking(const std::string& season, int 
     return rows;
 }
 
-void SqliteStorage::AddVibration(const VibrationRow& row) {
-    Grouped([&] {
+bool SqliteStorage::AddVibration(const VibrationRow& row, const VibrationCaps& caps,
+                                 const std::string& dayStart) {
+    const auto bytes = static_cast<int64_t>(row.duration.size() + row.isVibration.size() +
+                                            row.action.size() + row.user.size() + row.date.size());
+    // One writer connection: the counts see every row written before, committed or in this batch.
+    return Grouped([&] {
         Statement s(m_db,
-                    "INSERT INTO vibrations (duration, is_vibration, action, user, date) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5)");
+                    "INSERT INTO vibrations (duration, is_vibration, action, user, date, bytes) "
+                    "SELECT ?1, ?2, ?3, ?4, ?5, ?6 "
+                    "WHERE (SELECT count(*) < ?7 AND coalesce(sum(bytes), 0) + ?6 <= ?8 "
+                    "       FROM vibrations) "
+                    "  AND (SELECT count(*) < ?9 AND coalesce(sum(bytes), 0) + ?6 <= ?10 "
+                    "       FROM vibrations WHERE received >= ?11)");
         s.Bind(1, row.duration).Bind(2, row.isVibration).Bind(3, row.action).Bind(4, row.user);
-        s.Bind(5, row.date);
+        s.Bind(5, row.date).Bind(6, bytes).Bind(7, caps.totalRows).Bind(8, caps.totalBytes);
+        s.Bind(9, caps.dayRows).Bind(10, caps.dayBytes).Bind(11, dayStart);
         s.Step();
-        return true;
+        return sqlite3_changes(m_db) == 1;
+    });
+}
+
+int64_t SqliteStorage::RemoveVibrations(const std::string& before) {
+    return Grouped([&] {
+        Statement s(m_db, before.empty() ? "DELETE FROM vibrations"
+                                         : "DELETE FROM vibrations WHERE received < ?1");
+        if (!before.empty()) s.Bind(1, before);
+        s.Step();
+        return static_cast<int64_t>(sqlite3_changes(m_db));
     });
 }
 

@@ -41,7 +41,9 @@ public:
     bool SubmitScore(int64_t playerId, const std::string& season, int32_t score) override;
     std::vector<RankingEntry> Ranking(const std::string& season, int limit) override;
 
-    void AddVibration(const VibrationRow& row) override;
+    bool AddVibration(const VibrationRow& row, const VibrationCaps& caps,
+                      const std::string& dayStart) override;
+    int64_t RemoveVibrations(const std::string& before) override;
     std::vector<VibrationRow> Vibrations() override;
 
 private:

@@ -26,6 +26,13 @@ struct VibrationRow {
     std::string duration, isVibration, action, user, date;
 };
 
+// Bounds on the stored vibration rows: those received in the last 24 hours, and all of them. A
+// row's bytes are its five fields'.
+struct VibrationCaps {
+    int64_t dayRows = 2000, dayBytes = int64_t{20} << 20;
+    int64_t totalRows = 20000, totalBytes = int64_t{200} << 20;
+};
+
 enum class TagWrite { Done, Taken, UnknownPlayer };
 
 // The database failed (not a rule refusing a request): the endpoint answers 500.
@@ -66,7 +73,14 @@ public:
     // Best first; equal scores in the order they were reached.
     virtual std::vector<RankingEntry> Ranking(const std::string& season, int limit) = 0;
 
-    virtual void AddVibration(const VibrationRow& row) = 0;
+    // Stores the row unless it would take the rows received at or after `dayStart` (UTC text, as
+    // `received`), or all rows, past a cap; the check and the insert are one step for every
+    // process on the database. True when stored.
+    virtual bool AddVibration(const VibrationRow& row, const VibrationCaps& caps,
+                              const std::string& dayStart) = 0;
+    // Removes the rows received before `before` (UTC text), or all when it is empty. Returns how
+    // many went.
+    virtual int64_t RemoveVibrations(const std::string& before) = 0;
     virtual std::vector<VibrationRow> Vibrations() = 0;
 
 protected:

@@ -97,6 +97,7 @@ struct ServeArgs {
     bool plainHttp = false;
     unsigned threads = 16;
     ServerOptions limits;  // the connection limits and deadlines
+    VibrationSettings vibrations;
 };
 
 // Lifecycle lines go to standard output, which scripts read; a log file gets them too.
@@ -182,7 +183,8 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     const auto storage = OpenStorage(settings.database, dir.Database());
     for (const auto& note : storage->MigrationNotes())
         fmt::print(stderr, "tsubaro-service: migration: {}\n", note);
-    Endpoints endpoints(*storage, secrets.passPhrase, secrets.iv);
+    Endpoints endpoints(*storage, secrets.passPhrase, secrets.iv, Limits{}, settings.vibrations);
+    const VibrationRetention retention(*storage, settings.vibrations.retentionDays);
     HttpServer server(options, endpoints.GetLimits(),
                       [&endpoints](const Request& request) { return endpoints.Handle(request); });
     dir.WriteClientFile(server.UrlRoot(), secrets, caFile);
@@ -276,6 +278,44 @@ int main(int argc, char** argv) {
                      "seconds of silence allowed while a body or a reply is under way")
         ->capture_default_str()
         ->check(CLI::Range(1u, 3600u));
+    VibrationSettings& vibe = serve.vibrations;
+    int64_t dayMib = vibe.caps.dayBytes >> 20, totalMib = vibe.caps.totalBytes >> 20;
+    serveCmd->add_option("--vibration-rate", vibe.perMinute, "vibration rows per client a minute")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    serveCmd
+        ->add_option("--vibration-burst", vibe.burst, "vibration rows a client may send at once")
+        ->check(CLI::Range(1.0, 1e6))
+        ->capture_default_str();
+    serveCmd->add_option("--vibration-client-day", vibe.perDay, "rows per client in 24 hours")
+        ->check(CLI::Range(1.0, 1e9))
+        ->capture_default_str();
+    serveCmd->add_option("--vibration-row-bytes", vibe.rowBytes, "bytes of a row's five fields")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    serveCmd->add_option("--vibration-day-rows", vibe.caps.dayRows, "rows stored in 24 hours")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    serveCmd->add_option("--vibration-day-mib", dayMib, "MiB stored in 24 hours")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    serveCmd->add_option("--vibration-total-rows", vibe.caps.totalRows, "rows stored in all")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    serveCmd->add_option("--vibration-total-mib", totalMib, "MiB stored in all")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    serveCmd
+        ->add_option("--vibration-retention-days", vibe.retentionDays,
+                     "rows older than this are removed, hourly (0: kept)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    serveCmd->add_option("--trusted-proxy", vibe.trustedProxies,
+                         "a balancer's address whose X-Forwarded-For names the client (repeat)");
+    serveCmd->callback([&] {
+        vibe.caps.dayBytes = dayMib << 20;
+        vibe.caps.totalBytes = totalMib << 20;
+    });
 
     std::string adminDir, adminDatabase;
     auto* admin = app.add_subcommand("admin", "change or read the service's data");
@@ -306,6 +346,16 @@ int main(int argc, char** argv) {
     renameTag->add_option("new", a2)->required();
     auto* removeTag = admin->add_subcommand("remove-tag", "remove a player and its scores");
     removeTag->add_option("tag", a1)->required();
+    auto* removeVibrations =
+        admin->add_subcommand("remove-vibrations", "remove all vibrations, or the older ones");
+    bool allVibrations = false;
+    auto* allFlag = removeVibrations->add_flag("--all", allVibrations, "every row");
+    removeVibrations
+        ->add_option("--before", a1, "rows received before this UTC date (YYYY-MM-DD[ HH:MM:SS])")
+        ->excludes(allFlag);
+    removeVibrations->callback([&] {
+        if (!allVibrations && a1.empty()) throw CLI::ValidationError("give --all or --before");
+    });
 
     CLI11_PARSE(app, argc, argv);
 
@@ -338,6 +388,8 @@ int main(int argc, char** argv) {
             ops.RenameTag(a1, a2);
         else if (*removeTag)
             ops.RemoveTag(a1);
+        else if (*removeVibrations)
+            fmt::print("removed {} vibration rows\n", ops.RemoveVibrations(a1));
         return 0;
     } catch (const AdminError& e) {
         fmt::print(stderr, "tsubaro-service admin: {}\n", e.what());

@@ -547,3 +547,36 @@ TEST_F(VibrationMaker, ThreeRowsArriveAtTheServiceInOrderAndItsAdminListsThem) {
     }
     EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 3) << listed;
 }
+
+// Past the service's limit the maker logs each refused row and still confirms; the operator
+// then clears what arrived.
+TEST_F(VibrationMaker, RowsPastTheServicesRateAreLoggedAndTheAdminRemovesTheRest) {
+    ServiceProcess web("maker-limited",
+                       {"--plain-http", "--vibration-burst", "2", "--vibration-rate", "0.01"});
+    ASSERT_TRUE(web.ready());
+    std::ifstream clientFile(web.clientFile());
+    OpenMaker();
+    maker->m_urlRoot = nlohmann::json::parse(clientFile).at("url_root").get<std::string>();
+    for (float d : {0.2f, 0.1f, 0.4f}) AddRow(d, true);
+    maker->SendData(1);
+    ASSERT_TRUE(FramesUntil([&] { return Confirmed(); }));
+    int refused = 0;
+    for (const auto& e : log.entries())
+        refused += e.level == engine::LogLevel::Warning &&
+                   e.text.find("TBX_sendVibration.php: ") == 0 && e.text.find("429") != e.text.npos;
+    EXPECT_EQ(refused, 1);
+
+    auto admin = [&](std::vector<std::string> command) {
+        std::vector<std::string> args = {TSUBARO_SERVICE_BINARY, "admin", "--data-dir",
+                                         web.dir().string()};
+        args.insert(args.end(), command.begin(), command.end());
+        return test_support::RunToEnd("tsubaro-service admin", args, std::chrono::seconds(60));
+    };
+    const std::string listed = admin({"list-vibrations"}).output;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 2) << listed;
+    EXPECT_NE(admin({"remove-vibrations"}).exit.code, 0);  // neither --all nor --before
+    const auto removed = admin({"remove-vibrations", "--all"});
+    EXPECT_EQ(removed.exit.code, 0);
+    EXPECT_EQ(removed.output, "removed 2 vibration rows\n");
+    EXPECT_EQ(admin({"list-vibrations"}).output, "");
+}

@@ -60,8 +60,12 @@ protected:
         const fs::path secrets = m_dir / "secrets.json";
         std::ofstream(secrets) << R"({"pass_phrase": ")" << kSharedPhrase << R"(", "cipher_iv": ")"
                                << kSharedIv << R"("})";
-        const std::vector<std::string> args = {"--plain-http", "--secrets", secrets.string(),
-                                               "--database", m_schema->Url()};
+        // The balancer names each client in X-Forwarded-For; the vibration limits are small
+        // enough to reach.
+        std::vector<std::string> args = {"--plain-http", "--secrets", secrets.string(),
+                                         "--database", m_schema->Url()};
+        args.insert(args.end(), {"--trusted-proxy", "127.0.0.1", "--vibration-burst", "4",
+                                 "--vibration-rate", "0.01", "--vibration-day-rows", "10"});
         m_first.Start(m_dir / "first", args);
         m_second.Start(m_dir / "second", args);
 
@@ -69,7 +73,7 @@ protected:
         const fs::path config = m_dir / "haproxy.cfg";
         std::ofstream(config)
             << "global\n  maxconn 2000\n"
-            << "defaults\n  mode http\n  balance roundrobin\n"
+            << "defaults\n  mode http\n  balance roundrobin\n  option forwardfor\n"
             << "  timeout connect 5s\n  timeout client 60s\n  timeout server 60s\n"
             << "frontend game\n  bind 127.0.0.1:" << port << "\n  default_backend services\n"
             << "backend services\n"
@@ -160,6 +164,24 @@ TEST_F(PostgresBalancerTest, ScoreSentThroughOneShowsInTheOthersRankingWithinASe
         EXPECT_NE(seen.find(expected), std::string::npos) << "after a second: " << seen;
         EXPECT_NE(Ranking(LoopbackClient(m_balanced)).find(expected), std::string::npos);
     }
+}
+
+// Every client arrives from the balancer's address; the forwarded one tells them apart, and the
+// day's cap holds over both processes.
+TEST_F(PostgresBalancerTest, VibrationLimitsKnowEachClientAndHoldAcrossBoth) {
+    auto send = [&](const char* from) {
+        return LoopbackClient(m_balanced, {}, from)
+            .Get("TBX_sendVibration.php?duration=0.2&isVibration=1&action=1&user=t&date=d")
+            .status;
+    };
+    // Round robin: five to one process, four to the other, each with a burst of four.
+    int refused = 0;
+    for (int i = 0; i < 9; ++i) refused += send("127.0.0.2") == 429;
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(send("127.0.0.3"), 200);
+    EXPECT_EQ(send("127.0.0.3"), 200);
+    EXPECT_EQ(send("127.0.0.3"), 429);  // the day's ten are stored
+    EXPECT_EQ(m_schema->Run("SELECT count(*) FROM vibrations"), "10");
 }
 
 }  // namespace

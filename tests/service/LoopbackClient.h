@@ -23,16 +23,26 @@ struct Answer {
 // within 5 s, no 5 s without a byte, the whole exchange within 20 s.
 class LoopbackClient {
 public:
-    explicit LoopbackClient(std::string urlRoot, std::string caFile = {})
-        : m_root(std::move(urlRoot)), m_caFile(std::move(caFile)) {}
+    // `localAddress` binds the client's end, e.g. "127.0.0.2" to be another client on loopback.
+    explicit LoopbackClient(std::string urlRoot, std::string caFile = {},
+                            std::string localAddress = {})
+        : m_root(std::move(urlRoot)),
+          m_caFile(std::move(caFile)),
+          m_local(std::move(localAddress)) {}
 
     // Connects from this local address (e.g. 127.0.0.2: another client on loopback).
     LoopbackClient& From(std::string address) {
-        m_from = "host!" + std::move(address);
+        m_local = "host!" + std::move(address);
         return *this;
     }
 
-    Answer Get(const std::string& scriptAndQuery) const { return Run(scriptAndQuery, nullptr, {}); }
+    Answer Get(const std::string& scriptAndQuery,
+               const std::vector<std::string>& extraHeaders = {}) const {
+        return Run(scriptAndQuery, nullptr, {}, extraHeaders);
+    }
+    Answer Head(const std::string& scriptAndQuery) const {
+        return Run(scriptAndQuery, nullptr, {}, {}, true);
+    }
 
     // Fields in order, each value percent-encoded as a form value.
     Answer Post(const std::string& script,
@@ -57,8 +67,8 @@ private:
         return size * count;
     }
 
-    Answer Run(const std::string& path, const std::string* body,
-               const std::string& contentType) const {
+    Answer Run(const std::string& path, const std::string* body, const std::string& contentType,
+               const std::vector<std::string>& extraHeaders = {}, bool head = false) const {
         Answer answer;
         CURL* curl = curl_easy_init();
         const std::string url = m_root + path;
@@ -71,8 +81,13 @@ private:
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         if (!m_caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
-        if (!m_from.empty()) curl_easy_setopt(curl, CURLOPT_INTERFACE, m_from.c_str());
+        if (!m_local.empty()) curl_easy_setopt(curl, CURLOPT_INTERFACE, m_local.c_str());
+        if (head) curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
         curl_slist* headers = nullptr;
+        for (const std::string& header : extraHeaders) {
+            headers = curl_slist_append(headers, header.c_str());
+        }
+        if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         if (body) {
             curl_easy_setopt(curl, CURLOPT_POST, 1L);
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
@@ -99,7 +114,7 @@ private:
         return answer;
     }
 
-    std::string m_root, m_caFile, m_from;
+    std::string m_root, m_caFile, m_local;
 };
 
 }  // namespace service_test

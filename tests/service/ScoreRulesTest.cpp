@@ -65,7 +65,8 @@ TEST_P(ScoreRulesTest, StoredScoreSurvivesAReopen) {
     m_endpoints.reset();
     m_storage.reset();
     const auto reopened = OpenStorage();
-    EXPECT_EQ(reopened->SchemaVersion(), 2);
+    EXPECT_EQ(reopened->SchemaVersion(),
+              3);  // the tags' keys came second, the vibrations' sizes third
     const auto rows = reopened->Ranking("1", 100);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].tag, "Tiger");

@@ -151,7 +151,8 @@ TEST_P(TagRulesTest, MigrationRekeysTagsThatNowCollide) {
     for (const auto& [tag, key] : stored) ASSERT_EQ(m_storage->AddPlayer(tag, key), TagWrite::Done);
     const char* downgrade =
         "DROP INDEX players_tag; DROP INDEX players_tag_key; "
-        "CREATE UNIQUE INDEX players_tag_key ON players (tag_key); ";
+        "CREATE UNIQUE INDEX players_tag_key ON players (tag_key); "
+        "DROP INDEX vibrations_received; ALTER TABLE vibrations DROP COLUMN bytes; ";
     if (GetParam() == Backend::Postgres) {
         m_schema->Run(std::string(downgrade) + "UPDATE schema_version SET version = 1");
     } else {
@@ -164,7 +165,7 @@ TEST_P(TagRulesTest, MigrationRekeysTagsThatNowCollide) {
     }
 
     const auto migrated = OpenStorage();
-    EXPECT_EQ(migrated->SchemaVersion(), 2);
+    EXPECT_EQ(migrated->SchemaVersion(), 3);
     const auto& notes = migrated->MigrationNotes();
     ASSERT_EQ(notes.size(), 3u) << ::testing::PrintToString(notes);
     EXPECT_NE(notes[0].find("\"Wolf\" (player 2) now looks like \" Wolf\" (player 1)"),
