@@ -65,7 +65,7 @@ void TextLayout::BuildScaled(const RichText& t, const TextLayoutOptions& o, Text
     }
     if (m_tokens.empty()) return;
 
-    const std::size_t n = m_tokens.size();
+    std::size_t n = m_tokens.size();
     const float maxWidth = o.wrap ? o.box.x : 0;
     Line cur{0, 0, 0, 0, 0};
     float pending = 0;  // spaces after the line's last word
@@ -94,6 +94,28 @@ void TextLayout::BuildScaled(const RichText& t, const TextLayoutOptions& o, Text
         for (; g < n && m_tokens[g].kind == Kind::Word; ++g) {
             w += m_tokens[g].width;
             h = std::max(h, m_tokens[g].height);
+        }
+        if (maxWidth > 0 && w > maxWidth) {
+            // Longer than a whole line (a long web address): it starts a line of its own and
+            // breaks between characters at the box's edge.
+            if (hasWord) {
+                m_lines.push_back({cur.first, wordEnd, cur.width, cur.height, 0});
+                cur = {k, 0, 0, 0, 0};
+            } else {
+                cur.width += pending;
+            }
+            pending = 0;
+            const std::size_t split = SplitWord(plain, t, o, m, scale, k, maxWidth - cur.width);
+            for (std::size_t s = k; s < split; ++s) {
+                cur.width += m_tokens[s].width;
+                cur.height = std::max(cur.height, m_tokens[s].height);
+            }
+            m_lines.push_back({cur.first, split, cur.width, cur.height, 0});
+            cur = {split, 0, 0, 0, 0};
+            hasWord = false;
+            n = m_tokens.size();
+            k = split;
+            continue;
         }
         if (maxWidth > 0 && hasWord && cur.width + pending + w > maxWidth) {
             m_lines.push_back({cur.first, wordEnd, cur.width, cur.height, 0});
@@ -156,6 +178,51 @@ void TextLayout::BuildScaled(const RichText& t, const TextLayoutOptions& o, Text
         y += line.height * o.lineSpacing;
     }
     m_size = {widest, total};
+}
+
+std::size_t TextLayout::SplitWord(std::string_view plain, const RichText& t,
+                                  const TextLayoutOptions& o, TextMeasurer& m, float scale,
+                                  std::size_t first, float room) {
+    float used = 0;
+    std::size_t k = first;
+    for (; k < m_tokens.size() && m_tokens[k].kind == Kind::Word; ++k) {
+        if (used + m_tokens[k].width > room) break;
+        used += m_tokens[k].width;
+    }
+    if (k == m_tokens.size() || m_tokens[k].kind != Kind::Word) return k;
+    // Token k crosses the edge: keep the most of its characters that fit, at least one when
+    // the line would be empty.
+    const Token tk = m_tokens[k];
+    const TextRun& r = t.runs[tk.run];
+    const float size = (r.size > 0 ? r.size : o.fontSize) * scale;
+    const float base = o.fontSize * scale;
+    const bool bold = o.bold || r.bold, italic = o.italic || r.italic;
+    auto next = [&](std::size_t b) {
+        ++b;
+        while (b < tk.end && (static_cast<unsigned char>(plain[b]) & 0xC0) == 0x80) ++b;
+        return b;
+    };
+    std::size_t cut = tk.begin;
+    for (std::size_t b = next(tk.begin); b < tk.end; b = next(b)) {
+        if (used + m.MeasureText(plain.substr(tk.begin, b - tk.begin), size, bold, italic).x > room)
+            break;
+        cut = b;
+    }
+    if (cut == tk.begin) {
+        if (k > first) return k;
+        cut = next(tk.begin);
+        if (cut == tk.end) return k + 1;
+    }
+    auto part = [&](std::size_t from, std::size_t to) {
+        std::string_view s = plain.substr(from, to - from);
+        const Vec2 sz = m.MeasureText(s, size, bold, italic);
+        const float baseW =
+            o.placeByBaseSize && size != base ? m.MeasureText(s, base, bold, italic).x : sz.x;
+        return Token{from, to, tk.run, Kind::Word, sz.x, sz.y, baseW};
+    };
+    m_tokens[k] = part(tk.begin, cut);
+    m_tokens.insert(m_tokens.begin() + static_cast<std::ptrdiff_t>(k) + 1, part(cut, tk.end));
+    return k + 1;
 }
 
 void TextLayout::CutLine(std::string_view plain, const TextLayoutOptions& o, TextMeasurer& m) {

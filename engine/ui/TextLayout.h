@@ -54,7 +54,7 @@ struct TextPiece {
 inline constexpr const char* kEllipsis = "\u2026";
 
 // Lines of runs placed in a box: hard breaks at '\n', soft breaks at spaces (the spaces at a
-// soft break are dropped; a word longer than the box keeps its own line), lines aligned in
+// soft break are dropped; a word longer than the box breaks between characters), lines aligned in
 // the box, runs of one line sharing its bottom. Buffers are kept between builds.
 class TextLayout {
 public:
@@ -84,6 +84,11 @@ private:
     void BuildScaled(const RichText& text, const TextLayoutOptions& options, TextMeasurer& m,
                      float scale);
     bool Fits(const TextLayoutOptions& options) const;
+    // Splits the word from token `first` where it leaves `room`; the token after the part
+    // that fits.
+    std::size_t SplitWord(std::string_view plain, const RichText& text,
+                          const TextLayoutOptions& options, TextMeasurer& m, float scale,
+                          std::size_t first, float room);
     void CutLine(std::string_view plain, const TextLayoutOptions& options, TextMeasurer& m);
     std::vector<Token> m_tokens;
     std::vector<Line> m_lines;
