@@ -19,6 +19,7 @@ void Toggle::OnPointerClick(const PointerEventData&) {
 
 void Toggle::ShowGraphic() {
     if (GameObject* g = graphic.get()) g->SetActive(m_isOn);
+    if (GameObject* g = offGraphic.get()) g->SetActive(!m_isOn);
 }
 
 }  // namespace engine

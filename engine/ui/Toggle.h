@@ -6,11 +6,13 @@
 
 namespace engine {
 
-// An on/off switch: a click flips it; the graphic (a check mark) is shown while it is on.
+// An on/off switch: a click flips it; the graphic (a check mark) is shown while it is on, and
+// offGraphic, where a state has a word of its own, while it is off.
 class Toggle : public Component, public PointerClickHandler {
 public:
     bool interactable = true;
     Weak<GameObject> graphic;
+    Weak<GameObject> offGraphic;
     CallbackList<bool> onValueChanged;  // only when the state changes
 
     bool isOn() const { return m_isOn; }

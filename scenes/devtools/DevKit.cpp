@@ -72,14 +72,15 @@ engine::Slider* Slider(GameObject* o, Vec2 anchor, Vec2 at, Vec2 size, float min
 engine::Toggle* Toggle(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 at, Vec2 size,
                        const std::string& onText, const std::string& offText) {
     GameObject* o = Panel(parent, name, anchor, at, size, colors::kQuiet);
-    Label(o, "Off", {0.5f, 0.5f}, {0, 0}, size, offText, 34, engine::TextAnchor::MiddleCenter,
-          colors::kDim);
+    engine::Text* off = Label(o, "Off", {0.5f, 0.5f}, {0, 0}, size, offText, 34,
+                              engine::TextAnchor::MiddleCenter, colors::kDim);
     GameObject* mark = Panel(o, "Checkmark", {0.5f, 0.5f}, {0, 0}, size, colors::kAccent);
     mark->GetComponent<engine::Image>()->raycastTarget = false;
     Label(mark, "On", {0.5f, 0.5f}, {0, 0}, size, onText, 34, engine::TextAnchor::MiddleCenter)
         ->bold = true;
     auto* toggle = o->AddComponent<engine::Toggle>();
     toggle->graphic = mark;
+    toggle->offGraphic = &off->gameObject();
     return toggle;
 }
 

@@ -44,7 +44,7 @@ engine::InputField* Field(engine::GameObject* parent, const std::string& name, e
 // A slider with children "Fill" and "Handle" after `firstChildren` (made by the caller first).
 engine::Slider* Slider(engine::GameObject* o, engine::Vec2 anchor, engine::Vec2 at,
                        engine::Vec2 size, float min, float max);
-// An on/off box: `offText` on the box, `onText` on its mark (the graphic shown while on).
+// An on/off box showing one word at a time: `onText` on its mark while on, `offText` while off.
 engine::Toggle* Toggle(engine::GameObject* parent, const std::string& name, engine::Vec2 anchor,
                        engine::Vec2 at, engine::Vec2 size, const std::string& onText,
                        const std::string& offText);

@@ -30,3 +30,20 @@ TEST_F(ToggleTest, ClicksFlipItAndTheCheckMarkFollows) {
     EXPECT_FALSE(toggle->isOn());
     EXPECT_EQ(seen.size(), 2u);
 }
+
+TEST_F(ToggleTest, AWordForEachStateShowsOneAtATime) {
+    auto* o = CentredBox("Vibrate", {80, 80});
+    auto* off = CentredBox("Off", {80, 80}, {}, o);
+    auto* on = CentredBox("Checkmark", {80, 80}, {}, o);
+    auto* toggle = o->AddComponent<Toggle>();
+    toggle->graphic = on;
+    toggle->offGraphic = off;
+    for (bool state : {true, false, true}) {
+        toggle->SetIsOnWithoutNotify(state);
+        EXPECT_EQ(on->activeSelf(), state);
+        EXPECT_EQ(off->activeSelf(), !state);
+    }
+    ui->Click(Screen({0, 0}));
+    EXPECT_FALSE(on->activeSelf());
+    EXPECT_TRUE(off->activeSelf());
+}

@@ -120,13 +120,12 @@ TEST_P(MakerTextLayout, TheMakerWithItsRowsProgressAndNotices) {
     ExpectTidy("Advertisement", 2);
     maker->m_advertisement->SetActive(false);
 
-    // Twelve rows of the longest duration, the first ones in view.
+    // Twelve rows of the longest duration, the first ones in view, vibrating and pausing.
     for (int i = 0; i < 12; ++i) {
         maker->AddNewClip();
         Frames(1);
         maker->m_clips.back()->children()[1]->GetComponent<engine::Slider>()->SetValue(2);
-        // Off, the toggle shows its own word alone: on, its mark covers it.
-        maker->m_clips.back()->children()[2]->GetComponent<engine::Toggle>()->SetIsOn(false);
+        maker->m_clips.back()->children()[2]->GetComponent<engine::Toggle>()->SetIsOn(i % 2 == 0);
     }
     ExpectTidy("Canvas", 20);
     // A test of 24 s: its progress numbers and what it says.
