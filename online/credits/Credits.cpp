@@ -1,8 +1,11 @@
 #include "online/credits/Credits.h"
 
+#include <algorithm>
+
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/net/HttpAwait.h"
+#include "engine/render/Renderer.h"
 #include "engine/tween/TweenService.h"
 #include "framework/audio/AudioManager.h"
 #include "online/StaticData.h"
@@ -34,6 +37,45 @@ engine::Routine Credits::SetCreditsText() {
     if (m_creditsText) m_creditsText->SetText(BoundCredits(r.text));
 }
 
+void Credits::LateUpdate() {
+    if (!FitText() || !m_tween.IsActive()) return;
+    // New lines (the reply, after an opening): a pass of their own length, from the start.
+    const bool open = m_creditsDialog && m_creditsDialog->activeInHierarchy();
+    m_tween.Kill();
+    m_creditsText->transform().SetLocalPosition(m_scrollFrom);
+    MakeScroll();
+    if (!open) m_tween.Pause();
+}
+
+bool Credits::FitText() {
+    if (!m_creditsText) return false;
+    engine::TextMeasurer& measurer = engine::Renderer::Of(gameObject().engine()).backend();
+    const float height = m_creditsText->Layout(measurer).size().y;
+    engine::UIRect& box = m_creditsText->rect();
+    if (box.size().y == height) return false;
+    box.SetHeight(height);
+    return true;
+}
+
+float Credits::ScrollEndY() const {
+    if (!m_creditsText || !m_creditsDialog) return 0;
+    const engine::UIRect* frame = engine::UIRect::Of(*m_creditsDialog);
+    const engine::Rect dialog = frame ? frame->rect() : engine::Rect{};
+    const engine::Rect text = m_creditsText->rect().rect();
+    // The text's bottom, measured from its pivot, meets the dialog's top.
+    return dialog.y + dialog.height - text.y;
+}
+
+void Credits::MakeScroll() {
+    m_scrollFrom = m_creditsText->transform().localPosition();
+    const float end = ScrollEndY();
+    const float seconds = std::max(end - m_scrollFrom.y, 1.0f) / kScrollSpeed;
+    m_tween = engine::Tweens()
+                  .LocalMove(&m_creditsText->gameObject(), m_scrollFrom.WithY(end), seconds)
+                  .SetEase(engine::Ease::Linear)
+                  .SetLoops(-1, engine::LoopType::Restart);
+}
+
 void Credits::TryActivateCredits() {
     if (++m_taps % kTapsToOpen != 0) return;
     if (AudioManager::Instance) AudioManager::Instance->PlayEventOneShot(m_ostEvent);
@@ -43,10 +85,8 @@ void Credits::TryActivateCredits() {
         return;
     }
     if (!m_creditsText) return;
-    m_tween = engine::Tweens()
-                  .LocalMove(&m_creditsText->gameObject(), {0, kScrollEndY, 0}, kScrollSeconds)
-                  .SetEase(engine::Ease::Linear)
-                  .SetLoops(-1, engine::LoopType::Restart);
+    FitText();
+    MakeScroll();
 }
 
 void Credits::Deactivate() {

@@ -18,10 +18,10 @@ void BuildCreditsScreen(GameObject* canvas) {
     GameObject* dialog = kit::Obj("CreditsDialog", canvas);
     kit::Stretch(dialog)->clipChildren = true;
     kit::ImageOf(dialog, art::Hex(0x12102a, 0.96f), nullptr, true);  // catches the menu's taps
-    // Tall, text from the top: the scroll starts with the first lines low on the screen and
-    // carries the last ones up past the title.
+    // Held by its top, which starts low on the screen; the credits keep the box as tall as
+    // the lines, and the scroll carries the last of them up past the dialog's top.
     GameObject* text = kit::Obj("CreditsText", dialog);
-    kit::Box(text, {0.5f, 0.5f}, {0, -1400}, {940, 1800});
+    kit::Box(text, {0.5f, 0.5f}, {0, -500}, {940, 1800})->SetPivot({0.5f, 1});
     kit::TextOf(text, "TSUBARO\n\nThe credits are on their way...", 58,
                 engine::TextAnchor::UpperCenter, art::Hex(0xf6ead2));
     GameObject* close = Pressable(dialog, "CreditsClose", {1, 1}, {-110, -110}, {150, 150},

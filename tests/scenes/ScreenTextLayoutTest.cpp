@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "TestWorld.h"
 #include "TextTidy.h"
 #include "duel/TimeController.h"
 #include "engine/ui/Text.h"
 #include "frontend/WaitingDots.h"
+#include "online/credits/Credits.h"
 #include "online/credits/CreditsBound.h"
 #include "scenes/GameScenes.h"
 #include "scenes/level/LevelAssets.h"
@@ -73,25 +77,62 @@ TEST_P(ScreenTextLayout, TheGameOverSummaryWithTheLargestNumbers) {
     ExpectTidy("GameOverMenu", 6);
 }
 
-TEST_P(ScreenTextLayout, TheCreditsWithALongLine) {
+// As much as the credits lay out: 120 lines in 4096 bytes, a line too long for the box and an
+// address too long for a line among them.
+std::string FullCredits() {
+    using namespace Velmora::Tsubaro;
+    std::vector<std::string> lines = {
+        "TSUBARO", "",
+        "Music and sound by Velmora's Tremendously Longwinded Orchestra of the Hidden Crimson "
+        "Moon",
+        "https://velmora.example/tsubaro/credits/thanks-to-every-player-of-the-duel"};
+    std::size_t bytes = 0;
+    for (const std::string& l : lines) bytes += l.size() + 1;
+    const std::string filler = "Thanks to every player of the duel, and to you ";
+    const std::size_t left = kCreditsMaxLines - 1 - lines.size();
+    const std::size_t room = kCreditsMaxBytes - bytes - left - std::string("The end.\n").size();
+    for (std::size_t i = 0; i < left; ++i)
+        lines.push_back(filler.substr(0, room / left + (i < room % left ? 1 : 0)));
+    lines.push_back("The end.");
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
+TEST_P(ScreenTextLayout, TheWholeBoundedCreditsScrollInsideTheirFrame) {
+    using Velmora::Tsubaro::Credits;
     Open("MainMenu");
-    eng->Find("CreditsDialog", true)->SetActive(true);
-    std::string credits =
-        "TSUBARO\n\nMusic and sound by Velmora's Tremendously Longwinded Orchestra "
-        "of the Hidden Crimson Moon\nvelmora.example/tsubaro\n";
-    // As many lines as the box holds.
-    for (int i = 0; i < 16; ++i) credits += "Thanks to every player\n";
+    const std::string credits = FullCredits();
+    ASSERT_EQ(credits.size(), Velmora::Tsubaro::kCreditsMaxBytes);
+    ASSERT_EQ(std::count(credits.begin(), credits.end(), '\n'),
+              static_cast<std::ptrdiff_t>(Velmora::Tsubaro::kCreditsMaxLines));
+    ASSERT_EQ(Velmora::Tsubaro::BoundCredits(credits), credits) << "laid out whole";
     engine::Text* text = TextOf("CreditsText");
-    text->SetText(Velmora::Tsubaro::BoundCredits(credits));
-    // Its whole way up the screen, as the scroll carries it from 1400 below to 1600 above.
-    engine::Transform& t = text->gameObject().transform();
-    for (int step = 0; step <= 20; ++step) {
-        SCOPED_TRACE("step " + std::to_string(step));
-        const engine::Vec3 at = t.localPosition();
-        t.SetLocalPosition({at.x, -1400.0f + 150.0f * step, at.z});
-        ExpectTidy("CreditsDialog", 1);
+    text->SetText(credits);
+    Frames(1);
+    auto* screen = eng->FindObjectOfType<Credits>();
+    for (int i = 0; i < Credits::kTapsToOpen; ++i) screen->TryActivateCredits();
+
+    // One whole pass, looked at every sixth of a second, until it starts again.
+    const engine::Transform& t = text->gameObject().transform();
+    std::set<std::string> seen;
+    float last = t.localPosition().y;
+    for (int step = 0; step < 60 * 6; ++step) {
+        SCOPED_TRACE("at " + std::to_string(last));
+        ExpectTidy("CreditsDialog", 0);
         if (HasFailure()) break;
+        for (const TextTidy::Drawn& run : tidy.RunsUnder(*eng, "CreditsDialog"))
+            if (run.text == &text->gameObject()) seen.insert(run.shown);
+        Frames(9);
+        if (t.localPosition().y < last) break;
+        last = t.localPosition().y;
     }
+    EXPECT_LT(t.localPosition().y, last) << "the scroll loops";
+    EXPECT_TRUE(seen.count("TSUBARO"));
+    EXPECT_TRUE(seen.count("The end.")) << "the last line comes into view";
+    EXPECT_FALSE(
+        seen.count("https://velmora.example/tsubaro/credits/thanks-to-every-player-of-the-duel"))
+        << "the address breaks where the box ends";
 }
 
 TEST_P(ScreenTextLayout, TheSeasonDialogWithTheLongestSeasonName) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "../seasons/OnlineGame.h"
@@ -16,8 +17,8 @@ using namespace Velmora::Tsubaro;
 
 namespace {
 constexpr const char* kCreditsMusic = "start event:/tbxost/tbxost_credits";
-constexpr float kStartY = -1400;  // where the menu puts the credits text
-constexpr float kRise = (Credits::kScrollEndY - kStartY) / Credits::kScrollSeconds;  // per second
+constexpr float kStartY = -500;                 // where the menu puts the credits text's top
+constexpr float kRise = Credits::kScrollSpeed;  // per second
 }  // namespace
 
 class CreditsTest : public OnlineGame {
@@ -59,8 +60,18 @@ TEST_F(CreditsTest, EveryTwentyFifthTapOpensTheCreditsAndRestartsTheScroll) {
     Frames(60);  // a second
     EXPECT_NEAR(TextY(), kStartY + kRise, kRise / 30);
 
-    // The scroll goes on without end, each pass from the start again.
-    Frames(600);
+    // The scroll goes on without end, each pass from the start again, the pass as long as
+    // it takes the text's bottom to leave the dialog's top.
+    const engine::GameObject* dialog = eng->Find("CreditsDialog");
+    const engine::Rect frame = dialog->GetComponent<engine::UIRect>()->rect();
+    const float top = frame.y + frame.height;
+    const float height = CreditsText()->rect().size().y;
+    EXPECT_GT(height, 3 * CreditsText()->fontSize) << "as tall as its four lines";
+    const float pass = (top + height - kStartY) / kRise;
+    const int passFrames = static_cast<int>(std::lround(pass * 60));
+    Frames(passFrames - 61);
+    EXPECT_NEAR(TextY() - height, top, kRise / 30) << "just out at the dialog's top";
+    Frames(61);
     EXPECT_NEAR(TextY(), kStartY + kRise, kRise / 30);
 
     ASSERT_TRUE(Tap("CreditsClose"));
