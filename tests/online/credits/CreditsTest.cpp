@@ -116,6 +116,12 @@ TEST_F(CreditsTest, TheSceneTextShowsUntilTheReplyArrives) {
     answer = true;
     ASSERT_TRUE(TextIs("Late credits"));
     EXPECT_TRUE(Shown("CreditsDialog"));
+    // A pass the length of the new lines, from the start, still playing.
+    Frames(1);
+    EXPECT_NEAR(TextY(), kStartY, kRise / 30);
+    EXPECT_LT(CreditsText()->rect().size().y, 1.5f * CreditsText()->fontSize) << "one line";
+    Frames(60);
+    EXPECT_NEAR(TextY(), kStartY + kRise, kRise / 30);
 }
 
 // Credits of megabytes: only their head is fetched, and it lays out as the whole would.
