@@ -96,6 +96,7 @@ struct ServeArgs {
     unsigned logMaxMib = 0;  // 0: the config's, else 10
     bool plainHttp = false;
     unsigned threads = 16;
+    unsigned writers = 256;
     ServerOptions limits;  // the connection limits and deadlines
     VibrationSettings vibrations;
 };
@@ -160,6 +161,7 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     options.port = listen.port;
     options.root = settings.root;
     options.threads = settings.threads;
+    options.writers = settings.writers;
     options.tls = !settings.plainHttp;
     options.tlsPriorities = settings.tlsPriorities;
     std::string caFile;
@@ -185,8 +187,10 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
         fmt::print(stderr, "tsubaro-service: migration: {}\n", note);
     Endpoints endpoints(*storage, secrets.passPhrase, secrets.iv, Limits{}, settings.vibrations);
     const VibrationRetention retention(*storage, settings.vibrations.retentionDays);
-    HttpServer server(options, endpoints.GetLimits(),
-                      [&endpoints](const Request& request) { return endpoints.Handle(request); });
+    HttpServer server(
+        options, endpoints.GetLimits(),
+        [&endpoints](const Request& request) { return endpoints.Handle(request); },
+        &Endpoints::Writes);
     dir.WriteClientFile(server.UrlRoot(), secrets, caFile);
     Announce("listening on {}", server.UrlRoot());
     Announce("client settings in {}", fs::absolute(dir.ClientFile()).string());
@@ -244,10 +248,13 @@ int main(int argc, char** argv) {
     serveCmd->add_option("--tls-cert", serve.tlsCert, "PEM certificate (default: self-signed)");
     serveCmd->add_option("--tls-key", serve.tlsKey, "PEM key of --tls-cert");
     serveCmd->add_option("--ca-file", serve.caFile, "CA file the game should trust");
-    serveCmd
-        ->add_option("--threads", serve.threads,
-                     "event loops; a loop waits while its request commits (default 16)")
+    serveCmd->add_option("--threads", serve.threads, "event loops (default 16)")
         ->check(CLI::Range(1u, 64u));
+    serveCmd
+        ->add_option("--writers", serve.writers,
+                     "threads that run the writes, whose commits they share; the loops never "
+                     "wait for one (default 256)")
+        ->check(CLI::Range(1u, 4096u));
     serveCmd
         ->add_option("--connection-limit", serve.limits.connectionLimit,
                      "open connections in all; past it closed at accept (0: none)")
