@@ -1,7 +1,7 @@
 // Load tool: registers one tag per connection, then submits ever better scores on keep-alive
 // connections for a while and reports the stored submits per second and the p50 and p99 of the
-// answers. With --acknowledged it
-// writes, per tag, the best score the service answered "success" to: what a crash must keep.
+// answers. With --acknowledged it writes, per tag, the best score the service answered "success"
+// to: what a crash must keep.
 #include <curl/curl.h>
 #include <fmt/format.h>
 
