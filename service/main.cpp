@@ -97,6 +97,7 @@ struct ServeArgs {
     bool plainHttp = false;
     unsigned threads = 16;
     unsigned writers = 256;
+    unsigned dbPool = 64;
     ServerOptions limits;  // the connection limits and deadlines
     VibrationSettings vibrations;
 };
@@ -182,7 +183,7 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
         }
     }
 
-    const auto storage = OpenStorage(settings.database, dir.Database());
+    const auto storage = OpenStorage(settings.database, dir.Database(), settings.dbPool);
     for (const auto& note : storage->MigrationNotes())
         fmt::print(stderr, "tsubaro-service: migration: {}\n", note);
     Endpoints endpoints(*storage, secrets.passPhrase, secrets.iv, Limits{}, settings.vibrations);
@@ -244,6 +245,11 @@ int main(int argc, char** argv) {
                      "the log FILE's size before it "
                      "moves to FILE.1 (default 10)")
         ->check(CLI::Range(1u, 4096u));
+    serveCmd
+        ->add_option("--db-pool", serve.dbPool,
+                     "database connections used at once: PostgreSQL's, or SQLite's readers "
+                     "(default 64)")
+        ->check(CLI::Range(1u, 1024u));
     serveCmd->add_option("--root", serve.root, "path of the scripts (default /)");
     serveCmd->add_option("--tls-cert", serve.tlsCert, "PEM certificate (default: self-signed)");
     serveCmd->add_option("--tls-key", serve.tlsKey, "PEM key of --tls-cert");
