@@ -41,7 +41,9 @@ serve() {  # serve BINARY DIR: starts it on a fresh database, waits for its clie
       >/dev/null 2>&1
     args=(--database "$(cat "$work/postgres/url")")
   fi
-  "$1" serve --data-dir "$2" --plain-http --threads "$service_threads" "${args[@]}" \
+  # wrk and the load tool connect from one address: no per-address limit.
+  "$1" serve --data-dir "$2" --plain-http --threads "$service_threads" --per-address-limit 0 \
+    "${args[@]}" \
     >"$2.log" 2>&1 &
   pid=$!
   for _ in $(seq 1 1000); do [ -f "$2/client.json" ] && return 0; sleep 0.01; done

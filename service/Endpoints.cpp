@@ -104,6 +104,12 @@ Reply Endpoints::Handle(const Request& request) {
     return SendVibration(request);
 }
 
+bool Endpoints::Writes(const Request& request) {
+    const std::string& s = request.script;
+    return s == "set_score.php" || s == "set_player_tag.php" ||
+           (s == "TBX_sendVibration.php" && request.method != "HEAD");
+}
+
 Reply Endpoints::CurrentSeason() {
     return Text(Season());
 }

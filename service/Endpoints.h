@@ -46,6 +46,8 @@ public:
               Limits limits = {}, VibrationSettings vibrations = {});
 
     Reply Handle(const Request& request);
+    // The requests that write: they wait for a commit, so the server runs them off its loops.
+    static bool Writes(const Request& request);
 
     const Limits& GetLimits() const { return m_limits; }
 

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -23,6 +24,7 @@ namespace tsubaro::service {
 struct HttpServer::Exchange {
     std::string body;
     std::string refusal;  // set once the request is known to be bad; its body is then dropped
+    std::optional<Reply> reply;  // a writer thread's, queued once the connection is resumed
 };
 
 // One open connection. `headDue` is when its current head must be complete (steady clock, in
@@ -153,12 +155,16 @@ bool IsFormType(const char* type) {
 
 }  // namespace
 
-HttpServer::HttpServer(ServerOptions options, Limits limits, Handler handler)
-    : m_options(std::move(options)), m_limits(limits), m_handler(std::move(handler)) {
+HttpServer::HttpServer(ServerOptions options, Limits limits, Handler handler, Writes writes)
+    : m_options(std::move(options)),
+      m_limits(limits),
+      m_handler(std::move(handler)),
+      m_writes(std::move(writes)) {
     if (m_options.root.empty() || m_options.root.front() != '/') m_options.root.insert(0, "/");
     if (m_options.root.back() != '/') m_options.root += '/';
 
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+    unsigned flags =
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME;
     sockaddr_storage address{};
     std::string host = m_options.host == "localhost" ? "127.0.0.1" : m_options.host;
     if (auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
@@ -218,6 +224,10 @@ HttpServer::HttpServer(ServerOptions options, Limits limits, Handler handler)
     const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
     m_port = info ? info->port : m_options.port;
     m_sweeper = std::thread([this] { Sweep(); });
+    if (m_writes) {
+        for (unsigned i = 0; i < m_options.writers; ++i)
+            m_writers.emplace_back([this] { Write(); });
+    }
 }
 
 HttpServer::~HttpServer() {
@@ -240,6 +250,14 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
     while (m_inFlight.load() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // Every suspended connection is resumed before the daemon stops: the writers finish the
+    // queue, and from now on the loops run writes themselves.
+    {
+        std::lock_guard lock(m_jobsMutex);
+        m_writersStopping = true;
+    }
+    m_jobsWake.notify_all();
+    for (std::thread& writer : m_writers) writer.join();
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
     {
@@ -321,6 +339,7 @@ int HttpServer::Serve(MHD_Connection* connection, const char* url, const char* m
                       const char* uploadData, size_t* uploadSize, void** state) {
     auto* exchange = static_cast<Exchange*>(*state);
     const bool post = std::strcmp(method, "POST") == 0;
+    if (exchange && exchange->reply) return Queue(connection, *exchange->reply);  // resumed
     if (!exchange) {
         if (Peer* peer = PeerOf(connection)) peer->headDue.store(0, std::memory_order_relaxed);
         exchange = new Exchange;
@@ -372,12 +391,42 @@ int HttpServer::Serve(MHD_Connection* connection, const char* url, const char* m
         if (!form) return Queue(connection, Refuse("malformed form"));
         request.form = std::move(*form);
     }
+    if (m_writes && m_writes(request)) {
+        std::unique_lock lock(m_jobsMutex);
+        if (!m_writersStopping && !m_writers.empty()) {
+            MHD_suspend_connection(connection);
+            m_jobs.push_back(Job{connection, exchange, std::move(request)});
+            lock.unlock();
+            m_jobsWake.notify_one();
+            return MHD_YES;
+        }
+    }
+    return Queue(connection, Run(request));
+}
+
+Reply HttpServer::Run(const Request& request) {
     try {
-        return Queue(connection, m_handler(request));
+        return m_handler(request);
     } catch (const std::exception& e) {
         log::Write(log::Level::Error, "handler failed",
                    fmt::format("{} failed: {}", request.script, e.what()));
-        return Queue(connection, Reply{500, "text/plain; charset=utf-8", "internal error"});
+        return Reply{500, "text/plain; charset=utf-8", "internal error"};
+    }
+}
+
+// A writer thread: runs a suspended request (its commit shared with the other writers') and
+// resumes the connection, whose loop then queues the reply.
+void HttpServer::Write() {
+    std::unique_lock lock(m_jobsMutex);
+    for (;;) {
+        m_jobsWake.wait(lock, [&] { return !m_jobs.empty() || m_writersStopping; });
+        if (m_jobs.empty()) return;
+        Job job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        lock.unlock();
+        job.exchange->reply = Run(job.request);
+        MHD_resume_connection(job.connection);
+        lock.lock();
     }
 }
 

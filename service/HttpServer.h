@@ -4,11 +4,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "service/Endpoints.h"
 
@@ -25,6 +27,9 @@ struct ServerOptions {
     std::string certPem, keyPem;
     std::string tlsPriorities;  // GnuTLS priority string; empty: libmicrohttpd's own
     unsigned threads = 4;       // each runs its own epoll loop, blocked while a handler runs
+    // Threads that run the requests the handler's owner marks as writes, so that a loop never
+    // waits for a commit: their writes share one. 0: writes run on the loops too.
+    unsigned writers = 0;
     // No client may hold what the others need: connections past these are closed at accept.
     unsigned connectionLimit = 4096;  // open connections in all; 0: no limit
     unsigned perAddressLimit = 64;    // open connections from one IP address; 0: no limit
@@ -39,8 +44,10 @@ struct ServerOptions {
 class HttpServer {
 public:
     using Handler = std::function<Reply(const Request&)>;
+    // True for a request that goes to the writer threads rather than running on its loop.
+    using Writes = std::function<bool(const Request&)>;
 
-    HttpServer(ServerOptions options, Limits limits, Handler handler);
+    HttpServer(ServerOptions options, Limits limits, Handler handler, Writes writes = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -65,6 +72,7 @@ private:
     ServerOptions m_options;
     Limits m_limits;
     Handler m_handler;
+    Writes m_writes;
     MHD_Daemon* m_daemon = nullptr;
     uint16_t m_port = 0;
     std::atomic<int> m_inFlight{0};
@@ -78,6 +86,22 @@ private:
     std::condition_variable m_sweepWake;
     std::thread m_sweeper;
     void Sweep();
+
+    Reply Run(const Request& request);
+
+    // Suspended connections whose request waits for a writer thread; each is resumed with its
+    // reply, and all are before the daemon stops.
+    struct Job {
+        MHD_Connection* connection;
+        Exchange* exchange;
+        Request request;
+    };
+    std::mutex m_jobsMutex;
+    std::condition_variable m_jobsWake;
+    std::deque<Job> m_jobs;
+    bool m_writersStopping = false;
+    std::vector<std::thread> m_writers;
+    void Write();
 };
 
 }  // namespace tsubaro::service

@@ -153,6 +153,7 @@ public:
         if (!owner.m_idle.empty()) {
             m_conn = owner.m_idle.back();
             owner.m_idle.pop_back();
+            m_prepared = &owner.m_prepared[m_conn];
             return;
         }
         ++owner.m_open;
@@ -165,12 +166,15 @@ public:
             owner.m_returned.notify_one();
             throw;
         }
+        lock.lock();
+        m_prepared = &owner.m_prepared[m_conn];
     }
     ~Lease() {
         std::lock_guard lock(m_owner.m_mutex);
         if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
             m_owner.m_idle.push_back(m_conn);
         } else {
+            m_owner.m_prepared.erase(m_conn);
             PQfinish(m_conn);
             --m_owner.m_open;
         }
@@ -191,8 +195,17 @@ public:
             formats.push_back(1);
             types.push_back(p.type);
         }
-        Result result(PQexecParams(m_conn, sql, static_cast<int>(values.size()), types.data(),
-                                   values.data(), lengths.data(), formats.data(), 1));
+        // Parsed and planned once per connection, then only bound and run.
+        auto name = m_prepared->find(sql);
+        if (name == m_prepared->end()) {
+            std::string fresh = "s" + std::to_string(m_prepared->size());
+            Check(Result(PQprepare(m_conn, fresh.c_str(), sql, static_cast<int>(types.size()),
+                                   types.data())),
+                  nullptr);
+            name = m_prepared->emplace(sql, std::move(fresh)).first;
+        }
+        Result result(PQexecPrepared(m_conn, name->second.c_str(), static_cast<int>(values.size()),
+                                     values.data(), lengths.data(), formats.data(), 1));
         return Check(std::move(result), clash);
     }
 
@@ -219,6 +232,7 @@ private:
 
     PostgresStorage& m_owner;
     pg_conn* m_conn = nullptr;
+    std::unordered_map<std::string, std::string>* m_prepared = nullptr;
 };
 
 namespace {

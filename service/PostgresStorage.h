@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "service/Storage.h"
@@ -57,6 +58,9 @@ private:
     std::condition_variable m_returned;
     std::vector<pg_conn*> m_idle;
     size_t m_open = 0;
+    // Each open connection's prepared statements: their names by SQL text. An entry is used only
+    // by whoever holds the connection.
+    std::unordered_map<pg_conn*, std::unordered_map<std::string, std::string>> m_prepared;
 };
 
 }  // namespace tsubaro::service

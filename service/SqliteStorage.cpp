@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "service/TagKey.h"
@@ -75,13 +77,31 @@ constexpr const char* kAfterRekey = "CREATE UNIQUE INDEX players_tag_key ON play
 
 }  // namespace
 
-// A prepared statement bound by position; finalised when it goes out of scope.
+// A prepared statement bound by position. Taken from the connection's `cache` (prepared there
+// the first time) and reset for the next use when it goes out of scope; without a cache
+// finalised.
 class SqliteStorage::Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : m_db(db) {
+    Statement(sqlite3* db, Statements* cache, const char* sql) : m_db(db), m_cached(cache) {
+        if (cache) {
+            if (const auto it = cache->find(std::string_view(sql)); it != cache->end()) {
+                m_stmt = it->second;
+                return;
+            }
+        }
         if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) Fail("prepare");
+        if (cache) cache->emplace(sql, m_stmt);
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(sqlite3* db, const char* sql) : Statement(db, nullptr, sql) {}
+    ~Statement() {
+        if (!m_cached) {
+            sqlite3_finalize(m_stmt);
+            return;
+        }
+        // Ends its read, so that it holds no snapshot of the database meanwhile.
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -131,6 +151,7 @@ private:
     }
 
     sqlite3* m_db;
+    bool m_cached;
     sqlite3_stmt* m_stmt = nullptr;
 };
 
@@ -143,6 +164,7 @@ public:
             m_writerLock = std::unique_lock(owner.m_mutex);
             owner.m_committed.wait(m_writerLock, [&] { return !owner.m_open; });
             m_db = owner.m_db;
+            m_statements = &owner.m_writerStatements;
             return;
         }
         std::unique_lock lock(owner.m_readerMutex);
@@ -150,14 +172,17 @@ public:
             return !owner.m_idleReaders.empty() || owner.m_openReaders < owner.m_readerCapacity;
         });
         if (!owner.m_idleReaders.empty()) {
-            m_db = owner.m_idleReaders.back();
+            m_connection = std::move(owner.m_idleReaders.back());
             owner.m_idleReaders.pop_back();
+            m_db = m_connection.db;
+            m_statements = &m_connection.statements;
             return;
         }
         ++owner.m_openReaders;
         lock.unlock();
         try {
-            m_db = owner.Open();
+            m_db = m_connection.db = owner.Open();
+            m_statements = &m_connection.statements;
         } catch (...) {
             lock.lock();
             --owner.m_openReaders;
@@ -168,21 +193,28 @@ public:
     ~Reader() {
         if (m_writerLock.owns_lock()) return;
         std::lock_guard lock(m_owner.m_readerMutex);
-        m_owner.m_idleReaders.push_back(m_db);
+        m_owner.m_idleReaders.push_back(std::move(m_connection));
         m_owner.m_readerReturned.notify_one();
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
     sqlite3* Db() const { return m_db; }
+    Statements* Cache() const { return m_statements; }
 
 private:
     SqliteStorage& m_owner;
     std::unique_lock<std::mutex> m_writerLock;
+    Connection m_connection;  // a pooled one's
     sqlite3* m_db = nullptr;
+    Statements* m_statements = nullptr;
 };
 
 sqlite3* SqliteStorage::Open() const {
+    // Without the memory statistics SQLite's allocator takes no process-wide lock, which every
+    // statement's allocations would otherwise queue on.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     sqlite3* db = nullptr;
     const int rc =
         sqlite3_open_v2(m_file.c_str(), &db,
@@ -210,11 +242,24 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, size_t readers)
         sqlite3_close(m_db);
         throw;
     }
+    m_committer = std::thread([this] { Commit(); });
 }
 
 SqliteStorage::~SqliteStorage() {
-    for (sqlite3* reader : m_idleReaders) sqlite3_close(reader);
-    sqlite3_close(m_db);
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_queued.notify_all();
+    m_committer.join();
+    for (Connection& reader : m_idleReaders) Close(reader.db, reader.statements);
+    Close(m_db, m_writerStatements);
+}
+
+void SqliteStorage::Close(sqlite3* db, Statements& statements) {
+    for (const auto& [sql, statement] : statements) sqlite3_finalize(statement);
+    statements.clear();
+    sqlite3_close(db);
 }
 
 void SqliteStorage::Exec(sqlite3* db, const char* sql) {
@@ -259,76 +304,109 @@ void SqliteStorage::RekeyPlayers() {
         while (all.Step()) players.push_back({all.Int(0), all.Text(1), all.Text(2)});
     }
     for (const KeyedTag& player : RekeyTags(players, m_migrationNotes)) {
-        Statement s(m_db, "UPDATE players SET tag_key = ?2 WHERE id = ?1");
+        Statement s(m_db, &m_writerStatements, "UPDATE players SET tag_key = ?2 WHERE id = ?1");
         s.Bind(1, player.id).Bind(2, player.key);
         s.Step();
     }
     Exec(m_db, kAfterRekey);
 }
 
+// A write waiting in the queue; the writer's own thread sleeps until `done`.
+struct SqliteStorage::Queued {
+    std::function<void()> run;  // stores its result where the writer reads it
+    std::exception_ptr error;
+    bool done = false;
+    std::condition_variable finished;
+};
+
 template <typename Write>
 auto SqliteStorage::Grouped(Write&& write) {
-    ++m_arriving;
+    std::optional<decltype(write())> result;
+    Queued queued;
+    queued.run = [&] { result.emplace(write()); };
     std::unique_lock lock(m_mutex);
-    --m_arriving;
-    if (!m_open) {
-        Exec(m_db, "BEGIN IMMEDIATE");
+    m_queue.push_back(&queued);
+    m_queued.notify_one();
+    queued.finished.wait(lock, [&] { return queued.done; });
+    if (queued.error) std::rethrow_exception(queued.error);
+    return std::move(*result);
+}
+
+void SqliteStorage::Commit() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_queued.wait(lock, [&] { return !m_queue.empty() || m_closing; });
+        if (m_queue.empty()) return;
+        std::vector<Queued*> batch(m_queue.begin(), m_queue.end());
+        m_queue.clear();
         m_open = true;
-    }
-    const uint64_t mine = m_batch;
-    auto result = [&] {
-        try {
-            return write();
-        } catch (...) {
-            if (sqlite3_get_autocommit(m_db)) {
-                // SQLite undid the whole transaction: every write in it is lost, not only this.
-                m_open = false;
-                m_failed = m_done = mine;
-                ++m_batch;
-                m_committed.notify_all();
-            }
-            throw;
+        lock.unlock();
+        RunBatch(batch);
+        lock.lock();
+        m_open = false;
+        for (Queued* queued : batch) {
+            queued->done = true;
+            queued->finished.notify_one();
         }
-    }();
-    while (m_done < mine) {
-        if (m_committing) {
-            m_committed.wait(lock);
-            continue;
-        }
-        m_committing = true;
-        // The writers already queued on the lock join this commit; a bounded wait, so that a
-        // steady stream of them never holds the commit back.
-        for (int i = 0; i < 64 && m_arriving > 0; ++i) {
-            lock.unlock();
-            std::this_thread::yield();
-            lock.lock();
-        }
-        if (m_done < mine) {
-            ++m_batch;
-            m_open = false;
-            if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-                m_failed = mine;
-            }
-            m_done = mine;
-        }
-        m_committing = false;
         m_committed.notify_all();
     }
-    if (m_failed == mine) throw StorageError("sqlite: the commit failed; nothing of it was stored");
-    return result;
+}
+
+// One transaction for the whole batch. A write that fails alone (a statement SQLite undid by
+// itself) gets its own error; when the transaction is lost (undone, or its commit failed),
+// every write in it gets an error and none is answered as stored.
+void SqliteStorage::RunBatch(std::vector<Queued*>& batch) {
+    const auto lost = [](auto from, auto to, const std::exception_ptr& error) {
+        for (auto it = from; it != to; ++it) {
+            if (!(*it)->error) (*it)->error = error;
+        }
+    };
+    auto begin = batch.begin();
+    while (begin != batch.end()) {
+        try {
+            Exec(m_db, "BEGIN IMMEDIATE");
+        } catch (...) {
+            lost(begin, batch.end(), std::current_exception());
+            return;
+        }
+        auto it = begin;
+        for (; it != batch.end(); ++it) {
+            try {
+                (*it)->run();
+            } catch (...) {
+                (*it)->error = std::current_exception();
+                if (sqlite3_get_autocommit(m_db)) {
+                    ++it;
+                    break;
+                }
+            }
+        }
+        if (sqlite3_get_autocommit(m_db)) {
+            lost(begin, it,
+                 std::make_exception_ptr(
+                     StorageError("sqlite: the transaction was undone; nothing of it was stored")));
+        } else if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const std::string message = sqlite3_errmsg(m_db);
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            for (auto j = begin; j != it; ++j) {
+                (*j)->error = std::make_exception_ptr(StorageError(
+                    "sqlite: the commit failed; nothing of it was stored: " + message));
+            }
+        }
+        begin = it;
+    }
 }
 
 int SqliteStorage::SchemaVersion() {
     Reader reader(*this);
-    Statement s(reader.Db(), "PRAGMA user_version");
+    Statement s(reader.Db(), reader.Cache(), "PRAGMA user_version");
     s.Step();
     return static_cast<int>(s.Int(0));
 }
 
 std::optional<std::string> SqliteStorage::GetValue(const std::string& key) {
     Reader reader(*this);
-    Statement s(reader.Db(), "SELECT value FROM settings WHERE key = ?1");
+    Statement s(reader.Db(), reader.Cache(), "SELECT value FROM settings WHERE key = ?1");
     s.Bind(1, key);
     if (!s.Step()) return std::nullopt;
     return s.Text(0);
@@ -336,7 +414,7 @@ std::optional<std::string> SqliteStorage::GetValue(const std::string& key) {
 
 void SqliteStorage::SetValue(const std::string& key, const std::string& value) {
     Grouped([&] {
-        Statement s(m_db,
+        Statement s(m_db, &m_writerStatements,
                     "INSERT INTO settings (key, value) VALUES (?1, ?2) "
                     "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
         s.Bind(1, key).BindBlob(2, value);
@@ -347,7 +425,7 @@ void SqliteStorage::SetValue(const std::string& key, const std::string& value) {
 
 void SqliteStorage::EraseValue(const std::string& key) {
     Grouped([&] {
-        Statement s(m_db, "DELETE FROM settings WHERE key = ?1");
+        Statement s(m_db, &m_writerStatements, "DELETE FROM settings WHERE key = ?1");
         s.Bind(1, key);
         s.Step();
         return true;
@@ -356,7 +434,7 @@ void SqliteStorage::EraseValue(const std::string& key) {
 
 std::optional<Player> SqliteStorage::FindPlayer(const std::string& tag, const std::string& tagKey) {
     Reader reader(*this);
-    Statement s(reader.Db(),
+    Statement s(reader.Db(), reader.Cache(),
                 "SELECT id, tag FROM players WHERE tag = ?1 OR tag_key = ?2 "
                 "ORDER BY tag = ?1 DESC LIMIT 1");
     s.Bind(1, tag).Bind(2, tagKey);
@@ -366,7 +444,8 @@ std::optional<Player> SqliteStorage::FindPlayer(const std::string& tag, const st
 
 TagWrite SqliteStorage::AddPlayer(const std::string& tag, const std::string& tagKey) {
     return Grouped([&] {
-        Statement s(m_db, "INSERT INTO players (tag, tag_key) VALUES (?1, ?2)");
+        Statement s(m_db, &m_writerStatements,
+                    "INSERT INTO players (tag, tag_key) VALUES (?1, ?2)");
         s.Bind(1, tag).Bind(2, tagKey);
         bool clash = false;
         s.Step(&clash);
@@ -378,7 +457,8 @@ TagWrite SqliteStorage::RenamePlayer(int64_t playerId, const std::string& tag,
                                      const std::string& tagKey) {
     return Grouped([&] {
         // The scores point at the player, so one statement moves them with the tag.
-        Statement s(m_db, "UPDATE players SET tag = ?2, tag_key = ?3 WHERE id = ?1");
+        Statement s(m_db, &m_writerStatements,
+                    "UPDATE players SET tag = ?2, tag_key = ?3 WHERE id = ?1");
         s.Bind(1, playerId).Bind(2, tag).Bind(3, tagKey);
         bool clash = false;
         s.Step(&clash);
@@ -389,7 +469,7 @@ TagWrite SqliteStorage::RenamePlayer(int64_t playerId, const std::string& tag,
 
 bool SqliteStorage::RemovePlayer(int64_t playerId) {
     return Grouped([&] {
-        Statement s(m_db, "DELETE FROM players WHERE id = ?1");
+        Statement s(m_db, &m_writerStatements, "DELETE FROM players WHERE id = ?1");
         s.Bind(1, playerId);
         s.Step();
         return sqlite3_changes(m_db) == 1;
@@ -399,7 +479,7 @@ bool SqliteStorage::RemovePlayer(int64_t playerId) {
 bool SqliteStorage::SubmitScore(int64_t playerId, const std::string& season, int32_t score) {
     return Grouped([&] {
         // `seq` orders equal scores by when they were reached; a tie never replaces the earlier.
-        Statement s(m_db,
+        Statement s(m_db, &m_writerStatements,
                     "INSERT INTO scores (player_id, season, score, reached, seq) VALUES "
                     "(?1, ?2, ?3, strftime('%Y-%m-%d %H:%M:%S', 'now'), "
                     "(SELECT COALESCE(MAX(seq), 0) + 1 FROM scores)) "
@@ -414,7 +494,7 @@ bool SqliteStorage::SubmitScore(int64_t playerId, const std::string& season, int
 
 std::vector<RankingEntry> SqliteStorage::Ranking(const std::string& season, int limit) {
     Reader reader(*this);
-    Statement s(reader.Db(),
+    Statement s(reader.Db(), reader.Cache(),
                 "SELECT scores.id, scores.score, players.tag, scores.reached FROM scores "
                 "JOIN players ON players.id = scores.player_id WHERE scores.season = ?1 "
                 "ORDER BY scores.score DESC, scores.seq ASC LIMIT ?2");
@@ -432,7 +512,7 @@ bool SqliteStorage::AddVibration(const VibrationRow& row, const VibrationCaps& c
                                             row.action.size() + row.user.size() + row.date.size());
     // One writer connection: the counts see every row written before, committed or in this batch.
     return Grouped([&] {
-        Statement s(m_db,
+        Statement s(m_db, &m_writerStatements,
                     "INSERT INTO vibrations (duration, is_vibration, action, user, date, bytes) "
                     "SELECT ?1, ?2, ?3, ?4, ?5, ?6 "
                     "WHERE (SELECT count(*) < ?7 AND coalesce(sum(bytes), 0) + ?6 <= ?8 "
@@ -449,8 +529,9 @@ bool SqliteStorage::AddVibration(const VibrationRow& row, const VibrationCaps& c
 
 int64_t SqliteStorage::RemoveVibrations(const std::string& before) {
     return Grouped([&] {
-        Statement s(m_db, before.empty() ? "DELETE FROM vibrations"
-                                         : "DELETE FROM vibrations WHERE received < ?1");
+        Statement s(m_db, &m_writerStatements,
+                    before.empty() ? "DELETE FROM vibrations"
+                                   : "DELETE FROM vibrations WHERE received < ?1");
         if (!before.empty()) s.Bind(1, before);
         s.Step();
         return static_cast<int64_t>(sqlite3_changes(m_db));
@@ -459,7 +540,7 @@ int64_t SqliteStorage::RemoveVibrations(const std::string& before) {
 
 std::vector<VibrationRow> SqliteStorage::Vibrations() {
     Reader reader(*this);
-    Statement s(reader.Db(),
+    Statement s(reader.Db(), reader.Cache(),
                 "SELECT id, received, duration, is_vibration, action, user, date FROM vibrations "
                 "ORDER BY id");
     std::vector<VibrationRow> rows;

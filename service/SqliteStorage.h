@@ -1,10 +1,15 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "service/Storage.h"
@@ -15,9 +20,10 @@ struct sqlite3_stmt;
 namespace tsubaro::service {
 
 // One SQLite file in WAL mode with full sync: a write returns only once its commit is on disk.
-// Writes share commits: the writers that arrive while one commit syncs go into the next one
-// together, so a sync carries many submits. Reads use connections of their own, which see only
-// committed rows and never wait for a sync.
+// Writes share commits: a writer queues its write and waits; one committer thread runs all the
+// writes queued in one transaction, syncs, then answers each with its own outcome, so the writes
+// that arrive while one commit syncs go into the next together. Reads use connections of their
+// own, which see only committed rows and never wait for a sync.
 class SqliteStorage final : public Storage {
 public:
     // ":memory:" keeps one connection for everything.
@@ -49,6 +55,19 @@ public:
 private:
     class Statement;
     class Reader;
+    // A connection's statements, prepared once, by their SQL text.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    using Statements = std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>>;
+    struct Connection {
+        sqlite3* db = nullptr;
+        Statements statements;
+    };
+    static void Close(sqlite3* db, Statements& statements);
 
     sqlite3* Open() const;
     static void Exec(sqlite3* db, const char* sql);
@@ -58,25 +77,28 @@ private:
     // result once that transaction is committed.
     template <typename Write>
     auto Grouped(Write&& write);
+    struct Queued;
+    void Commit();  // the committer thread
+    void RunBatch(std::vector<Queued*>& batch);
 
     std::filesystem::path m_file;
     bool m_inMemory = false;
     size_t m_readerCapacity = 0;
 
-    // The writer connection and its shared transaction.
+    // The writer connection, its queue of writes and the thread that commits them.
     std::mutex m_mutex;
-    std::condition_variable m_committed;
-    std::atomic<int> m_arriving{0};
-    bool m_open = false;        // a shared transaction is open
-    bool m_committing = false;  // a writer is committing it
-    uint64_t m_batch = 1;       // the number of the open (or next) transaction
-    uint64_t m_done = 0;        // the last transaction finished, committed or failed
-    uint64_t m_failed = 0;      // the last transaction that failed
+    std::condition_variable m_queued;     // a write came, or the storage closes
+    std::condition_variable m_committed;  // a batch finished
+    std::deque<Queued*> m_queue;
+    bool m_open = false;  // the committer is running a batch
+    bool m_closing = false;
     sqlite3* m_db = nullptr;
+    Statements m_writerStatements;  // the committer's alone (or a reader's of a database in memory)
+    std::thread m_committer;
 
     std::mutex m_readerMutex;
     std::condition_variable m_readerReturned;
-    std::vector<sqlite3*> m_idleReaders;
+    std::vector<Connection> m_idleReaders;
     size_t m_openReaders = 0;
 };
 

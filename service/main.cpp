@@ -96,6 +96,8 @@ struct ServeArgs {
     unsigned logMaxMib = 0;  // 0: the config's, else 10
     bool plainHttp = false;
     unsigned threads = 16;
+    unsigned writers = 256;
+    unsigned dbPool = 64;
     ServerOptions limits;  // the connection limits and deadlines
     VibrationSettings vibrations;
 };
@@ -160,6 +162,7 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     options.port = listen.port;
     options.root = settings.root;
     options.threads = settings.threads;
+    options.writers = settings.writers;
     options.tls = !settings.plainHttp;
     options.tlsPriorities = settings.tlsPriorities;
     std::string caFile;
@@ -180,13 +183,15 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
         }
     }
 
-    const auto storage = OpenStorage(settings.database, dir.Database());
+    const auto storage = OpenStorage(settings.database, dir.Database(), settings.dbPool);
     for (const auto& note : storage->MigrationNotes())
         fmt::print(stderr, "tsubaro-service: migration: {}\n", note);
     Endpoints endpoints(*storage, secrets.passPhrase, secrets.iv, Limits{}, settings.vibrations);
     const VibrationRetention retention(*storage, settings.vibrations.retentionDays);
-    HttpServer server(options, endpoints.GetLimits(),
-                      [&endpoints](const Request& request) { return endpoints.Handle(request); });
+    HttpServer server(
+        options, endpoints.GetLimits(),
+        [&endpoints](const Request& request) { return endpoints.Handle(request); },
+        &Endpoints::Writes);
     dir.WriteClientFile(server.UrlRoot(), secrets, caFile);
     Announce("listening on {}", server.UrlRoot());
     Announce("client settings in {}", fs::absolute(dir.ClientFile()).string());
@@ -240,14 +245,22 @@ int main(int argc, char** argv) {
                      "the log FILE's size before it "
                      "moves to FILE.1 (default 10)")
         ->check(CLI::Range(1u, 4096u));
+    serveCmd
+        ->add_option("--db-pool", serve.dbPool,
+                     "database connections used at once: PostgreSQL's, or SQLite's readers "
+                     "(default 64)")
+        ->check(CLI::Range(1u, 1024u));
     serveCmd->add_option("--root", serve.root, "path of the scripts (default /)");
     serveCmd->add_option("--tls-cert", serve.tlsCert, "PEM certificate (default: self-signed)");
     serveCmd->add_option("--tls-key", serve.tlsKey, "PEM key of --tls-cert");
     serveCmd->add_option("--ca-file", serve.caFile, "CA file the game should trust");
-    serveCmd
-        ->add_option("--threads", serve.threads,
-                     "event loops; a loop waits while its request commits (default 16)")
+    serveCmd->add_option("--threads", serve.threads, "event loops (default 16)")
         ->check(CLI::Range(1u, 64u));
+    serveCmd
+        ->add_option("--writers", serve.writers,
+                     "threads that run the writes, whose commits they share; the loops never "
+                     "wait for one (default 256)")
+        ->check(CLI::Range(1u, 4096u));
     serveCmd
         ->add_option("--connection-limit", serve.limits.connectionLimit,
                      "open connections in all; past it closed at accept (0: none)")

@@ -1,10 +1,12 @@
 // Load tool: registers one tag per connection, then submits ever better scores on keep-alive
-// connections for a while and reports the stored submits per second. With --acknowledged it
-// writes, per tag, the best score the service answered "success" to: what a crash must keep.
+// connections for a while and reports the stored submits per second and the p50 and p99 of the
+// answers. With --acknowledged it writes, per tag, the best score the service answered "success"
+// to: what a crash must keep.
 #include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
     const std::string run = std::to_string(std::random_device{}() % 100000000);
     std::vector<long> acknowledged(static_cast<size_t>(connections), 0);
     std::vector<std::string> tags(static_cast<size_t>(connections));
+    // Each answered submit's time, in microseconds, per connection.
+    std::vector<std::vector<int64_t>> latencies(static_cast<size_t>(connections));
     std::vector<std::thread> workers;
     for (int c = 0; c < connections; ++c) {
         workers.emplace_back([&, c] {
@@ -102,10 +106,17 @@ int main(int argc, char** argv) {
                 const std::string text = std::to_string(score);
                 const std::string body = "score=" + enc(text) + "&playerTag=" + enc(tag) +
                                          "&phrase=" + enc(text + "," + tag);
+                const auto sent = std::chrono::steady_clock::now();
                 if (!Post(curl, s.urlRoot + "set_score.php", body, reply)) {
                     ++failed;
                     if (untilFailure) break;
-                } else if (reply == "success") {
+                    continue;
+                }
+                latencies[static_cast<size_t>(c)].push_back(
+                    std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - sent)
+                        .count());
+                if (reply == "success") {
                     ++stored;
                     acknowledged[static_cast<size_t>(c)] = score;
                 } else {
@@ -133,9 +144,17 @@ int main(int argc, char** argv) {
     }
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    fmt::print("connections {}  seconds {:.2f}  stored {}  other {}  failed {}  stored/s {:.0f}\n",
-               connections, elapsed, stored.load(), other.load(), failed.load(),
-               stored.load() / elapsed);
+    std::vector<int64_t> all;
+    for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+    const auto percentile = [&](double p) {
+        return all.empty() ? 0.0 : all[static_cast<size_t>(p * (all.size() - 1))] / 1000.0;
+    };
+    fmt::print(
+        "connections {}  seconds {:.2f}  stored {}  other {}  failed {}  stored/s {:.0f}  "
+        "p50 ms {:.1f}  p99 ms {:.1f}\n",
+        connections, elapsed, stored.load(), other.load(), failed.load(), stored.load() / elapsed,
+        percentile(0.5), percentile(0.99));
     curl_global_cleanup();
     if (untilFailure) return other.load() == 0 ? 0 : 1;
     return failed.load() == 0 && other.load() == 0 ? 0 : 1;

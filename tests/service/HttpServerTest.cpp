@@ -223,6 +223,44 @@ TEST(HttpServerTest, StopFinishesTheRequestsInFlight) {
     EXPECT_EQ(client.Get("get_credits.php").status, 0);
 }
 
+// One loop: a write waiting for its commit must not hold up the read that releases it, and a
+// write still queued at the stop is answered, not dropped.
+TEST(HttpServerTest, WritesRunOffTheLoopAndAreAnsweredThroughTheStop) {
+    std::promise<void> readServed;
+    auto released = readServed.get_future().share();
+    ServerOptions options;
+    options.tls = false;
+    options.threads = 1;
+    options.writers = 1;
+    HttpServer server(
+        options, Limits{},
+        [&](const Request& r) {
+            if (r.script == "read") {
+                readServed.set_value();
+                return Reply{200, "text/plain; charset=utf-8", "read"};
+            }
+            if (r.script == "first") {
+                const bool freed = released.wait_for(10s) == std::future_status::ready;
+                return Reply{200, "text/plain; charset=utf-8", freed ? "after the read" : "stuck"};
+            }
+            std::this_thread::sleep_for(200ms);
+            return Reply{200, "text/plain; charset=utf-8", r.script};
+        },
+        [](const Request& r) { return r.script != "read"; });
+    LoopbackClient client(server.UrlRoot());
+    auto first = std::async(std::launch::async, [&] { return client.Post("first", {}); });
+    auto second = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(100ms);  // queued behind the first on the one writer
+        return client.Post("second", {});
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(client.Get("read").body, "read");
+    EXPECT_EQ(first.get().body, "after the read");
+    std::this_thread::sleep_for(50ms);
+    server.Stop(0ms);  // the second write is still queued or running
+    EXPECT_EQ(second.get().body, "second");
+}
+
 TEST(HttpServerTest, ServesUnderItsRootOnly) {
     ServerOptions options;
     options.tls = false;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "ServiceFixture.h"
 
@@ -57,6 +59,49 @@ TEST_P(ScoreRulesTest, SeasonsKeepTheirOwnBest) {
     EXPECT_EQ(RankingTags(), (std::vector<std::string>{"Crane=20", "Wolf=10"}));
     SetSeason("1");
     EXPECT_EQ(RankingTags(), std::vector<std::string>{"Wolf=500"});
+}
+
+// Writes that share commits keep their own outcomes: a clash or a failing write is its caller's
+// alone, and every write answered as stored is there.
+TEST_P(ScoreRulesTest, ConcurrentWritesEachGetTheirOwnOutcome) {
+    using tsubaro::service::StorageError;
+    using tsubaro::service::TagWrite;
+    constexpr int kThreads = 16, kRounds = 20;
+    std::vector<std::thread> threads;
+    std::atomic<int> wrongOutcomes{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string tag = "Racer" + std::to_string(t);
+            if (m_storage->AddPlayer(tag, *tsubaro::service::TagKey(tag)) != TagWrite::Done) {
+                ++wrongOutcomes;
+                return;
+            }
+            const auto player = m_storage->FindPlayer(tag, *tsubaro::service::TagKey(tag));
+            if (!player) {
+                ++wrongOutcomes;
+                return;
+            }
+            for (int round = 1; round <= kRounds; ++round) {
+                if (!m_storage->SubmitScore(player->id, "1", round)) ++wrongOutcomes;
+                if (m_storage->AddPlayer("Wolf", "wolf") != TagWrite::Taken) ++wrongOutcomes;
+                try {
+                    m_storage->SubmitScore(player->id + 1000000, "1", round);  // no such player
+                    ++wrongOutcomes;
+                } catch (const StorageError&) {
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrongOutcomes, 0);
+    const auto rows = m_storage->Ranking("1", 100);
+    int racers = 0;
+    for (const auto& row : rows) {
+        if (row.tag.rfind("Racer", 0) != 0) continue;
+        ++racers;
+        EXPECT_EQ(row.score, kRounds) << row.tag;
+    }
+    EXPECT_EQ(racers, kThreads);
 }
 
 TEST_P(ScoreRulesTest, StoredScoreSurvivesAReopen) {

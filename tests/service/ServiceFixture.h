@@ -44,9 +44,11 @@ protected:
         m_endpoints = std::make_unique<tsubaro::service::Endpoints>(*m_storage, kPhrase, kIv);
         tsubaro::service::ServerOptions options;
         options.tls = false;
+        options.writers = 8;  // writes off the loops, as the service runs them
         m_server = std::make_unique<tsubaro::service::HttpServer>(
             options, m_endpoints->GetLimits(),
-            [this](const tsubaro::service::Request& r) { return m_endpoints->Handle(r); });
+            [this](const tsubaro::service::Request& r) { return m_endpoints->Handle(r); },
+            &tsubaro::service::Endpoints::Writes);
         m_client = std::make_unique<LoopbackClient>(m_server->UrlRoot());
     }
 
