@@ -25,6 +25,7 @@ struct HttpServer::Exchange {
     std::string body;
     std::string refusal;  // set once the request is known to be bad; its body is then dropped
     std::optional<Reply> reply;  // a writer thread's, queued once the connection is resumed
+    bool written = false;        // by a writer thread: its answer is owed even through a stop
 };
 
 // One open connection. `headDue` is when its current head must be complete (steady clock, in
@@ -258,6 +259,11 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
     }
     m_jobsWake.notify_all();
     for (std::thread& writer : m_writers) writer.join();
+    // A write that ran is owed its answer: its loop sends it before the daemon goes.
+    const auto answered = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (m_answering.load() > 0 && std::chrono::steady_clock::now() < answered) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
     {
@@ -330,6 +336,7 @@ void HttpServer::Completed(MHD_Connection* connection, void** state, bool kept) 
     }
     auto* exchange = static_cast<Exchange*>(*state);
     if (!exchange) return;
+    if (exchange->reply && exchange->written) m_answering.fetch_sub(1);
     delete exchange;
     *state = nullptr;
     m_inFlight.fetch_sub(1);
@@ -425,6 +432,8 @@ void HttpServer::Write() {
         m_jobs.pop_front();
         lock.unlock();
         job.exchange->reply = Run(job.request);
+        job.exchange->written = true;
+        m_answering.fetch_add(1);
         MHD_resume_connection(job.connection);
         lock.lock();
     }

@@ -76,6 +76,7 @@ private:
     MHD_Daemon* m_daemon = nullptr;
     uint16_t m_port = 0;
     std::atomic<int> m_inFlight{0};
+    std::atomic<int> m_answering{0};  // writes that ran, their answers not yet sent
     std::atomic<bool> m_stopping{false};
 
     // Every open connection, for the sweep that closes those whose head is overdue.

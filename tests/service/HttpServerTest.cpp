@@ -226,8 +226,9 @@ TEST(HttpServerTest, StopFinishesTheRequestsInFlight) {
 // One loop: a write waiting for its commit must not hold up the read that releases it, and a
 // write still queued at the stop is answered, not dropped.
 TEST(HttpServerTest, WritesRunOffTheLoopAndAreAnsweredThroughTheStop) {
-    std::promise<void> readServed;
+    std::promise<void> readServed, secondBegun;
     auto released = readServed.get_future().share();
+    auto begun = secondBegun.get_future();
     ServerOptions options;
     options.tls = false;
     options.threads = 1;
@@ -243,6 +244,7 @@ TEST(HttpServerTest, WritesRunOffTheLoopAndAreAnsweredThroughTheStop) {
                 const bool freed = released.wait_for(10s) == std::future_status::ready;
                 return Reply{200, "text/plain; charset=utf-8", freed ? "after the read" : "stuck"};
             }
+            secondBegun.set_value();
             std::this_thread::sleep_for(200ms);
             return Reply{200, "text/plain; charset=utf-8", r.script};
         },
@@ -256,8 +258,9 @@ TEST(HttpServerTest, WritesRunOffTheLoopAndAreAnsweredThroughTheStop) {
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(client.Get("read").body, "read");
     EXPECT_EQ(first.get().body, "after the read");
-    std::this_thread::sleep_for(50ms);
-    server.Stop(0ms);  // the second write is still queued or running
+    // The stop comes while the second write runs, however slowly its request arrived.
+    ASSERT_EQ(begun.wait_for(10s), std::future_status::ready) << "the second write never began";
+    server.Stop(0ms);
     EXPECT_EQ(second.get().body, "second");
 }
 
