@@ -130,13 +130,19 @@ Reply Endpoints::SetScore(const Request& request) {
     if (!score) return BadRequest("score is not a non-negative 32-bit number");
     if (tag->empty()) return BadRequest("no player tag");
     const auto key = TagKey(*tag);
-    const auto player = key ? m_storage.FindPlayer(*tag, *key) : std::nullopt;
-    if (!player) return BadRequest("unknown player tag");
-    const std::string season = Season();
-    if (season == "none") return BadRequest("no season is open");
-    if (!m_storage.SubmitScore(player->id, season, *score)) {
-        return Text("not stored: not better than the best of this season");
+    if (!key) return BadRequest("unknown player tag");
+    const ScoreOutcome outcome = m_storage.SubmitScoreByTag(*tag, *key, *score);
+    switch (outcome.result) {
+        case ScoreWrite::UnknownPlayer:
+            return BadRequest("unknown player tag");
+        case ScoreWrite::NoSeason:
+            return BadRequest("no season is open");
+        case ScoreWrite::NotBetter:
+            return Text("not stored: not better than the best of this season");
+        case ScoreWrite::Stored:
+            break;
     }
+    const std::string& season = outcome.season;
     // A better score than the player's own is above the hundredth only if it enters the rows.
     const auto shown = m_ranking.load();
     if (!shown || shown->season != season || !shown->hundredth || *score > *shown->hundredth) {

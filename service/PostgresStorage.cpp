@@ -428,6 +428,37 @@ bool PostgresStorage::SubmitScore(int64_t playerId, const std::string& season, i
     return r.Rows() == 1;
 }
 
+ScoreOutcome PostgresStorage::SubmitScoreByTag(const std::string& tag, const std::string& tagKey,
+                                               int32_t score) {
+    if (tag.find('\0') != std::string::npos || tagKey.find('\0') != std::string::npos) return {};
+    Lease db(*this);
+    // One statement, so one round trip and one transaction: FindPlayer's lookup, the season as
+    // GetValue reads it, and SubmitScore's write, which runs only for a player and an open season.
+    const Result r = db.Exec(
+        "WITH player AS (SELECT id FROM players WHERE tag = $1 OR tag_key = $2 "
+        "                ORDER BY tag = $1 DESC LIMIT 1), "
+        "current AS (SELECT coalesce((SELECT convert_from(value, 'UTF8') FROM settings "
+        "                             WHERE key = 'current_season'), 'none') AS season), "
+        "written AS (INSERT INTO scores (player_id, season, score, reached, seq) "
+        "    SELECT player.id, current.season, $3, "
+        "           to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), "
+        "           nextval('scores_reached') "
+        "    FROM player, current WHERE current.season <> 'none' "
+        "    ON CONFLICT (player_id, season) DO UPDATE SET score = EXCLUDED.score, "
+        "    reached = EXCLUDED.reached, seq = EXCLUDED.seq WHERE EXCLUDED.score > scores.score "
+        "    RETURNING id) "
+        "SELECT (SELECT count(*) FROM player), current.season, (SELECT count(*) FROM written) "
+        "FROM current",
+        {Text(tag), Text(tagKey), Int(score)});
+    ScoreOutcome outcome;
+    if (r.Rows() != 1 || r.Int(0, 0) == 0) return outcome;
+    outcome.season = r.Text(0, 1);
+    outcome.result = outcome.season == "none" ? ScoreWrite::NoSeason
+                     : r.Int(0, 2) == 1       ? ScoreWrite::Stored
+                                              : ScoreWrite::NotBetter;
+    return outcome;
+}
+
 std::vector<RankingEntry> PostgresStorage::Ranking(const std::string& season, int limit) {
     Lease db(*this);
     const Result r = db.Exec(

@@ -492,6 +492,38 @@ bool SqliteStorage::SubmitScore(int64_t playerId, const std::string& season, int
     });
 }
 
+ScoreOutcome SqliteStorage::SubmitScoreByTag(const std::string& tag, const std::string& tagKey,
+                                             int32_t score) {
+    // The three steps of a submit on the writer connection, in one queued transaction.
+    return Grouped([&] {
+        ScoreOutcome outcome;
+        Statement player(m_db, &m_writerStatements,
+                         "SELECT id FROM players WHERE tag = ?1 OR tag_key = ?2 "
+                         "ORDER BY tag = ?1 DESC LIMIT 1");
+        player.Bind(1, tag).Bind(2, tagKey);
+        if (!player.Step()) return outcome;
+        const int64_t playerId = player.Int(0);
+        Statement season(m_db, &m_writerStatements, "SELECT value FROM settings WHERE key = ?1");
+        season.Bind(1, std::string(kCurrentSeasonKey));
+        outcome.season = season.Step() ? season.Text(0) : "none";
+        if (outcome.season == "none") {
+            outcome.result = ScoreWrite::NoSeason;
+            return outcome;
+        }
+        Statement s(m_db, &m_writerStatements,
+                    "INSERT INTO scores (player_id, season, score, reached, seq) VALUES "
+                    "(?1, ?2, ?3, strftime('%Y-%m-%d %H:%M:%S', 'now'), "
+                    "(SELECT COALESCE(MAX(seq), 0) + 1 FROM scores)) "
+                    "ON CONFLICT (player_id, season) DO UPDATE SET score = excluded.score, "
+                    "reached = excluded.reached, seq = excluded.seq "
+                    "WHERE excluded.score > scores.score");
+        s.Bind(1, playerId).Bind(2, outcome.season).Bind(3, static_cast<int64_t>(score));
+        s.Step();
+        outcome.result = sqlite3_changes(m_db) == 1 ? ScoreWrite::Stored : ScoreWrite::NotBetter;
+        return outcome;
+    });
+}
+
 std::vector<RankingEntry> SqliteStorage::Ranking(const std::string& season, int limit) {
     Reader reader(*this);
     Statement s(reader.Db(), reader.Cache(),

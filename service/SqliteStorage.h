@@ -45,6 +45,8 @@ public:
     bool RemovePlayer(int64_t playerId) override;
 
     bool SubmitScore(int64_t playerId, const std::string& season, int32_t score) override;
+    ScoreOutcome SubmitScoreByTag(const std::string& tag, const std::string& tagKey,
+                                  int32_t score) override;
     std::vector<RankingEntry> Ranking(const std::string& season, int limit) override;
 
     bool AddVibration(const VibrationRow& row, const VibrationCaps& caps,

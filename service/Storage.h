@@ -35,6 +35,13 @@ struct VibrationCaps {
 
 enum class TagWrite { Done, Taken, UnknownPlayer };
 
+// What a submit by tag came to; `season` is the season it was judged in ("none" when closed).
+enum class ScoreWrite { Stored, NotBetter, UnknownPlayer, NoSeason };
+struct ScoreOutcome {
+    ScoreWrite result = ScoreWrite::UnknownPlayer;
+    std::string season;
+};
+
 // The database failed (not a rule refusing a request): the endpoint answers 500.
 class StorageError : public std::runtime_error {
 public:
@@ -70,6 +77,10 @@ public:
 
     // Keeps the best per player and season; a tie keeps the earlier. True when stored.
     virtual bool SubmitScore(int64_t playerId, const std::string& season, int32_t score) = 0;
+    // The player as FindPlayer finds it, the current season (the kCurrentSeasonKey value, "none"
+    // when absent or closed), and SubmitScore's write, as one step.
+    virtual ScoreOutcome SubmitScoreByTag(const std::string& tag, const std::string& tagKey,
+                                          int32_t score) = 0;
     // Best first; equal scores in the order they were reached.
     virtual std::vector<RankingEntry> Ranking(const std::string& season, int limit) = 0;
 

@@ -104,6 +104,36 @@ TEST_P(ScoreRulesTest, ConcurrentWritesEachGetTheirOwnOutcome) {
     EXPECT_EQ(racers, kThreads);
 }
 
+TEST_P(ScoreRulesTest, SubmitByTagTellsTheOutcomeAndTheSeasonItWasJudgedIn) {
+    using tsubaro::service::ScoreWrite;
+    auto submit = [&](const std::string& tag, int32_t score) {
+        return m_storage->SubmitScoreByTag(tag, *tsubaro::service::TagKey(tag), score);
+    };
+    auto outcome = submit("Wolf", 10);
+    EXPECT_EQ(outcome.result, ScoreWrite::Stored);
+    EXPECT_EQ(outcome.season, "1");
+    EXPECT_EQ(submit("Wolf", 10).result, ScoreWrite::NotBetter);
+    EXPECT_EQ(submit("WOLF", 11).result, ScoreWrite::Stored) << "found by its key";
+    EXPECT_EQ(submit("Nobody", 10).result, ScoreWrite::UnknownPlayer);
+    m_storage->SetValue(tsubaro::service::kCurrentSeasonKey, "7");
+    outcome = submit("Crane", 3);
+    EXPECT_EQ(outcome.result, ScoreWrite::Stored);
+    EXPECT_EQ(outcome.season, "7");
+    m_storage->SetValue(tsubaro::service::kCurrentSeasonKey, "none");
+    EXPECT_EQ(submit("Crane", 4).result, ScoreWrite::NoSeason);
+    m_storage->EraseValue(tsubaro::service::kCurrentSeasonKey);
+    EXPECT_EQ(submit("Crane", 5).result, ScoreWrite::NoSeason) << "no season set is none";
+    EXPECT_EQ(submit("Nobody", 5).result, ScoreWrite::UnknownPlayer) << "the player comes first";
+    const auto first = m_storage->Ranking("1", 100);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].score, 11);
+    const auto seventh = m_storage->Ranking("7", 100);
+    ASSERT_EQ(seventh.size(), 1u);
+    EXPECT_EQ(seventh[0].tag, "Crane");
+    EXPECT_EQ(seventh[0].score, 3);
+    EXPECT_TRUE(m_storage->Ranking("none", 100).empty());
+}
+
 TEST_P(ScoreRulesTest, StoredScoreSurvivesAReopen) {
     ASSERT_EQ(SetScore("777", "Tiger").body, "success");
     m_server.reset();
