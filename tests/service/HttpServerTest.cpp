@@ -128,9 +128,21 @@ TEST(HttpServerTest, PastTheTotalLimitAConnectionIsClosedAtOnceNotQueued) {
     options.connectionLimit = 10;
     options.perAddressLimit = 0;
     options.headDeadline = 60s;
+    options.keepAliveIdle = 60s;
     HttpServer server(options, Limits{}, Answers("1"));
     std::vector<std::unique_ptr<RawConnection>> held;
-    for (int i = 0; i < 10; ++i) held.push_back(std::make_unique<RawConnection>(server.Port()));
+    for (int i = 0; i < 10; ++i) {
+        // Answered once, so the server surely holds it however slowly a loaded machine accepts.
+        held.push_back(std::make_unique<RawConnection>(server.Port()));
+        ASSERT_TRUE(held.back()->Send("GET /get_credits.php HTTP/1.1\r\nHost: a\r\n\r\n"));
+        ASSERT_TRUE(Eventually(
+            [&] {
+                held.back()->ClosedByServer();
+                return held.back()->received().find("\r\n\r\n1") != std::string::npos;
+            },
+            10s))
+            << "held connection " << i << " was never answered";
+    }
     EXPECT_TRUE(Eventually(
         [&] {
             RawConnection extra(server.Port(), "127.0.0.2");
