@@ -4,8 +4,8 @@
 #include <unicode/uchar.h>
 
 #include <climits>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "online/StaticData.h"
 
@@ -59,8 +59,10 @@ icu::UnicodeString Words(const icu::UnicodeString& folded, bool keepEntryCharact
     icu::UnicodeString out(u' ');
     for (std::int32_t i = 0; i < folded.length(); i = folded.moveIndex32(i, 1)) {
         const UChar32 c = folded.char32At(i);
-        if (u_isalpha(c) || (keepEntryCharacters && KeptInEntries(c))) out.append(c);
-        else if (out.charAt(out.length() - 1) != u' ') out.append(u' ');
+        if (u_isalpha(c) || (keepEntryCharacters && KeptInEntries(c)))
+            out.append(c);
+        else if (out.charAt(out.length() - 1) != u' ')
+            out.append(u' ');
     }
     if (out.charAt(out.length() - 1) != u' ') out.append(u' ');
     return out;

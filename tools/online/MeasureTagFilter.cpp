@@ -5,7 +5,6 @@
 // The lists come from `python3 tools/online/make_offensive_words.py --measure-lists DIR`; the
 // dictionaries from Debian's wamerican and wspanish.
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -70,8 +69,7 @@ int main(int argc, char** argv) {
                                       "/usr/share/dict/spanish"};
     std::string names, heldOut;
     std::size_t show = 30;
-    app.add_option("--ordinary", ordinary, "dictionaries, one word a line")
-        ->capture_default_str();
+    app.add_option("--ordinary", ordinary, "dictionaries, one word a line")->capture_default_str();
     app.add_option("--names", names, "given names, one a line")->required();
     app.add_option("--held-out", heldOut, "offensive words the list was not built from")
         ->required();
@@ -81,8 +79,10 @@ int main(int argc, char** argv) {
     ordinary.push_back(names);
     for (const std::string& path : ordinary)
         if (!std::filesystem::exists(path)) {
-            std::fprintf(stderr, "%s is missing (apt-get install wamerican wspanish; "
-                                 "make_offensive_words.py --measure-lists DIR)\n", path.c_str());
+            std::fprintf(stderr,
+                         "%s is missing (apt-get install wamerican wspanish; "
+                         "make_offensive_words.py --measure-lists DIR)\n",
+                         path.c_str());
             return 2;
         }
 
@@ -95,8 +95,10 @@ int main(int argc, char** argv) {
     for (const std::string& path : ordinary) {
         std::vector<std::string> words;
         for (std::string& word : ReadWords(path)) {
-            if (offensiveLower.count(Lower(word))) ++skipped;
-            else words.push_back(std::move(word));
+            if (offensiveLower.count(Lower(word)))
+                ++skipped;
+            else
+                words.push_back(std::move(word));
         }
         const std::vector<bool> refused = Refused(words);
         std::size_t n = 0;

@@ -86,8 +86,7 @@ const std::vector<TagCase> kCases{
     {"word-end entry before a hyphen", "tit-man", TagVerdict::OffensiveWord, "tit ", true},
     {"word-end entry before a letter", "titman", TagVerdict::Accepted, "", true},
     {"whole-word entry alone", "Ass", TagVerdict::OffensiveWord, " ass ", true},
-    {"whole-word entry between separators", "xX.ass.Xx", TagVerdict::OffensiveWord, " ass ",
-     true},
+    {"whole-word entry between separators", "xX.ass.Xx", TagVerdict::OffensiveWord, " ass ", true},
     {"whole-word entry at a word's end only", "Bass", TagVerdict::Accepted, "", true},
     {"whole-word entry at a word's start only", "Assault", TagVerdict::Accepted, "", true},
     {"separators count once", "Fat  --  Ass", TagVerdict::OffensiveWord, " ass ", true},
@@ -100,8 +99,7 @@ const std::vector<TagCase> kCases{
     {"unchecked: enye and semicolon", "Ñu;", TagVerdict::Accepted, "", false, Unchecked},
     {"unchecked: still offensive", "Niño shit", TagVerdict::OffensiveWord, "shit", false,
      Unchecked},
-    {"unchecked: enye folds to n", "coño", TagVerdict::OffensiveWord, " cono ", false,
-     Unchecked},
+    {"unchecked: enye folds to n", "coño", TagVerdict::OffensiveWord, " cono ", false, Unchecked},
     {"unchecked: still allowed", "\"Wolf\" shit", TagVerdict::Accepted, "Wolf", false, Unchecked},
     {"unchecked: empty", "", TagVerdict::Empty, "", false, Unchecked},
     {"unchecked: reserved", "vaq", TagVerdict::ReservedName, "", false, Unchecked},
@@ -153,17 +151,19 @@ TEST(TagFilterTest, EmptyEntriesNeverMatchEveryTag) {
 TEST(TagFilterTest, RefusesOffensiveWordsAndNotTheOrdinaryWordsAroundThem) {
     const TagFilter& filter = TagFilter::Standard();
     for (const char* tag :
-         {"Hello", "Michelle", "Classic", "Japan", "Titan", "Document", "Sussex", "Godzilla",
-          "Nobody", "Album", "Ráfaga", "Cocktail", "Dickens", "Button", "Canal",
-          "Bass Player", "Shell Shock", "Title Fight", "Cálculo", "Peacock", "Hancock",
-          "Analyst", "Cumbia", "Pollito", "Hello Kitty", "Vehículo", "Conocer", "Icono",
-          "Assault Team", "Passion"})
-        EXPECT_TRUE(filter.Check(tag).accepted()) << tag << " refused by " << filter.Check(tag).word;
+         {"Hello",       "Michelle", "Classic", "Japan",       "Titan",        "Document",
+          "Sussex",      "Godzilla", "Nobody",  "Album",       "Ráfaga",       "Cocktail",
+          "Dickens",     "Button",   "Canal",   "Bass Player", "Shell Shock",  "Title Fight",
+          "Cálculo",     "Peacock",  "Hancock", "Analyst",     "Cumbia",       "Pollito",
+          "Hello Kitty", "Vehículo", "Conocer", "Icono",       "Assault Team", "Passion"})
+        EXPECT_TRUE(filter.Check(tag).accepted())
+            << tag << " refused by " << filter.Check(tag).word;
     for (const char* tag :
-         {"Ass", "Fat Ass", "ass hat", "Fat_Ass", "BASTARD", "Cabrón", "FUCK", "motherfucker",
-          "Shitty Ninja", "xXbitchXx", "Cunt", "slut99", "nigger", "Puta", "HIJO DE PUTA",
-          "Mierda", "cabron", "Pendejo", "gilipollas", "joder", "maricón", "Polla", "verga",
-          "bastard boy", "big tit man", "Big Tit", "porn star", "Dick", "Dicks"})
+         {"Ass",         "Fat Ass",      "ass hat",      "Fat_Ass",   "BASTARD", "Cabrón",
+          "FUCK",        "motherfucker", "Shitty Ninja", "xXbitchXx", "Cunt",    "slut99",
+          "nigger",      "Puta",         "HIJO DE PUTA", "Mierda",    "cabron",  "Pendejo",
+          "gilipollas",  "joder",        "maricón",      "Polla",     "verga",   "bastard boy",
+          "big tit man", "Big Tit",      "porn star",    "Dick",      "Dicks"})
         EXPECT_EQ(filter.Check(tag).verdict, TagVerdict::OffensiveWord) << tag;
     // The tag alphabet has no enye; the simpler registration flow lets it through to the search.
     EXPECT_EQ(filter.Check("coño", TagFilter::Characters::Unchecked).verdict,
