@@ -476,16 +476,20 @@ bool SqliteStorage::RemovePlayer(int64_t playerId) {
     });
 }
 
+namespace {
+// `seq` orders equal scores by when they were reached; a tie never replaces the earlier.
+constexpr const char* kUpsertScore =
+    "INSERT INTO scores (player_id, season, score, reached, seq) VALUES "
+    "(?1, ?2, ?3, strftime('%Y-%m-%d %H:%M:%S', 'now'), "
+    "(SELECT COALESCE(MAX(seq), 0) + 1 FROM scores)) "
+    "ON CONFLICT (player_id, season) DO UPDATE SET score = excluded.score, "
+    "reached = excluded.reached, seq = excluded.seq "
+    "WHERE excluded.score > scores.score";
+}  // namespace
+
 bool SqliteStorage::SubmitScore(int64_t playerId, const std::string& season, int32_t score) {
     return Grouped([&] {
-        // `seq` orders equal scores by when they were reached; a tie never replaces the earlier.
-        Statement s(m_db, &m_writerStatements,
-                    "INSERT INTO scores (player_id, season, score, reached, seq) VALUES "
-                    "(?1, ?2, ?3, strftime('%Y-%m-%d %H:%M:%S', 'now'), "
-                    "(SELECT COALESCE(MAX(seq), 0) + 1 FROM scores)) "
-                    "ON CONFLICT (player_id, season) DO UPDATE SET score = excluded.score, "
-                    "reached = excluded.reached, seq = excluded.seq "
-                    "WHERE excluded.score > scores.score");
+        Statement s(m_db, &m_writerStatements, kUpsertScore);
         s.Bind(1, playerId).Bind(2, season).Bind(3, static_cast<int64_t>(score));
         s.Step();
         return sqlite3_changes(m_db) == 1;
@@ -510,13 +514,7 @@ ScoreOutcome SqliteStorage::SubmitScoreByTag(const std::string& tag, const std::
             outcome.result = ScoreWrite::NoSeason;
             return outcome;
         }
-        Statement s(m_db, &m_writerStatements,
-                    "INSERT INTO scores (player_id, season, score, reached, seq) VALUES "
-                    "(?1, ?2, ?3, strftime('%Y-%m-%d %H:%M:%S', 'now'), "
-                    "(SELECT COALESCE(MAX(seq), 0) + 1 FROM scores)) "
-                    "ON CONFLICT (player_id, season) DO UPDATE SET score = excluded.score, "
-                    "reached = excluded.reached, seq = excluded.seq "
-                    "WHERE excluded.score > scores.score");
+        Statement s(m_db, &m_writerStatements, kUpsertScore);
         s.Bind(1, playerId).Bind(2, outcome.season).Bind(3, static_cast<int64_t>(score));
         s.Step();
         outcome.result = sqlite3_changes(m_db) == 1 ? ScoreWrite::Stored : ScoreWrite::NotBetter;
