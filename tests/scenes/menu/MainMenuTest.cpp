@@ -21,6 +21,13 @@ protected:
         });
         return 0;
     }
+    // The duel the lesson led to, then back in the menu as a player comes back to it.
+    bool DuelAndBack() {
+        if (!StepUntilScene("GameLevel")) return false;
+        eng->LoadSceneImmediate("MainMenu");
+        Frames(2);
+        return true;
+    }
     int loads = 0;
 };
 
@@ -56,9 +63,7 @@ TEST_F(MainMenu, KeepingTheLessonStoresOneAndShowsItAgain) {
     Frames(2);
     ASSERT_TRUE(Click("HowToPlayOK"));
     EXPECT_EQ(store().GetInt("HowToPlay_IsOn", -1), 1);
-    ASSERT_TRUE(StepUntilScene("GameLevel"));
-    eng->LoadSceneImmediate("MainMenu");
-    Frames(2);
+    ASSERT_TRUE(DuelAndBack());
     ASSERT_TRUE(Click("PlayButton"));
     Frames(1);
     EXPECT_NE(Shown("HowToPlayPanel"), nullptr);
@@ -68,9 +73,7 @@ TEST_F(MainMenu, HowToPlayOnTheSettingsBoardBringsBackALessonTurnedOff) {
     ASSERT_TRUE(Click("PlayButton"));
     Frames(2);
     ASSERT_TRUE(Click("HowToPlayNoMore"));
-    ASSERT_TRUE(StepUntilScene("GameLevel"));
-    eng->LoadSceneImmediate("MainMenu");
-    Frames(2);
+    ASSERT_TRUE(DuelAndBack());
     ASSERT_EQ(store().GetInt("HowToPlay_IsOn", -1), 0);
 
     ASSERT_TRUE(Click("HowToPlayButton"));
@@ -80,9 +83,7 @@ TEST_F(MainMenu, HowToPlayOnTheSettingsBoardBringsBackALessonTurnedOff) {
     EXPECT_EQ(eng->activeScene().name, "MainMenu");
     // Its OK plays the duel, and the next play shows the lesson first again.
     ASSERT_TRUE(Click("HowToPlayOK"));
-    ASSERT_TRUE(StepUntilScene("GameLevel"));
-    eng->LoadSceneImmediate("MainMenu");
-    Frames(2);
+    ASSERT_TRUE(DuelAndBack());
     ASSERT_TRUE(Click("PlayButton"));
     Frames(1);
     EXPECT_NE(Shown("HowToPlayPanel"), nullptr);
