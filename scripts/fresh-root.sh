@@ -179,6 +179,7 @@ main() {
   root=$work/root
   mkdir "$root"
   if [ "${TSUBARO_FRESH_ROOT_CACHE:-0}" = 1 ]; then
+    command -v zstd >/dev/null || "$proj/scripts/install-deps.sh" zstd  # the cached root is a .tar.zst
     local cachedir key tarball
     cachedir=${TSUBARO_FRESH_ROOT_CACHE_DIR:-/var/cache/tsubaro-fresh-root}
     key=$( { cat "$0" "$proj/scripts/packages.txt" "$proj/scripts/install-deps.sh"; echo "$sources"; } |
