@@ -359,6 +359,9 @@ int main(int argc, char** argv) {
     renameTag->add_option("new", a2)->required();
     auto* removeTag = admin->add_subcommand("remove-tag", "remove a player and its scores");
     removeTag->add_option("tag", a1)->required();
+    auto* releaseKey = admin->add_subcommand(
+        "release-key", "unbind a tag from its install (the next game to send a key binds it)");
+    releaseKey->add_option("tag", a1)->required();
     auto* removeVibrations =
         admin->add_subcommand("remove-vibrations", "remove all vibrations, or the older ones");
     bool allVibrations = false;
@@ -401,6 +404,8 @@ int main(int argc, char** argv) {
             ops.RenameTag(a1, a2);
         else if (*removeTag)
             ops.RemoveTag(a1);
+        else if (*releaseKey)
+            ops.ReleaseKey(a1);
         else if (*removeVibrations)
             fmt::print("removed {} vibration rows\n", ops.RemoveVibrations(a1));
         return 0;
