@@ -96,10 +96,13 @@ void Shuriken(Canvas& c) {
     c.Polygon(star, Hex(0xc9d2dd), 4, kInk);
     c.Circle({0, 0}, 9, Hex(0x59626e), 2, kInk);
     c.Circle({0, 0}, 4, Color::clear());
-    for (int y = 0; y < c.height(); ++y)  // punch the hole through
-        for (int x = 0; x < c.width(); ++x)
-            if (std::hypot(x + 0.5f - c.width() / 2.0f, y + 0.5f - c.height() / 2.0f) < 4)
-                c.Set(x, y, Color::clear());
+    // Punch the hole through. Squares, not hypot: the C libraries round hypot differently.
+    for (int y = 0; y < c.height(); ++y) {
+        for (int x = 0; x < c.width(); ++x) {
+            const float dx = x + 0.5f - c.width() / 2.0f, dy = y + 0.5f - c.height() / 2.0f;
+            if (dx * dx + dy * dy < 16) c.Set(x, y, Color::clear());
+        }
+    }
 }
 
 void Badge(Canvas& c) {
