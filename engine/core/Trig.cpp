@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-// Nothing here may be contracted into a fused multiply-add: the browser has none, so the
-// project builds with -ffp-contract=off.
+// A fused multiply-add rounds once where the browser, which has none, rounds twice: the project
+// builds with -ffp-contract=off so that no target (arm64, a -march build) fuses these sums.
 
 namespace engine {
 
