@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Trig.h"
 #include "engine/tween/TweenService.h"
 
 namespace Velmora::Tsubaro {
@@ -37,7 +38,7 @@ void LifeBehaviour::OnEnable() {
     m_rect->SetSize(size * 3);
     // One unit right and one down along the heart's own axes.
     const float a = t.eulerAngles().z * engine::kDeg2Rad;
-    const float c = std::cos(a), s = std::sin(a);
+    const float c = engine::Cos(a), s = engine::Sin(a);
     t.SetPosition(position + engine::Vec3{c + s, s - c, 0});
 
     auto& tweens = engine::Tweens();

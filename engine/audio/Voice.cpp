@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Trig.h"
+
 namespace engine {
 
 namespace {
@@ -14,7 +16,7 @@ struct SineTable {
     static constexpr int Size = 2048;
     float v[Size + 1];
     SineTable() {
-        for (int i = 0; i <= Size; ++i) v[i] = std::sin(kTwoPi * i / Size);
+        for (int i = 0; i <= Size; ++i) v[i] = Sin(kTwoPi * i / Size);
     }
     float operator()(float phase) const {
         float x = phase * Size;
@@ -46,7 +48,7 @@ float EnvelopeAt(const Layer& L, float t) {
 
 void Svf::Set(float cutoff, float q, float sampleRate) {
     float fc = std::clamp(cutoff, 10.0f, sampleRate * 0.45f);
-    float g = std::tan(3.14159265f * fc / sampleRate);
+    float g = Tan(3.14159265f * fc / sampleRate);
     k = 1.0f / q;
     a1 = 1.0f / (1.0f + g * (g + k));
     a2 = g * a1;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Trig.h"
 
 namespace engine {
 
@@ -54,8 +55,8 @@ const Transform::WorldFrame& Transform::WorkOutWorldFrame() const {
             sine = f.sin;
         } else {
             float a = euler.z * kDeg2Rad;
-            cosine = std::cos(a);
-            sine = std::sin(a);
+            cosine = Cos(a);
+            sine = Sin(a);
         }
     }
     f.euler = euler;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Transform.h"
+#include "engine/core/Trig.h"
 
 namespace engine {
 
@@ -44,8 +45,8 @@ bool ScreenFrame::ToLocal(Vec2 screen, Vec2& local) const {
 
 Vec2 ScreenQuad::Corner(float u, float v) const {
     float r = rotation * kDeg2Rad;
-    Vec2 right{std::cos(r), -std::sin(r)};
-    Vec2 up{-std::sin(r), -std::cos(r)};
+    Vec2 right{Cos(r), -Sin(r)};
+    Vec2 up{-Sin(r), -Cos(r)};
     return position + right * ((u - pivot.x) * size.x) + up * ((v - pivot.y) * size.y);
 }
 
@@ -65,9 +66,9 @@ ScreenQuad MakeQuad(const ScreenFrame& f, const Rect& local) {
     ScreenQuad q;
     float lx = f.axisX.Length(), ly = f.axisY.Length();
     // The rotation follows the up axis; a mirrored frame shows as a horizontal flip.
-    float r = ly > 0 ? std::atan2(-f.axisY.x, -f.axisY.y) : std::atan2(-f.axisX.y, f.axisX.x);
+    float r = ly > 0 ? Atan2(-f.axisY.x, -f.axisY.y) : Atan2(-f.axisX.y, f.axisX.x);
     q.rotation = r / kDeg2Rad;
-    Vec2 right{std::cos(r), -std::sin(r)};
+    Vec2 right{Cos(r), -Sin(r)};
     q.size = {local.width * lx, local.height * ly};
     q.pivot = {local.width != 0 ? -local.x / local.width : 0.5f,
                local.height != 0 ? -local.y / local.height : 0.5f};

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/Trig.h"
+
 namespace engine {
 
 namespace {
@@ -50,11 +52,11 @@ float Raw(Ease ease, float t) {
         case Ease::Linear:
             return t;
         case Ease::InSine:
-            return 1 - std::cos(t * kHalfPi);
+            return 1 - Cos(t * kHalfPi);
         case Ease::OutSine:
-            return std::sin(t * kHalfPi);
+            return Sin(t * kHalfPi);
         case Ease::InOutSine:
-            return (1 - std::cos(t * kPi)) / 2;
+            return (1 - Cos(t * kPi)) / 2;
         case Ease::InQuad:
             return t * t;
         case Ease::OutQuad:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Trig.h"
+
 namespace engine {
 
 namespace {
@@ -24,7 +26,7 @@ Vec2 Point(const ShakeSpec& s, int k) {
     float m = s.strength;
     if (s.fadeOut) m *= static_cast<float>(s.segments - k) / static_cast<float>(s.segments);
     float a = degrees * kDeg2Rad;
-    return {m * std::cos(a), m * std::sin(a)};
+    return {m * Cos(a), m * Sin(a)};
 }
 
 }  // namespace

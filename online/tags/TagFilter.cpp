@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "online/StaticData.h"
+#include "online/tags/TagFold.h"
 
 namespace Velmora::Tsubaro {
 
@@ -34,20 +35,11 @@ bool KeptInEntries(UChar32 c) {
 }
 
 // Case and accents folded away, compatibility forms read as their letters ("ª" is "a", "ﬁ" is
-// "fi"). Fails only if ICU lacks its normalisation data.
+// "fi"), by the table that every build shares.
 bool Fold(const icu::UnicodeString& text, icu::UnicodeString& out) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* caseFold = icu::Normalizer2::getNFKCCasefoldInstance(status);
-    const icu::Normalizer2* decompose = icu::Normalizer2::getNFDInstance(status);
-    if (U_FAILURE(status)) return false;
-    const icu::UnicodeString decomposed =
-        decompose->normalize(caseFold->normalize(text, status), status);
-    if (U_FAILURE(status)) return false;
-    out.remove();
-    for (std::int32_t i = 0; i < decomposed.length(); i = decomposed.moveIndex32(i, 1)) {
-        const UChar32 c = decomposed.char32At(i);
-        if (u_charType(c) != U_NON_SPACING_MARK) out.append(c);
-    }
+    const std::u16string folded =
+        FoldTag(std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())));
+    out.setTo(folded.data(), static_cast<std::int32_t>(folded.size()));
     return true;
 }
 

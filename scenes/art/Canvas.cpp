@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Trig.h"
+
 namespace Velmora::Tsubaro::art {
 
 Color Hex(std::uint32_t rgb, float a) {
@@ -41,7 +43,7 @@ float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
 }
 
 Vec2 Rotate(Vec2 v, float deg) {
-    float c = std::cos(deg * engine::kDeg2Rad), s = std::sin(deg * engine::kDeg2Rad);
+    float c = engine::Cos(deg * engine::kDeg2Rad), s = engine::Sin(deg * engine::kDeg2Rad);
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 

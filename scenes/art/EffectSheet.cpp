@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/Trig.h"
 #include "scenes/art/Atlas.h"
 #include "scenes/art/FighterArt.h"
 #include "scenes/art/GameArt.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr float kEffectPpu = 72;
 
 Vec2 Polar(float r, float deg) {
-    return {r * std::cos(deg * engine::kDeg2Rad), r * std::sin(deg * engine::kDeg2Rad)};
+    return {r * engine::Cos(deg * engine::kDeg2Rad), r * engine::Sin(deg * engine::kDeg2Rad)};
 }
 
 std::vector<Vec2> Star(Vec2 c, int points, float outer, float inner, float turnDeg) {
@@ -59,7 +60,7 @@ void HitFlash(Canvas& c, int kind) {
             break;
         case 4:  // sweep: dust kicked along the ground
             for (int i = 0; i < 5; ++i)
-                c.Circle({-40.0f + 20 * i, -22.0f + 6 * std::sin(i * 1.7f)}, 16.0f + 4 * (i % 2),
+                c.Circle({-40.0f + 20 * i, -22.0f + 6 * engine::Sin(i * 1.7f)}, 16.0f + 4 * (i % 2),
                          Hex(0xe2d2b0), 3, ink);
             c.Polygon(Star({0, 4}, 6, 40, 16, 0), Hex(0xfff6d8), 2.5f, ink);
             break;

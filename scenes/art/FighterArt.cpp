@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Trig.h"
+
 namespace Velmora::Tsubaro::art {
 
 namespace {
@@ -11,12 +13,12 @@ constexpr float kLine = 3;  // outline width of the fighters, pixels
 constexpr float kPi = 3.14159265f;
 
 Vec2 Rot(Vec2 v, float deg) {
-    float c = std::cos(deg * engine::kDeg2Rad), s = std::sin(deg * engine::kDeg2Rad);
+    float c = engine::Cos(deg * engine::kDeg2Rad), s = engine::Sin(deg * engine::kDeg2Rad);
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 // Direction of an angle counted from straight down towards the front.
 Vec2 Dir(float deg) {
-    return {std::sin(deg * engine::kDeg2Rad), -std::cos(deg * engine::kDeg2Rad)};
+    return {engine::Sin(deg * engine::kDeg2Rad), -engine::Cos(deg * engine::kDeg2Rad)};
 }
 
 struct Dims {
@@ -44,18 +46,18 @@ void Reach(Vec2 root, Vec2 target, float a, float b, float bend, Vec2& mid, Vec2
     float d = std::clamp(len, std::abs(a - b) + 0.5f, a + b - 0.01f);
     Vec2 u = v * (1 / len);
     float cosA = std::clamp((a * a + d * d - b * b) / (2 * a * d), -1.0f, 1.0f);
-    mid = root + Rot(u, bend * std::acos(cosA) / engine::kDeg2Rad) * a;
+    mid = root + Rot(u, bend * engine::Acos(cosA) / engine::kDeg2Rad) * a;
     end = root + u * d;
 }
 
 Rig Solve(const Pose& p, const Dims& d) {
     Rig r;
     r.hip = p.hip;
-    float s = std::sin(p.lean * engine::kDeg2Rad), c = std::cos(p.lean * engine::kDeg2Rad);
+    float s = engine::Sin(p.lean * engine::kDeg2Rad), c = engine::Cos(p.lean * engine::kDeg2Rad);
     r.tu = {s, c};
     r.tf = {c, -s};
     float hl = p.lean + p.tilt;
-    r.hu = {std::sin(hl * engine::kDeg2Rad), std::cos(hl * engine::kDeg2Rad)};
+    r.hu = {engine::Sin(hl * engine::kDeg2Rad), engine::Cos(hl * engine::kDeg2Rad)};
     r.hf = {r.hu.y, -r.hu.x};
     r.neck = r.hip + r.tu * d.torso;
     r.shoulder = r.hip + r.tu * (d.torso * 0.82f);
@@ -99,7 +101,7 @@ const Color kSuit = Hex(0x2f3656), kSuitBack = Hex(0x1e2238), kSkin = Hex(0xf2c9
 
 void NinjaHeadAt(Canvas& c, Vec2 head, Vec2 hu, Vec2 hf, float r, float wind, float line) {
     auto H = [&](float x, float y) { return head + hf * x + hu * y; };
-    float w = std::sin(wind * 2 * kPi);
+    float w = engine::Sin(wind * 2 * kPi);
     // Headband tails stream behind the head.
     Vec2 knot = H(-0.85f * r, 0.35f * r);
     c.Capsule(knot, knot + hf * (-1.5f * r) + hu * (0.05f * r + 0.3f * r * w), 0.2f * r, kScarf,
@@ -107,8 +109,8 @@ void NinjaHeadAt(Canvas& c, Vec2 head, Vec2 hu, Vec2 hf, float r, float wind, fl
     c.Capsule(knot, knot + hf * (-1.25f * r) + hu * (-0.35f * r - 0.25f * r * w), 0.18f * r, kScarf,
               line, kInk);
     c.Circle(head, r, kSuit, line, kInk);
-    c.Box(H(0.48f * r, 0.02f * r), {0.5f * r, 0.2f * r}, std::atan2(hf.y, hf.x) / engine::kDeg2Rad,
-          0.15f * r, kSkin, 0);
+    c.Box(H(0.48f * r, 0.02f * r), {0.5f * r, 0.2f * r},
+          engine::Atan2(hf.y, hf.x) / engine::kDeg2Rad, 0.15f * r, kSkin, 0);
     c.Capsule(H(0.55f * r, 0.03f * r), H(0.78f * r, 0.06f * r), 0.09f * r, kInk);
     c.Circle(H(0.7f * r, 0.07f * r), 0.04f * r, kWhite);
     // The band over the brow.
@@ -131,8 +133,8 @@ void DrawNinja(Canvas& c, const Pose& p) {
     // Body.
     c.Capsule(r.hip, r.neck, 14, kSuit, L, kInk);
     c.Capsule(r.T({-13, 3}), r.T({13, 3}), 4.5f, kSash, L * 0.7f, kInk);
-    c.Capsule(r.T({-12, 3}), r.T({-22, -8 - 4 * std::sin(p.wind * 2 * kPi)}), 3.5f, kSash, L * 0.7f,
-              kInk);
+    c.Capsule(r.T({-12, 3}), r.T({-22, -8 - 4 * engine::Sin(p.wind * 2 * kPi)}), 3.5f, kSash,
+              L * 0.7f, kInk);
     // Front leg.
     c.Capsule(r.hip, r.kneeF, 8.5f, kSuit, L, kInk);
     c.Capsule(r.kneeF, r.ankleF, 7.5f, kSuit, L, kInk);
@@ -209,7 +211,8 @@ void SamuraiHeadAt(Canvas& c, Vec2 head, Vec2 hu, Vec2 hf, float r, const Samura
     std::vector<Vec2> dome;
     for (int i = 0; i <= 12; ++i) {
         float a = kPi * i / 12;
-        dome.push_back(H(-0.05f * r + 1.15f * r * std::cos(a), 0.3f * r + 0.95f * r * std::sin(a)));
+        dome.push_back(
+            H(-0.05f * r + 1.15f * r * engine::Cos(a), 0.3f * r + 0.95f * r * engine::Sin(a)));
     }
     c.Polygon(dome, k.armorDark, line, kInk);
     c.Capsule(H(-1.2f * r, 0.3f * r), H(1.25f * r, 0.3f * r), 0.14f * r, k.trim, line * 0.8f, kInk);
@@ -231,8 +234,8 @@ void Katana(Canvas& c, Vec2 grip, float angle, float line) {
                base + u * 80 - n * 2.6f, base - n * 2.6f},
               kSteel, line * 0.7f, kInk);
     c.Capsule(base + u * 2 + n * 1.2f, base + u * 76 + n * 1.2f, 0.6f, kWhite);
-    c.Ellipse(grip + u * 9.5f, 5.5f, 2.2f, std::atan2(n.y, n.x) / engine::kDeg2Rad, Hex(0xf2c14e),
-              line * 0.7f, kInk);
+    c.Ellipse(grip + u * 9.5f, 5.5f, 2.2f, engine::Atan2(n.y, n.x) / engine::kDeg2Rad,
+              Hex(0xf2c14e), line * 0.7f, kInk);
 }
 
 }  // namespace
@@ -263,7 +266,7 @@ void DrawSamurai(Canvas& c, const Pose& p, const SamuraiPalette& k) {
     if (holds) Katana(c, r.handF, r.blade, L);
     // Shoulder plate, then the front arm.
     Vec2 arm = r.elbowF - r.shoulder;
-    float armDeg = std::atan2(arm.y, arm.x) / engine::kDeg2Rad;
+    float armDeg = engine::Atan2(arm.y, arm.x) / engine::kDeg2Rad;
     c.Box(r.shoulder + arm * 0.35f, {13, 10}, armDeg, 3, k.armor, L, kInk);
     c.Capsule(r.shoulder + arm * 0.15f + Rot(arm, 90) * 0.0f, r.shoulder + arm * 0.6f, 1.2f,
               k.trim);

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/Trig.h"
 #include "scenes/art/Atlas.h"
 #include "scenes/art/FighterArt.h"
 #include "scenes/art/GameArt.h"
@@ -17,8 +18,9 @@ std::vector<Vec2> HeartShape(Vec2 c, float size, float fromT = 0, float toT = 1)
     std::vector<Vec2> v;
     for (int i = 0; i <= 40; ++i) {
         float t = 2 * kPi * (fromT + (toT - fromT) * i / 40.0f);
-        float x = 16 * std::pow(std::sin(t), 3.0f);
-        float y = 13 * std::cos(t) - 5 * std::cos(2 * t) - 2 * std::cos(3 * t) - std::cos(4 * t);
+        float x = 16 * std::pow(engine::Sin(t), 3.0f);
+        float y = 13 * engine::Cos(t) - 5 * engine::Cos(2 * t) - 2 * engine::Cos(3 * t) -
+                  engine::Cos(4 * t);
         v.push_back(c + Vec2{x, y} * (size / 17));
     }
     return v;
@@ -63,7 +65,7 @@ void Goal(Canvas& c, bool ring) {
 void Arrow(Canvas& c, float deg) {
     c.SetFrame(c.width() / 2.0f, c.height() / 2.0f);
     auto R = [deg](Vec2 p) {
-        float cs = std::cos(deg * engine::kDeg2Rad), sn = std::sin(deg * engine::kDeg2Rad);
+        float cs = engine::Cos(deg * engine::kDeg2Rad), sn = engine::Sin(deg * engine::kDeg2Rad);
         return Vec2{p.x * cs - p.y * sn, p.x * sn + p.y * cs};
     };
     std::vector<Vec2> shape = {{-96, -22}, {20, -22}, {20, -60}, {100, 0},
@@ -89,15 +91,18 @@ void Shuriken(Canvas& c) {
     std::vector<Vec2> star;
     for (int i = 0; i < 8; ++i) {
         float r = i % 2 ? 12.0f : 44.0f, a = (45.0f * i + 10) * engine::kDeg2Rad;
-        star.push_back({r * std::cos(a), r * std::sin(a)});
+        star.push_back({r * engine::Cos(a), r * engine::Sin(a)});
     }
     c.Polygon(star, Hex(0xc9d2dd), 4, kInk);
     c.Circle({0, 0}, 9, Hex(0x59626e), 2, kInk);
     c.Circle({0, 0}, 4, Color::clear());
-    for (int y = 0; y < c.height(); ++y)  // punch the hole through
-        for (int x = 0; x < c.width(); ++x)
-            if (std::hypot(x + 0.5f - c.width() / 2.0f, y + 0.5f - c.height() / 2.0f) < 4)
-                c.Set(x, y, Color::clear());
+    // Punch the hole through. Squares, not hypot: the C libraries round hypot differently.
+    for (int y = 0; y < c.height(); ++y) {
+        for (int x = 0; x < c.width(); ++x) {
+            const float dx = x + 0.5f - c.width() / 2.0f, dy = y + 0.5f - c.height() / 2.0f;
+            if (dx * dx + dy * dy < 16) c.Set(x, y, Color::clear());
+        }
+    }
 }
 
 void Badge(Canvas& c) {
@@ -105,7 +110,7 @@ void Badge(Canvas& c) {
     std::vector<Vec2> rosette;
     for (int i = 0; i < 24; ++i) {
         float r = i % 2 ? 52.0f : 60.0f, a = 15.0f * i * engine::kDeg2Rad;
-        rosette.push_back({r * std::cos(a), r * std::sin(a)});
+        rosette.push_back({r * engine::Cos(a), r * engine::Sin(a)});
     }
     c.Polygon(rosette, kGold, 4, kInk);
     c.Circle({0, 0}, 42, Hex(0xfff0c2), 3, kInk);

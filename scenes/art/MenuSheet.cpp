@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Trig.h"
 #include "scenes/art/Atlas.h"
 #include "scenes/art/FighterArt.h"
 #include "scenes/art/GameArt.h"
@@ -35,7 +36,7 @@ void Banner(Canvas& c) {
     c.FillPixels([&](int x, int y) {
         float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
         // Thicker in the middle, ragged at the ends and along the bristles.
-        float half = 0.42f * std::sin(3.14159f * std::min(1.0f, u * 1.15f)) + 0.05f;
+        float half = 0.42f * engine::Sin(3.14159f * std::min(1.0f, u * 1.15f)) + 0.05f;
         float bristle = 0.06f * (Hash(0, y / 3, 21) - 0.5f) + 0.04f * (Hash(x / 40, 1, 22) - 0.5f);
         float d = std::fabs(v - 0.5f) - half - bristle;
         if (d > 0 || u > 0.985f - 0.05f * Hash(0, y / 2, 23)) return Color::clear();
@@ -119,7 +120,7 @@ void QuestionMark(Canvas& c) {
     std::vector<Vec2> hook;
     for (int k = 0; k <= 10; ++k) {
         const float a = (150 - 24.0f * k) * 3.14159265f / 180;
-        hook.push_back({24 * std::cos(a), 26 + 24 * std::sin(a)});
+        hook.push_back({24 * engine::Cos(a), 26 + 24 * engine::Sin(a)});
     }
     hook.push_back({0, -2});
     hook.push_back({0, -14});

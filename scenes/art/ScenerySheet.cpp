@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/Trig.h"
 #include "scenes/art/Atlas.h"
 #include "scenes/art/FighterArt.h"
 #include "scenes/art/GameArt.h"
@@ -17,7 +18,7 @@ constexpr float kLayerPpu = 40;  // a layer is 12 units wide, its period 6
 float Wave(float x, const float (&amp)[3], const int (&cycles)[3], float phase) {
     float y = 0;
     for (int i = 0; i < 3; ++i)
-        y += amp[i] * std::sin(2 * kPi * cycles[i] * x / kPeriod + phase * (i + 1));
+        y += amp[i] * engine::Sin(2 * kPi * cycles[i] * x / kPeriod + phase * (i + 1));
     return y;
 }
 
@@ -68,7 +69,7 @@ void Ground(Canvas& c) {
     const Color soil = Hex(0x6b4a3a), soilDark = Hex(0x553a2f), grass = Hex(0x4f8a3c);
     c.FillPixels([&](int x, int y) {
         int px = x % kPeriod;
-        float edge = 10 + 2 * std::sin(2 * kPi * 4 * px / kPeriod);
+        float edge = 10 + 2 * engine::Sin(2 * kPi * 4 * px / kPeriod);
         if (y < edge) return y < edge - 3 ? Color::clear() : Hex(0x2f5a2a);
         if (y < edge + 8) return grass;
         bool stone = Hash(px / 6, y / 6, 3) > 0.93f;

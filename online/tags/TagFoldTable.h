@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The data of FoldTag, written by tools/tagfold/MakeTagFoldTable.cpp into TagFoldTable.cpp.
+namespace Velmora::Tsubaro::tagfold {
+
+enum class Kind : std::uint8_t {
+    Shift,     // each code point of the range becomes itself plus value
+    Drop,      // folds to nothing
+    Boundary,  // folds to nothing, but ends a run of combining marks as a letter would
+    Text,      // folds to kText[value >> 5], value & 31 code points long
+};
+
+// Code points not in a range fold to themselves, Hangul syllables by Unicode's arithmetic.
+struct Range {
+    char32_t first, last;
+    Kind kind;
+    std::int32_t value;
+};
+
+// A code point that survives the folding yet combines (non-zero canonical combining class):
+// marks are put in the order of their classes, as the canonical decomposition does.
+struct Combining {
+    char32_t codePoint;
+    std::uint8_t combiningClass;
+};
+
+extern const Range kRanges[];
+extern const std::size_t kRangeCount;
+extern const char32_t kText[];
+extern const Combining kCombining[];
+extern const std::size_t kCombiningCount;
+
+}  // namespace Velmora::Tsubaro::tagfold
