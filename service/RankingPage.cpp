@@ -250,8 +250,9 @@ std::shared_ptr<const RankingPage::Built> RankingPage::Build(const Asked& asked)
                         open ? "season " + shown : std::string("closed"), kStyle);
     html += "<header>\n<h1>Tsubaro ranking</h1>\n";
     if (open) {
-        html += fmt::format("<p>Season <bdi>{}</bdi>{}</p>\n", shown,
-                            season == current ? " (current)" : "");
+        html += fmt::format(
+            "<p>Season <bdi>{}</bdi>{}{}</p>\n", shown, season == current ? " (current)" : "",
+            seasons.empty() ? "" : " &middot; <a href=\"#seasons\">all seasons</a>");
     } else {
         html += "<p>No season is open now.</p>\n";
     }
@@ -301,7 +302,7 @@ std::shared_ptr<const RankingPage::Built> RankingPage::Build(const Asked& asked)
     }
 
     if (!seasons.empty()) {
-        html += "<nav aria-label=\"Seasons\">\n<h2>Seasons</h2>\n<ul>\n";
+        html += "<nav id=\"seasons\" aria-label=\"Seasons\">\n<h2>Seasons</h2>\n<ul>\n";
         for (const std::string& name : seasons) {
             html += fmt::format("<li><a href=\"{}\"{}><bdi>{}</bdi></a></li>\n", SeasonLink(name),
                                 name == season ? " aria-current=\"page\"" : "", HtmlEscape(name));

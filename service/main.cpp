@@ -203,8 +203,9 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     HttpServer server(
         options, endpoints.GetLimits(),
         [&site](const Request& request) { return site.Handle(request); }, &Site::Writes);
-    dir.WriteClientFile(server.UrlRoot(), secrets, caFile);
+    // client.json last: whoever waits for it finds the web address there too.
     dir.WriteWebFile(server.UrlRoot());
+    dir.WriteClientFile(server.UrlRoot(), secrets, caFile);
     Announce("listening on {}", server.UrlRoot());
     Announce("client settings in {}", fs::absolute(dir.ClientFile()).string());
     if (fs::is_regular_file(webFolder / "index.html")) {

@@ -17,7 +17,7 @@ struct Answer {
     long status = 0;  // 0: no answer at all
     std::string body;
     std::string contentType;
-    std::string error;  // why there was no answer
+    std::string error;                                         // why there was no answer
     std::vector<std::pair<std::string, std::string>> headers;  // as received, names lower-cased
 
     // The first header of that name (lower case), empty when there is none.
