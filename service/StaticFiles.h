@@ -25,10 +25,12 @@ public:
     // `path` is the part of the request's path under the folder, "" for its index page.
     Reply Serve(const Request& request, std::string_view path) const;
 
-    // What the game's page may do: run its own script and wasm, fetch only its own origin.
+    // What the game's page may do: run its own script files (no inline script, no eval) and
+    // its wasm, fetch only its own origin. Its inline style sheet is allowed: the folder is ours
+    // and holds no outside input.
     static constexpr std::string_view kPolicy =
         "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'; "
-        "img-src 'self' data: blob:; media-src 'self' blob:; style-src 'self'; "
+        "img-src 'self' data: blob:; media-src 'self' blob:; style-src 'self' 'unsafe-inline'; "
         "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
     // The media type served for a file name.

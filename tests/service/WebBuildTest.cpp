@@ -237,20 +237,29 @@ TEST_P(WebBuildTest, WritesAndMissingFoldersAreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, WebBuildTest, ::testing::Values(Backend::Sqlite), BackendName);
 
-// The real binary: the installed build is found beside the data files, and its address is
-// written beside client.json.
+// The real binary over its own TLS: the installed build is found beside the data files, its
+// address is written beside client.json, and a file larger than a TLS record's worth of reads
+// arrives whole.
 TEST(WebBuildServe, FindsTheInstalledBuildAndWritesItsAddress) {
     const fs::path dir =
         fs::temp_directory_path() / ("tsubaro-webserve-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     Write(dir / "share/web/index.html", "<!DOCTYPE html><title>installed</title>");
+    std::string wasm;
+    for (uint32_t i = 0; wasm.size() < (3u << 20); ++i) wasm += std::to_string(i * 2654435761u);
+    Write(dir / "share/web/game.wasm", wasm);
     ServeProcess serve;
-    serve.Start(dir / "data", {"--plain-http"}, {{"TSUBARO_DATA_ROOT", (dir / "share").string()}});
+    serve.Start(dir / "data", {}, {{"TSUBARO_DATA_ROOT", (dir / "share").string()}});
     const auto web = nlohmann::json::parse(Read(dir / "data/web.json"));
     EXPECT_EQ(web["play_url"], serve.Url() + "play/");
     EXPECT_EQ(web["ranking_url"], serve.Url() + "ranking");
-    LoopbackClient client(serve.Url());
+    LoopbackClient client(serve.Url(), serve.Client()["ca_file"]);
     EXPECT_EQ(client.Get("play/").body, "<!DOCTYPE html><title>installed</title>");
+    const Answer big = client.Get("play/game.wasm");
+    EXPECT_EQ(big.contentType, "application/wasm");
+    EXPECT_TRUE(big.body == wasm) << big.body.size() << " bytes of " << wasm.size();
+    // The page sees the service as client.json names it: over https, at the same address.
+    EXPECT_EQ(nlohmann::json::parse(client.Get("play/service.json").body)["url_root"], serve.Url());
     EXPECT_EQ(client.Get("ranking").status, 200);
     EXPECT_EQ(serve.Stop(), 0);
 
