@@ -18,9 +18,9 @@ namespace {
 // Phone first: one column of rows that wraps long tags; the date shows from 30rem on.
 constexpr std::string_view kStyle =
     ":root{color-scheme:light dark;--fg:#1b1b22;--bg:#f6f4ef;--muted:#686873;--line:#dcd8ce;"
-    "--accent:#b3261e;--ok:#17703f}"
+    "--accent:#b3261e;--on:#fff;--ok:#17703f}"
     "@media (prefers-color-scheme:dark){:root{--fg:#ecebe6;--bg:#15151b;--muted:#a2a2ad;"
-    "--line:#34343e;--accent:#ff6b5e;--ok:#5fd08d}}"
+    "--line:#34343e;--accent:#ff6b5e;--on:#15151b;--ok:#5fd08d}}"
     "*{box-sizing:border-box}"
     "body{margin:0;font:16px/1.4 system-ui,-apple-system,\"Segoe UI\",Roboto,\"DejaVu Sans\","
     "sans-serif;color:var(--fg);background:var(--bg)}"
@@ -32,7 +32,7 @@ constexpr std::string_view kStyle =
     "label{flex-basis:100%;font-weight:600}"
     "input[type=search]{flex:1 1 10rem;min-width:0;font:inherit;padding:.55rem;color:inherit;"
     "background:transparent;border:1px solid var(--muted);border-radius:.4rem}"
-    "button{font:inherit;padding:.55rem 1.1rem;border:0;border-radius:.4rem;color:#fff;"
+    "button{font:inherit;padding:.55rem 1.1rem;border:0;border-radius:.4rem;color:var(--on);"
     "background:var(--accent)}"
     "table{width:100%;border-collapse:collapse;font-variant-numeric:tabular-nums}"
     "caption{text-align:left;font-weight:600;padding:.25rem 0 .5rem}"
@@ -47,7 +47,7 @@ constexpr std::string_view kStyle =
     "nav ul{list-style:none;padding:0;margin:0;display:flex;flex-wrap:wrap;gap:.5rem}"
     "nav a{display:inline-block;padding:.35rem .8rem;border:1px solid var(--line);"
     "border-radius:1rem;color:inherit;text-decoration:none}"
-    "nav a[aria-current]{background:var(--accent);border-color:var(--accent);color:#fff}"
+    "nav a[aria-current]{background:var(--accent);border-color:var(--accent);color:var(--on)}"
     ".note{color:var(--muted)}"
     "footer{color:var(--muted);font-size:.85rem;padding-top:1rem;padding-bottom:2rem}"
     "@media (max-width:30rem){.date{display:none}}";
