@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -147,10 +149,10 @@ TEST_P(RankingPageTest, SearchFindsTagsWithTheirPlacesInTheSeason) {
     EXPECT_EQ(m_client->Post("ranking", {{"tag", "x"}}).status, 405);
 }
 
-// The storage as it stands once runs are replayed: every other row verified.
-class VerifiedEveryOther final : public tsubaro::service::Storage {
+// Another storage's rows, for the tests below to change one answer of.
+class ForwardingStorage : public tsubaro::service::Storage {
 public:
-    explicit VerifiedEveryOther(Storage& inner) : m_inner(inner) {}
+    explicit ForwardingStorage(Storage& inner) : m_inner(inner) {}
     int SchemaVersion() override { return m_inner.SchemaVersion(); }
     std::optional<std::string> GetValue(const std::string& key) override {
         return m_inner.GetValue(key);
@@ -180,9 +182,7 @@ public:
     }
     std::vector<tsubaro::service::RankingEntry> Ranking(const std::string& season,
                                                         int limit) override {
-        auto rows = m_inner.Ranking(season, limit);
-        for (size_t i = 0; i < rows.size(); i += 2) rows[i].verified = true;
-        return rows;
+        return m_inner.Ranking(season, limit);
     }
     std::vector<PlacedEntry> FindInRanking(const std::string& season, const std::string& part,
                                            int limit) override {
@@ -203,8 +203,51 @@ public:
         return m_inner.Vibrations();
     }
 
-private:
+protected:
     Storage& m_inner;
+};
+
+// The storage as it stands once runs are replayed: every other row verified.
+class VerifiedEveryOther final : public ForwardingStorage {
+public:
+    using ForwardingStorage::ForwardingStorage;
+    std::vector<tsubaro::service::RankingEntry> Ranking(const std::string& season,
+                                                        int limit) override {
+        auto rows = m_inner.Ranking(season, limit);
+        for (size_t i = 0; i < rows.size(); i += 2) rows[i].verified = true;
+        return rows;
+    }
+};
+
+// Searches that hold on until released, as on a season too large to read at once.
+class HeldSearches final : public ForwardingStorage {
+public:
+    using ForwardingStorage::ForwardingStorage;
+    std::vector<PlacedEntry> FindInRanking(const std::string& season, const std::string& part,
+                                           int limit) override {
+        std::unique_lock lock(m_mutex);
+        ++m_running;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+        lock.unlock();
+        return m_inner.FindInRanking(season, part, limit);
+    }
+    bool WaitForRunning(int count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return m_running == count; });
+    }
+    void Release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_running = 0;
+    bool m_released = false;
 };
 
 TEST_P(RankingPageTest, VerifiedRowsCarryTheMark) {
@@ -221,6 +264,30 @@ TEST_P(RankingPageTest, VerifiedRowsCarryTheMark) {
         marks.push_back((*it)[1].str() + ((*it)[2].matched ? " verified" : ""));
     }
     EXPECT_EQ(marks, (std::vector<std::string>{"First verified", "Second", "Third verified"}));
+}
+
+TEST_P(RankingPageTest, SearchesPastTheirNumberAreToldToComeBack) {
+    HeldSearches held(*m_storage);
+    StartSite(m_dir / "web", "/", &held);
+    Score("Wolf", "1", 10);
+    std::vector<std::thread> searches;
+    std::vector<Answer> answers(RankingPage::kSearchesAtOnce);
+    for (int i = 0; i < RankingPage::kSearchesAtOnce; ++i) {
+        searches.emplace_back(
+            [&, i] { answers[i] = m_client->Get("ranking?tag=w" + std::to_string(i)); });
+    }
+    const bool running = held.WaitForRunning(RankingPage::kSearchesAtOnce);
+    const Answer refused = running ? m_client->Get("ranking?tag=wolf") : Answer{};
+    // The season's page reads no season whole: it is built all the same.
+    const Answer page = running ? m_client->Get("ranking") : Answer{};
+    held.Release();
+    for (std::thread& t : searches) t.join();
+    ASSERT_TRUE(running);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.Header("retry-after"), "1");
+    EXPECT_EQ(page.status, 200);
+    for (const Answer& a : answers) EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(Rows(Page("?tag=wolf")), std::vector<std::string>{"1 Wolf 10"});
 }
 
 TEST_P(RankingPageTest, AScoreShowsOnceTheBuiltPageIsOld) {
