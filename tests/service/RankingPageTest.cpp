@@ -266,28 +266,43 @@ TEST_P(RankingPageTest, VerifiedRowsCarryTheMark) {
     EXPECT_EQ(marks, (std::vector<std::string>{"First verified", "Second", "Third verified"}));
 }
 
+// Called as the server's loops call it, from threads of its own: which loop takes which
+// connection is libmicrohttpd's choice, so two held searches could share one loop there.
 TEST_P(RankingPageTest, SearchesPastTheirNumberAreToldToComeBack) {
     HeldSearches held(*m_storage);
-    StartSite(m_dir / "web", "/", &held);
+    RankingPage page(held);
     Score("Wolf", "1", 10);
+    const auto search = [&](const std::string& term) {
+        tsubaro::service::Request request;
+        request.method = "GET";
+        request.script = "ranking";
+        request.query = {{"tag", term}};
+        return page.Handle(request);
+    };
     std::vector<std::thread> searches;
-    std::vector<Answer> answers(RankingPage::kSearchesAtOnce);
+    std::vector<int> statuses(RankingPage::kSearchesAtOnce);
     for (int i = 0; i < RankingPage::kSearchesAtOnce; ++i) {
-        searches.emplace_back(
-            [&, i] { answers[i] = m_client->Get("ranking?tag=w" + std::to_string(i)); });
+        searches.emplace_back([&, i] { statuses[i] = search("w" + std::to_string(i)).status; });
     }
     const bool running = held.WaitForRunning(RankingPage::kSearchesAtOnce);
-    const Answer refused = running ? m_client->Get("ranking?tag=wolf") : Answer{};
+    const auto refused = running ? search("wolf") : tsubaro::service::Reply{};
     // The season's page reads no season whole: it is built all the same.
-    const Answer page = running ? m_client->Get("ranking") : Answer{};
+    tsubaro::service::Request top;
+    top.method = "GET";
+    top.script = "ranking";
+    const int topStatus = running ? page.Handle(top).status : 0;
     held.Release();
     for (std::thread& t : searches) t.join();
     ASSERT_TRUE(running);
     EXPECT_EQ(refused.status, 503);
-    EXPECT_EQ(refused.Header("retry-after"), "1");
-    EXPECT_EQ(page.status, 200);
-    for (const Answer& a : answers) EXPECT_EQ(a.status, 200);
-    EXPECT_EQ(Rows(Page("?tag=wolf")), std::vector<std::string>{"1 Wolf 10"});
+    EXPECT_NE(std::find(refused.headers.begin(), refused.headers.end(),
+                        std::pair<std::string, std::string>("Retry-After", "1")),
+              refused.headers.end());
+    EXPECT_EQ(topStatus, 200);
+    EXPECT_EQ(statuses, std::vector<int>(RankingPage::kSearchesAtOnce, 200));
+    const auto after = search("wolf");
+    EXPECT_EQ(after.status, 200);
+    EXPECT_EQ(Rows(after.body), std::vector<std::string>{"1 Wolf 10"});
 }
 
 TEST_P(RankingPageTest, AScoreShowsOnceTheBuiltPageIsOld) {
