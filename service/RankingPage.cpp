@@ -147,7 +147,26 @@ const std::string& RankingPage::Policy() {
     return policy;
 }
 
-RankingPage::RankingPage(Storage& storage) : m_storage(storage) {}
+std::string RankingPage::Reads::CurrentSeason() {
+    return m_storage.GetValue(kCurrentSeasonKey).value_or("none");
+}
+
+std::vector<RankingEntry> RankingPage::Reads::Ranking(const std::string& season, int limit) {
+    return m_storage.Ranking(season, limit);
+}
+
+std::vector<PlacedEntry> RankingPage::Reads::FindInRanking(const std::string& season,
+                                                           const std::string& keyPart, int limit) {
+    return m_storage.FindInRanking(season, keyPart, limit);
+}
+
+std::vector<std::string> RankingPage::Reads::ScoredSeasons(int limit) {
+    return m_storage.ScoredSeasons(limit);
+}
+
+RankingPage::RankingPage(Storage& storage) : RankingPage(std::make_unique<Reads>(storage)) {}
+
+RankingPage::RankingPage(std::unique_ptr<Reads> reads) : m_reads(std::move(reads)) {}
 
 std::shared_ptr<const RankingPage::Built> RankingPage::Fresh(const std::string& key) {
     std::lock_guard lock(m_cacheMutex);
@@ -221,19 +240,19 @@ Reply RankingPage::Handle(const Request& request) {
 std::shared_ptr<const RankingPage::Built> RankingPage::Build(const Asked& asked) {
     auto built = std::make_shared<Built>();
     built->built = std::chrono::steady_clock::now();
-    const std::string current = m_storage.GetValue(kCurrentSeasonKey).value_or("none");
+    const std::string current = m_reads->CurrentSeason();
     const std::string season = asked.seasonGiven ? asked.season : current;
     const bool open = season != "none";
 
     std::vector<PlacedEntry> rows;
     if (open && !asked.termKey.empty()) {
-        rows = m_storage.FindInRanking(season, asked.termKey, kRows);
+        rows = m_reads->FindInRanking(season, asked.termKey, kRows);
     } else if (open) {
         int64_t place = 0;
-        for (auto& entry : m_storage.Ranking(season, kRows))
+        for (auto& entry : m_reads->Ranking(season, kRows))
             rows.push_back({++place, std::move(entry)});
     }
-    std::vector<std::string> seasons = m_storage.ScoredSeasons(kSeasons);
+    std::vector<std::string> seasons = m_reads->ScoredSeasons(kSeasons);
     if (current != "none" && std::find(seasons.begin(), seasons.end(), current) == seasons.end()) {
         seasons.push_back(current);
     }

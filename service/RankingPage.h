@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "service/Endpoints.h"
 #include "service/Storage.h"
@@ -20,7 +21,23 @@ namespace tsubaro::service {
 // Every stored text is escaped: tags are outside input.
 class RankingPage {
 public:
+    // The storage's answers that the page reads, one function each; a test changes one.
+    class Reads {
+    public:
+        explicit Reads(Storage& storage) : m_storage(storage) {}
+        virtual ~Reads() = default;
+        virtual std::string CurrentSeason();
+        virtual std::vector<RankingEntry> Ranking(const std::string& season, int limit);
+        virtual std::vector<PlacedEntry> FindInRanking(const std::string& season,
+                                                       const std::string& keyPart, int limit);
+        virtual std::vector<std::string> ScoredSeasons(int limit);
+
+    protected:
+        Storage& m_storage;
+    };
+
     explicit RankingPage(Storage& storage);
+    explicit RankingPage(std::unique_ptr<Reads> reads);
 
     Reply Handle(const Request& request);
 
@@ -51,7 +68,7 @@ private:
     void Keep(const std::string& key, std::shared_ptr<const Built> built);
     std::shared_ptr<const Built> Build(const Asked& asked);
 
-    Storage& m_storage;
+    std::unique_ptr<Reads> m_reads;
     std::mutex m_cacheMutex;
     std::map<std::string, std::shared_ptr<const Built>> m_cache;
     std::mutex m_buildMutex;  // one season page built at a time

@@ -26,10 +26,13 @@ bool PlainHost(std::string_view host) {
 }  // namespace
 
 Site::Site(Endpoints& endpoints, Storage& storage, SiteSettings settings)
+    : Site(endpoints, std::make_unique<RankingPage::Reads>(storage), std::move(settings)) {}
+
+Site::Site(Endpoints& endpoints, std::unique_ptr<RankingPage::Reads> reads, SiteSettings settings)
     : m_endpoints(endpoints),
       m_settings(std::move(settings)),
       m_files(m_settings.webFolder),
-      m_ranking(storage) {
+      m_ranking(std::move(reads)) {
     m_settings.root = NormalRoot(m_settings.root);
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "service/Endpoints.h"
@@ -23,6 +24,8 @@ struct SiteSettings {
 class Site {
 public:
     Site(Endpoints& endpoints, Storage& storage, SiteSettings settings);
+    // The ranking page reading through `reads` (a test's).
+    Site(Endpoints& endpoints, std::unique_ptr<RankingPage::Reads> reads, SiteSettings settings);
 
     Reply Handle(const Request& request);
     static bool Writes(const Request& request) { return Endpoints::Writes(request); }

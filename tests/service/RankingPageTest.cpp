@@ -149,80 +149,22 @@ TEST_P(RankingPageTest, SearchFindsTagsWithTheirPlacesInTheSeason) {
     EXPECT_EQ(m_client->Post("ranking", {{"tag", "x"}}).status, 405);
 }
 
-// Another storage's rows, for the tests below to change one answer of.
-class ForwardingStorage : public tsubaro::service::Storage {
+// The rows as they stand once runs are replayed: every other row verified.
+class VerifiedEveryOther final : public RankingPage::Reads {
 public:
-    explicit ForwardingStorage(Storage& inner) : m_inner(inner) {}
-    int SchemaVersion() override { return m_inner.SchemaVersion(); }
-    std::optional<std::string> GetValue(const std::string& key) override {
-        return m_inner.GetValue(key);
-    }
-    void SetValue(const std::string& key, const std::string& value) override {
-        m_inner.SetValue(key, value);
-    }
-    void EraseValue(const std::string& key) override { m_inner.EraseValue(key); }
-    std::optional<tsubaro::service::Player> FindPlayer(const std::string& tag,
-                                                       const std::string& key) override {
-        return m_inner.FindPlayer(tag, key);
-    }
-    tsubaro::service::TagWrite AddPlayer(const std::string& tag, const std::string& key) override {
-        return m_inner.AddPlayer(tag, key);
-    }
-    tsubaro::service::TagWrite RenamePlayer(int64_t id, const std::string& tag,
-                                            const std::string& key) override {
-        return m_inner.RenamePlayer(id, tag, key);
-    }
-    bool RemovePlayer(int64_t id) override { return m_inner.RemovePlayer(id); }
-    bool SubmitScore(int64_t id, const std::string& season, int32_t score) override {
-        return m_inner.SubmitScore(id, season, score);
-    }
-    tsubaro::service::ScoreOutcome SubmitScoreByTag(const std::string& tag, const std::string& key,
-                                                    int32_t score) override {
-        return m_inner.SubmitScoreByTag(tag, key, score);
-    }
+    using Reads::Reads;
     std::vector<tsubaro::service::RankingEntry> Ranking(const std::string& season,
                                                         int limit) override {
-        return m_inner.Ranking(season, limit);
-    }
-    std::vector<PlacedEntry> FindInRanking(const std::string& season, const std::string& part,
-                                           int limit) override {
-        return m_inner.FindInRanking(season, part, limit);
-    }
-    std::vector<std::string> ScoredSeasons(int limit) override {
-        return m_inner.ScoredSeasons(limit);
-    }
-    bool AddVibration(const tsubaro::service::VibrationRow& row,
-                      const tsubaro::service::VibrationCaps& caps,
-                      const std::string& dayStart) override {
-        return m_inner.AddVibration(row, caps, dayStart);
-    }
-    int64_t RemoveVibrations(const std::string& before) override {
-        return m_inner.RemoveVibrations(before);
-    }
-    std::vector<tsubaro::service::VibrationRow> Vibrations() override {
-        return m_inner.Vibrations();
-    }
-
-protected:
-    Storage& m_inner;
-};
-
-// The storage as it stands once runs are replayed: every other row verified.
-class VerifiedEveryOther final : public ForwardingStorage {
-public:
-    using ForwardingStorage::ForwardingStorage;
-    std::vector<tsubaro::service::RankingEntry> Ranking(const std::string& season,
-                                                        int limit) override {
-        auto rows = m_inner.Ranking(season, limit);
+        auto rows = m_storage.Ranking(season, limit);
         for (size_t i = 0; i < rows.size(); i += 2) rows[i].verified = true;
         return rows;
     }
 };
 
 // Searches that hold on until released, as on a season too large to read at once.
-class HeldSearches final : public ForwardingStorage {
+class HeldSearches final : public RankingPage::Reads {
 public:
-    using ForwardingStorage::ForwardingStorage;
+    using Reads::Reads;
     std::vector<PlacedEntry> FindInRanking(const std::string& season, const std::string& part,
                                            int limit) override {
         std::unique_lock lock(m_mutex);
@@ -230,7 +172,7 @@ public:
         m_changed.notify_all();
         m_changed.wait(lock, [&] { return m_released; });
         lock.unlock();
-        return m_inner.FindInRanking(season, part, limit);
+        return m_storage.FindInRanking(season, part, limit);
     }
     bool WaitForRunning(int count) {
         std::unique_lock lock(m_mutex);
@@ -251,8 +193,7 @@ private:
 };
 
 TEST_P(RankingPageTest, VerifiedRowsCarryTheMark) {
-    VerifiedEveryOther verified(*m_storage);
-    StartSite(m_dir / "web", "/", &verified);
+    StartSite(m_dir / "web", "/", std::make_unique<VerifiedEveryOther>(*m_storage));
     Score("First", "1", 30);
     Score("Second", "1", 20);
     Score("Third", "1", 10);
@@ -269,8 +210,9 @@ TEST_P(RankingPageTest, VerifiedRowsCarryTheMark) {
 // Called as the server's loops call it, from threads of its own: which loop takes which
 // connection is libmicrohttpd's choice, so two held searches could share one loop there.
 TEST_P(RankingPageTest, SearchesPastTheirNumberAreToldToComeBack) {
-    HeldSearches held(*m_storage);
-    RankingPage page(held);
+    auto reads = std::make_unique<HeldSearches>(*m_storage);
+    HeldSearches& held = *reads;
+    RankingPage page(std::move(reads));
     Score("Wolf", "1", 10);
     const auto search = [&](const std::string& term) {
         tsubaro::service::Request request;

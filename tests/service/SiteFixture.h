@@ -19,12 +19,14 @@ protected:
         ServiceFixture::TearDown();
     }
 
-    // Serves `webFolder` (which need not exist) under `root`; the storage may be another's.
+    // Serves `webFolder` (which need not exist) under `root`; the ranking page reads through
+    // `reads` when given.
     void StartSite(const std::filesystem::path& webFolder, const std::string& root = "/",
-                   tsubaro::service::Storage* storage = nullptr) {
+                   std::unique_ptr<tsubaro::service::RankingPage::Reads> reads = nullptr) {
         m_server.reset();
+        if (!reads) reads = std::make_unique<tsubaro::service::RankingPage::Reads>(*m_storage);
         m_site = std::make_unique<tsubaro::service::Site>(
-            *m_endpoints, storage ? *storage : *m_storage,
+            *m_endpoints, std::move(reads),
             tsubaro::service::SiteSettings{root, webFolder, kPhrase, kIv});
         tsubaro::service::ServerOptions options;
         options.tls = false;
