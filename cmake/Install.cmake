@@ -16,6 +16,23 @@ install(TARGETS tsubaro-service RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tsubaro
   PATTERN online EXCLUDE)
 
+# The browser build (the web preset's output), which tsubaro-service serves at play/ from
+# <datadir>/tsubaro/web, each compressible file with its .br and .gz beside it. Optional: a
+# prefix without it serves the ranking and the endpoints all the same.
+set(TSUBARO_WEB_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/web CACHE PATH
+  "Folder of the browser build to install (index.html, game.js, game.wasm, the data package)")
+install(DIRECTORY ${TSUBARO_WEB_BUILD_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tsubaro/web
+  OPTIONAL FILES_MATCHING
+  PATTERN "*.html" PATTERN "*.js" PATTERN "*.wasm" PATTERN "*.data" PATTERN "*.css"
+  PATTERN "*.png" PATTERN "*.svg" PATTERN "*.ico" PATTERN "*.webmanifest"
+  PATTERN "CMakeFiles" EXCLUDE PATTERN "_deps" EXCLUDE PATTERN "Testing" EXCLUDE)
+install(CODE "
+  set(web \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/tsubaro/web\")
+  if(EXISTS \"\${web}/index.html\")
+    execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/precompress-web.sh \"\${web}\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tsubaro.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/core/DataFolders.h"
 #include "engine/net/Cipher.h"
 #include "service/SelfSignedCert.h"
 
@@ -172,6 +173,22 @@ void DataDir::WriteClientFile(const std::string& urlRoot, const Secrets& secrets
                           reinterpret_cast<const char*>(secrets.iv.data()), secrets.iv.size()))},
         {"ca_file", caFile}};
     WriteFileAtomically(ClientFile(), json.dump(2) + "\n", false);
+}
+
+void DataDir::WriteWebFile(const std::string& urlRoot) const {
+    const nlohmann::json json = {{"play_url", urlRoot + "play/"},
+                                 {"ranking_url", urlRoot + "ranking"}};
+    WriteFileAtomically(WebFile(), json.dump(2) + "\n", false);
+}
+
+fs::path InstalledWebFolder() {
+    const std::vector<std::string> roots = engine::DataRootCandidates();
+    for (const std::string& root : roots) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::path(root) / "web/index.html", ec))
+            return fs::path(root) / "web";
+    }
+    return roots.empty() ? fs::path("share/tsubaro/web") : fs::path(roots.front()) / "web";
 }
 
 }  // namespace tsubaro::service

@@ -27,6 +27,7 @@ public:
     const std::filesystem::path& Path() const { return m_dir; }
     std::filesystem::path Database() const { return m_dir / "service.db"; }
     std::filesystem::path ClientFile() const { return m_dir / "client.json"; }
+    std::filesystem::path WebFile() const { return m_dir / "web.json"; }
 
     // Made on first use; a concurrent first use by another process ends with the same values.
     Secrets LoadOrCreateSecrets() const;
@@ -35,6 +36,8 @@ public:
     // The game's settings: url_root, pass_phrase, cipher_iv (32 hex digits) and ca_file.
     void WriteClientFile(const std::string& urlRoot, const Secrets& secrets,
                          const std::string& caFile) const;
+    // Where a browser opens the game and the ranking page: play_url and ranking_url.
+    void WriteWebFile(const std::string& urlRoot) const;
 
 private:
     std::filesystem::path m_dir;
@@ -47,6 +50,10 @@ bool WriteFileAtomically(const std::filesystem::path& target, const std::string&
 std::string ReadFile(const std::filesystem::path& file);
 
 std::string GeneratePassPhrase();
+
+// The installed web build: "web" in the first data root (as the game finds its own data) that
+// holds web/index.html, else in the first data root, so that a missing build names a path.
+std::filesystem::path InstalledWebFolder();
 
 // `pass_phrase` and `cipher_iv` from a JSON file: secrets.json, or a client.json that several
 // processes share. Throws naming the file, never the values.

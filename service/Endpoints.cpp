@@ -1,5 +1,7 @@
 #include "service/Endpoints.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -50,6 +52,10 @@ bool IsGet(const Request& r) {
 }
 
 }  // namespace
+
+FileBody::~FileBody() {
+    if (fd >= 0) ::close(fd);
+}
 
 Endpoints::Endpoints(Storage& storage, std::string passPhrase, std::array<uint8_t, 16> iv,
                      Limits limits, VibrationSettings vibrations)

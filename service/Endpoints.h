@@ -9,6 +9,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "service/FormCodec.h"
 #include "service/Storage.h"
@@ -23,12 +25,33 @@ struct Request {
     Fields form;               // decoded form fields of a POST
     std::string peer;          // the connection's address, e.g. "127.0.0.1" or "::1"
     std::string forwardedFor;  // the last X-Forwarded-For header, believed only from a proxy
+    // What the pages read of the head; the scripts ignore it.
+    std::string host;            // the Host header, as the browser wrote it from the page's URL
+    std::string acceptEncoding;  // the Accept-Encoding header
+    std::string ifNoneMatch;     // the If-None-Match header
+    bool tls = false;            // came over this service's own TLS
+};
+
+// A file sent as a reply's body straight from its descriptor, never read into memory; closed
+// when the last reply holding it goes.
+struct FileBody {
+    int fd = -1;
+    uint64_t size = 0;
+    FileBody(int descriptor, uint64_t bytes) : fd(descriptor), size(bytes) {}
+    ~FileBody();
+    FileBody(const FileBody&) = delete;
+    FileBody& operator=(const FileBody&) = delete;
 };
 
 struct Reply {
+    Reply(int code = 200, std::string type = "text/plain; charset=utf-8", std::string text = {})
+        : status(code), contentType(std::move(type)), body(std::move(text)) {}
+
     int status = 200;
-    std::string contentType = "text/plain; charset=utf-8";
+    std::string contentType = "text/plain; charset=utf-8";  // empty: none (a 304)
     std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;  // besides Content-Type
+    std::shared_ptr<const FileBody> file;                      // the body instead of `body`
 };
 
 // Size limits of what a request may carry.

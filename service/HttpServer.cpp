@@ -78,10 +78,24 @@ MHD_Result AcceptPolicy(void* self, const sockaddr*, socklen_t) {
 }
 
 MHD_Result Queue(MHD_Connection* connection, const Reply& reply) {
-    MHD_Response* response = MHD_create_response_from_buffer(
-        reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    MHD_Response* response = nullptr;
+    if (reply.file) {
+        // libmicrohttpd closes the descriptor it is given; the reply keeps its own.
+        const int fd = ::dup(reply.file->fd);
+        if (fd < 0) return MHD_NO;
+        response = MHD_create_response_from_fd64(reply.file->size, fd);
+        if (!response) ::close(fd);
+    } else {
+        response = MHD_create_response_from_buffer(
+            reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    }
     if (!response) return MHD_NO;
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    if (!reply.contentType.empty()) {
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    }
+    for (const auto& [name, value] : reply.headers) {
+        MHD_add_response_header(response, name.c_str(), value.c_str());
+    }
     const MHD_Result result =
         MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
     MHD_destroy_response(response);
@@ -156,13 +170,18 @@ bool IsFormType(const char* type) {
 
 }  // namespace
 
+std::string NormalRoot(std::string root) {
+    if (root.empty() || root.front() != '/') root.insert(0, "/");
+    if (root.back() != '/') root += '/';
+    return root;
+}
+
 HttpServer::HttpServer(ServerOptions options, Limits limits, Handler handler, Writes writes)
     : m_options(std::move(options)),
       m_limits(limits),
       m_handler(std::move(handler)),
       m_writes(std::move(writes)) {
-    if (m_options.root.empty() || m_options.root.front() != '/') m_options.root.insert(0, "/");
-    if (m_options.root.back() != '/') m_options.root += '/';
+    m_options.root = NormalRoot(m_options.root);
 
     unsigned flags =
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME;
@@ -393,6 +412,14 @@ int HttpServer::Serve(MHD_Connection* connection, const char* url, const char* m
     request.peer = PeerAddress(connection);
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &LastForwardedFor,
                               &request.forwardedFor);
+    const auto header = [&](const char* name) {
+        const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+        return std::string(value ? value : "");
+    };
+    request.host = header(MHD_HTTP_HEADER_HOST);
+    request.acceptEncoding = header(MHD_HTTP_HEADER_ACCEPT_ENCODING);
+    request.ifNoneMatch = header(MHD_HTTP_HEADER_IF_NONE_MATCH);
+    request.tls = m_options.tls;
     if (post) {
         auto form = ParseForm(exchange->body);
         if (!form) return Queue(connection, Refuse("malformed form"));

@@ -40,6 +40,9 @@ struct ServerOptions {
     unsigned idleTimeoutSeconds = 30;  // silence allowed while a body comes in or a reply goes out
 };
 
+// A root path as the server serves it: one slash in front and one at the end.
+std::string NormalRoot(std::string root);
+
 // libmicrohttpd in epoll mode: a few event loops hold thousands of keep-alive connections.
 class HttpServer {
 public:

@@ -514,6 +514,44 @@ std::vector<RankingEntry> PostgresStorage::Ranking(const std::string& season, in
     return rows;
 }
 
+std::vector<PlacedEntry> PostgresStorage::FindInRanking(const std::string& season,
+                                                        const std::string& keyPart, int limit) {
+    Lease db(*this);
+    // The places come from the whole season in the ranking's order, then the rows are picked.
+    const Result r = db.Exec(
+        "SELECT place, id, score, tag, reached FROM ("
+        "  SELECT row_number() OVER (ORDER BY scores.score DESC, scores.seq ASC) AS place,"
+        "    scores.id, scores.score, players.tag, players.tag_key, scores.reached"
+        "  FROM scores JOIN players ON players.id = scores.player_id"
+        "  WHERE scores.season = $1) AS ranked "
+        "WHERE strpos(tag_key, $2) > 0 ORDER BY place LIMIT $3",
+        {Text(season), Text(keyPart), Int(limit)});
+    std::vector<PlacedEntry> rows;
+    rows.reserve(static_cast<size_t>(r.Rows()));
+    for (int i = 0; i < r.Rows(); ++i) {
+        rows.push_back(
+            {r.Int(i, 0),
+             {r.Int(i, 1), static_cast<int32_t>(r.Int(i, 2)), r.Text(i, 3), r.Text(i, 4)}});
+    }
+    return rows;
+}
+
+std::vector<std::string> PostgresStorage::ScoredSeasons(int limit) {
+    Lease db(*this);
+    // Each step seeks the next name in the ranking index, so the work is per season, not per row.
+    const Result r = db.Exec(
+        "WITH RECURSIVE seasons (name, n) AS ("
+        "  SELECT (SELECT min(season) FROM scores), 1"
+        "  UNION ALL"
+        "  SELECT (SELECT min(season) FROM scores WHERE season > seasons.name), n + 1"
+        "  FROM seasons WHERE seasons.name IS NOT NULL AND n < $1) "
+        "SELECT name FROM seasons WHERE name IS NOT NULL",
+        {Int(limit)});
+    std::vector<std::string> seasons;
+    for (int i = 0; i < r.Rows(); ++i) seasons.push_back(r.Text(i, 0));
+    return seasons;
+}
+
 bool PostgresStorage::AddVibration(const VibrationRow& row, const VibrationCaps& caps,
                                    const std::string& dayStart) {
     const auto bytes = static_cast<int64_t>(row.duration.size() + row.isVibration.size() +

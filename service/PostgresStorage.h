@@ -44,6 +44,9 @@ public:
     ScoreOutcome SubmitScoreByTag(const std::string& tag, const std::string& tagKey,
                                   int32_t score) override;
     std::vector<RankingEntry> Ranking(const std::string& season, int limit) override;
+    std::vector<PlacedEntry> FindInRanking(const std::string& season, const std::string& keyPart,
+                                           int limit) override;
+    std::vector<std::string> ScoredSeasons(int limit) override;
 
     bool AddVibration(const VibrationRow& row, const VibrationCaps& caps,
                       const std::string& dayStart) override;

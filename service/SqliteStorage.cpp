@@ -584,6 +584,43 @@ std::vector<RankingEntry> SqliteStorage::Ranking(const std::string& season, int 
     return rows;
 }
 
+std::vector<PlacedEntry> SqliteStorage::FindInRanking(const std::string& season,
+                                                      const std::string& keyPart, int limit) {
+    Reader reader(*this);
+    // The places come from the whole season in the ranking's order (the index's), then the
+    // rows are picked: one pass over the season.
+    Statement s(reader.Db(), reader.Cache(),
+                "SELECT place, id, score, tag, reached FROM ("
+                "  SELECT row_number() OVER (ORDER BY scores.score DESC, scores.seq ASC) AS place,"
+                "    scores.id, scores.score, players.tag, players.tag_key, scores.reached"
+                "  FROM scores JOIN players ON players.id = scores.player_id"
+                "  WHERE scores.season = ?1) "
+                "WHERE instr(tag_key, ?2) > 0 ORDER BY place LIMIT ?3");
+    s.Bind(1, season).Bind(2, keyPart).Bind(3, static_cast<int64_t>(limit));
+    std::vector<PlacedEntry> rows;
+    while (s.Step()) {
+        rows.push_back(
+            {s.Int(0), {s.Int(1), static_cast<int32_t>(s.Int(2)), s.Text(3), s.Text(4)}});
+    }
+    return rows;
+}
+
+std::vector<std::string> SqliteStorage::ScoredSeasons(int limit) {
+    Reader reader(*this);
+    // Each step seeks the next name in the ranking index, so the work is per season, not per row.
+    Statement s(reader.Db(), reader.Cache(),
+                "WITH RECURSIVE seasons (name, n) AS ("
+                "  SELECT (SELECT min(season) FROM scores), 1"
+                "  UNION ALL"
+                "  SELECT (SELECT min(season) FROM scores WHERE season > seasons.name), n + 1"
+                "  FROM seasons WHERE seasons.name IS NOT NULL AND n < ?1) "
+                "SELECT name FROM seasons WHERE name IS NOT NULL");
+    s.Bind(1, static_cast<int64_t>(limit));
+    std::vector<std::string> seasons;
+    while (s.Step()) seasons.push_back(s.Text(0));
+    return seasons;
+}
+
 bool SqliteStorage::AddVibration(const VibrationRow& row, const VibrationCaps& caps,
                                  const std::string& dayStart) {
     const auto bytes = static_cast<int64_t>(row.duration.size() + row.isVibration.size() +

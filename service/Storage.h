@@ -26,6 +26,13 @@ struct RankingEntry {
     int32_t score = 0;
     std::string tag;
     std::string date;  // UTC, "YYYY-MM-DD HH:MM:SS"
+    bool verified = false;
+};
+
+// A row found in a season's ranking, with its place in the whole season (1: the best).
+struct PlacedEntry {
+    int64_t place = 0;
+    RankingEntry entry;
 };
 
 struct VibrationRow {
@@ -101,6 +108,12 @@ public:
                                           int32_t score) = 0;
     // Best first; equal scores in the order they were reached.
     virtual std::vector<RankingEntry> Ranking(const std::string& season, int limit) = 0;
+    // The rows of a season whose tag key holds `keyPart`, in the ranking's order, at most
+    // `limit`. Reads the whole season once, whatever the limit.
+    virtual std::vector<PlacedEntry> FindInRanking(const std::string& season,
+                                                   const std::string& keyPart, int limit) = 0;
+    // The seasons that hold scores, by name, at most `limit`; a look-up per season, not a scan.
+    virtual std::vector<std::string> ScoredSeasons(int limit) = 0;
 
     // Stores the row unless it would take the rows received at or after `dayStart` (UTC text, as
     // `received`), or all rows, past a cap; the check and the insert are one step for every

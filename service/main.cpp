@@ -19,6 +19,7 @@
 #include "service/HttpServer.h"
 #include "service/Log.h"
 #include "service/OpenStorage.h"
+#include "service/Site.h"
 #include "service/TlsPriorities.h"
 
 namespace fs = std::filesystem;
@@ -92,7 +93,7 @@ void RequireService(const std::string& dataDir, const std::string& database) {
 
 struct ServeArgs {
     std::string dataDir, listen, config, root = "/", tlsCert, tlsKey, caFile, database, secrets;
-    std::string tlsPriorities, log;
+    std::string tlsPriorities, log, webRoot;
     unsigned logMaxMib = 0;  // 0: the config's, else 10
     bool plainHttp = false;
     unsigned threads = 16;
@@ -117,7 +118,7 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     ServeArgs settings = args;
     if (!args.config.empty()) {
         // Optional keys: tls_cert, tls_key, ca_file, listen, root, database, secrets,
-        // tls_priorities, log, log_max_mib. The command line wins.
+        // tls_priorities, log, log_max_mib, web_root. The command line wins.
         const auto json = nlohmann::json::parse(ReadFile(args.config));
         auto take = [&](const char* key, std::string& into) {
             if (into.empty() && json.contains(key) && json[key].is_string()) into = json[key];
@@ -130,6 +131,7 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
         take("secrets", settings.secrets);
         take("tls_priorities", settings.tlsPriorities);
         take("log", settings.log);
+        take("web_root", settings.webRoot);
         if (settings.logMaxMib == 0 && json.contains("log_max_mib")) {
             const auto& mib = json["log_max_mib"];
             if (!mib.is_number_unsigned() || mib.get<uint64_t>() < 1 ||
@@ -188,13 +190,30 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
         fmt::print(stderr, "tsubaro-service: migration: {}\n", note);
     Endpoints endpoints(*storage, secrets.passPhrase, secrets.iv, Limits{}, settings.vibrations);
     const VibrationRetention retention(*storage, settings.vibrations.retentionDays);
+
+    // A folder given must be there; the installed one may be missing (a build without the
+    // browser build), and then play/ finds nothing.
+    const fs::path webFolder =
+        settings.webRoot.empty() ? InstalledWebFolder() : fs::path(settings.webRoot);
+    if (!settings.webRoot.empty() && !fs::is_directory(webFolder)) {
+        throw SettingError("--web-root " + settings.webRoot + " is not a folder");
+    }
+    Site site(endpoints, *storage,
+              SiteSettings{settings.root, webFolder, secrets.passPhrase, secrets.iv});
     HttpServer server(
         options, endpoints.GetLimits(),
-        [&endpoints](const Request& request) { return endpoints.Handle(request); },
-        &Endpoints::Writes);
+        [&site](const Request& request) { return site.Handle(request); }, &Site::Writes);
+    // client.json last: whoever waits for it finds the web address there too.
+    dir.WriteWebFile(server.UrlRoot());
     dir.WriteClientFile(server.UrlRoot(), secrets, caFile);
     Announce("listening on {}", server.UrlRoot());
     Announce("client settings in {}", fs::absolute(dir.ClientFile()).string());
+    if (fs::is_regular_file(webFolder / "index.html")) {
+        Announce("the browser build from {} at {}play/", fs::absolute(webFolder).string(),
+                 server.UrlRoot());
+    } else {
+        Announce("no browser build in {}: play/ finds nothing", fs::absolute(webFolder).string());
+    }
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
@@ -228,7 +247,8 @@ int main(int argc, char** argv) {
     serveCmd->add_option("--listen", serve.listen, "HOST:PORT (port 0 or none: a free one)");
     serveCmd->add_flag("--plain-http", serve.plainHttp, "no TLS");
     serveCmd->add_option("--config", serve.config,
-                         "JSON: tls_cert, tls_key, ca_file, listen, root, database, secrets");
+                         "JSON: tls_cert, tls_key, ca_file, listen, root, database, secrets, "
+                         "web_root");
     serveCmd->add_option("--database", serve.database,
                          "postgresql://... (default: SQLite in the data directory)");
     serveCmd->add_option(
@@ -251,6 +271,9 @@ int main(int argc, char** argv) {
                      "(default 64)")
         ->check(CLI::Range(1u, 1024u));
     serveCmd->add_option("--root", serve.root, "path of the scripts (default /)");
+    serveCmd->add_option("--web-root", serve.webRoot,
+                         "the browser build's folder, served at ROOT/play/ (default: web/ in the "
+                         "installed data files)");
     serveCmd->add_option("--tls-cert", serve.tlsCert, "PEM certificate (default: self-signed)");
     serveCmd->add_option("--tls-key", serve.tlsKey, "PEM key of --tls-cert");
     serveCmd->add_option("--ca-file", serve.caFile, "CA file the game should trust");

@@ -3,7 +3,9 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,7 +17,16 @@ struct Answer {
     long status = 0;  // 0: no answer at all
     std::string body;
     std::string contentType;
-    std::string error;  // why there was no answer
+    std::string error;                                         // why there was no answer
+    std::vector<std::pair<std::string, std::string>> headers;  // as received, names lower-cased
+
+    // The first header of that name (lower case), empty when there is none.
+    std::string Header(std::string_view name) const {
+        for (const auto& [key, value] : headers) {
+            if (key == name) return value;
+        }
+        return {};
+    }
 };
 
 // A plain libcurl client for the service's tests: one easy handle per call, nothing shared.
@@ -29,6 +40,12 @@ public:
         : m_root(std::move(urlRoot)),
           m_caFile(std::move(caFile)),
           m_local(std::move(localAddress)) {}
+
+    // Sends paths as written, "/../" and "/./" included, as a hostile client would.
+    LoopbackClient& PathAsIs() {
+        m_pathAsIs = true;
+        return *this;
+    }
 
     // Connects from this local address (e.g. 127.0.0.2: another client on loopback).
     LoopbackClient& From(std::string address) {
@@ -66,6 +83,21 @@ private:
         static_cast<std::string*>(into)->append(data, size * count);
         return size * count;
     }
+    static size_t CollectHeader(char* data, size_t size, size_t count, void* into) {
+        const std::string_view line(data, size * count);
+        const size_t colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            std::string name(line.substr(0, colon));
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+            while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) {
+                value.remove_suffix(1);
+            }
+            static_cast<Answer*>(into)->headers.emplace_back(std::move(name), value);
+        }
+        return size * count;
+    }
 
     Answer Run(const std::string& path, const std::string* body, const std::string& contentType,
                const std::vector<std::string>& extraHeaders = {}, bool head = false) const {
@@ -75,6 +107,9 @@ private:
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CollectHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
+        if (m_pathAsIs) curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
@@ -115,6 +150,7 @@ private:
     }
 
     std::string m_root, m_caFile, m_local;
+    bool m_pathAsIs = false;
 };
 
 }  // namespace service_test

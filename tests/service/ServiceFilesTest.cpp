@@ -180,7 +180,8 @@ TEST_F(ServiceFilesTest, LogFileKeepsAFloodToAFewLinesAndTheirCount) {
             dropped += std::stol(m[1]);
         } else if (line.find("listening on") != std::string::npos) {
             listening = true;
-        } else if (line.find("client settings in") != std::string::npos) {
+        } else if (line.find("client settings in") != std::string::npos ||
+                   line.find("browser build") != std::string::npos) {
         } else if (line.find("stopping (SIGTERM)") != std::string::npos) {
             stopping = true;
         } else {

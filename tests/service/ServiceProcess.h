@@ -40,7 +40,8 @@ public:
     ServeProcess& operator=(const ServeProcess&) = delete;
 
     // Starts and waits for DIR/client.json; its settings are then in Client().
-    void Start(const std::filesystem::path& dir, const std::vector<std::string>& extra = {}) {
+    void Start(const std::filesystem::path& dir, const std::vector<std::string>& extra = {},
+               const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         using namespace std::chrono_literals;
         std::filesystem::remove(dir / "client.json");
         std::vector<std::string> args = {TSUBARO_SERVICE_BINARY, "serve", "--data-dir",
@@ -48,7 +49,7 @@ public:
         args.insert(args.end(), extra.begin(), extra.end());
         m_child = std::make_unique<test_support::ChildProcess>(
             "tsubaro-service serve", args,
-            test_support::ChildOptions{test_support::Stream::ToNull(), {}, {}, {}});
+            test_support::ChildOptions{test_support::Stream::ToNull(), {}, {}, environment});
         ASSERT_TRUE(m_child->Started());
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!std::filesystem::exists(dir / "client.json") && m_child->Running() &&
