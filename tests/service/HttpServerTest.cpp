@@ -158,19 +158,23 @@ TEST(HttpServerTest, PastTheTotalLimitAConnectionIsClosedAtOnceNotQueued) {
 }
 
 // libmicrohttpd's inactivity timeout (a minute here) restarts on every byte; the head's deadline
-// does not.
+// does not. Each server's other deadline is long, so a head held to the wrong one stays open.
 TEST(HttpServerTest, AHeadNotCompleteByItsDeadlineIsClosedHoweverItTrickles) {
-    ServerOptions options;
-    options.tls = false;
-    options.idleTimeoutSeconds = 60;
-    options.headDeadline = 1s;
-    options.keepAliveIdle = 1s;
-    HttpServer server(options, Limits{}, Answers("1"));
+    ServerOptions firstHeads;
+    firstHeads.tls = false;
+    firstHeads.idleTimeoutSeconds = 60;
+    firstHeads.headDeadline = 1s;
+    firstHeads.keepAliveIdle = 60s;
+    ServerOptions laterHeads = firstHeads;
+    laterHeads.headDeadline = 60s;
+    laterHeads.keepAliveIdle = 1s;
+    HttpServer firstServer(firstHeads, Limits{}, Answers("1"));
+    HttpServer laterServer(laterHeads, Limits{}, Answers("1"));
 
-    RawConnection first(server.Port());
+    RawConnection first(firstServer.Port());
     ASSERT_TRUE(first.Send("GET /get_credits.php HTTP/1.1\r\n"));
     // A kept-alive connection owes the next head within the keep-alive idle, from the reply on.
-    RawConnection kept(server.Port());
+    RawConnection kept(laterServer.Port());
     ASSERT_TRUE(kept.Send("GET /get_credits.php HTTP/1.1\r\nHost: a\r\n\r\n"));
     ASSERT_TRUE(Eventually(
         [&] {
@@ -192,7 +196,8 @@ TEST(HttpServerTest, AHeadNotCompleteByItsDeadlineIsClosedHoweverItTrickles) {
     EXPECT_TRUE(firstClosed);
     EXPECT_TRUE(keptClosed);
     // A head in one piece is still served.
-    EXPECT_EQ(LoopbackClient(server.UrlRoot()).Get("get_credits.php").body, "1");
+    EXPECT_EQ(LoopbackClient(firstServer.UrlRoot()).Get("get_credits.php").body, "1");
+    EXPECT_EQ(LoopbackClient(laterServer.UrlRoot()).Get("get_credits.php").body, "1");
 }
 
 TEST(HttpServerTest, ATlsHandshakeNotDoneByTheDeadlineIsClosed) {
@@ -205,9 +210,17 @@ TEST(HttpServerTest, ATlsHandshakeNotDoneByTheDeadlineIsClosed) {
     options.idleTimeoutSeconds = 60;
     options.headDeadline = 1s;
     HttpServer server(options, Limits{}, Answers("1"));
-    RawConnection silent(server.Port());
-    ASSERT_TRUE(silent.Send("\x16\x03\x01"));  // the start of a ClientHello, and no more
-    EXPECT_TRUE(Eventually([&] { return silent.ClosedByServer(); }, 20s));
+    // A ClientHello record that promises 16 KiB and trickles far fewer bytes than that.
+    RawConnection slow(server.Port());
+    ASSERT_TRUE(slow.Send(std::string_view("\x16\x03\x01\x40\x00", 5)));
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() - start < 20s) {
+        slow.Send("\x01");
+        std::this_thread::sleep_for(100ms);
+        closed = slow.ClosedByServer();
+    }
+    EXPECT_TRUE(closed);
     EXPECT_EQ(LoopbackClient(server.UrlRoot(), tls.cert.string()).Get("x").body, "1");
     std::filesystem::remove_all(dir);
 }

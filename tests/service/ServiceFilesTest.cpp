@@ -68,10 +68,11 @@ protected:
 TEST_F(ServiceFilesTest, DatabaseFilesAreTheOwnersAloneInAnOpenFolder) {
     fs::create_directories(m_dir);
     fs::permissions(m_dir, fs::perms(0755));
-    // A database left readable by an earlier version is tightened too.
     EXPECT_EQ(
         Service({"admin", "--data-dir", m_dir.string(), "--create", "set-season", "3"}).exit.code,
         0);
+    EXPECT_EQ(Mode(m_dir / "service.db"), 0600u) << "as created";
+    // A database left readable by an earlier version is tightened too.
     fs::permissions(m_dir / "service.db", fs::perms(0644));
     m_serve.Start(m_dir, {"--plain-http"});
     EXPECT_EQ(Service({"admin", "--data-dir", m_dir.string(), "set-season", "4"}).exit.code, 0);
@@ -101,12 +102,18 @@ TEST_F(ServiceFilesTest, MalformedPostgresAddressShowsNoPassword) {
     }
 }
 
+struct Probe {
+    std::string version;
+    std::string cipher;  // the TLS 1.2 suites offered
+    bool accepted;
+};
+
 // Whether `openssl s_client` completes a handshake at exactly one protocol version.
-bool Handshakes(uint16_t port, const std::string& version) {
+bool Handshakes(uint16_t port, const Probe& probe) {
     const auto run =
         RunToEnd("openssl s_client",
-                 {"openssl", "s_client", "-" + version, "-cipher", "DEFAULT@SECLEVEL=0", "-connect",
-                  "127.0.0.1:" + std::to_string(port)},
+                 {"openssl", "s_client", "-" + probe.version, "-cipher",
+                  probe.cipher + "@SECLEVEL=0", "-connect", "127.0.0.1:" + std::to_string(port)},
                  20s, {Stream::Captured(), Stream::Captured(), {}, {}});
     return std::regex_search(run.output, std::regex(R"(Cipher is [A-Z0-9_-]+)")) &&
            run.output.find("Cipher is (NONE)") == std::string::npos;
@@ -115,21 +122,29 @@ bool Handshakes(uint16_t port, const std::string& version) {
 TEST_F(ServiceFilesTest, TlsOnlyFromVersionOneTwoUnlessConfigured) {
     struct Case {
         std::vector<std::string> extra;
-        std::vector<std::pair<std::string, bool>> versions;
+        std::vector<Probe> probes;
     };
+    // CBC with SHA-1, which a TLS 1.2 client may still offer alone.
+    const std::string legacy = "ECDHE-ECDSA-AES256-SHA";
     const fs::path config = m_dir / "config.json";
     const Case cases[] = {
-        {{}, {{"tls1", false}, {"tls1_1", false}, {"tls1_2", true}, {"tls1_3", true}}},
-        // The probe itself tells an old version from a refusal.
-        {{"--config", config.string()}, {{"tls1", true}}},
+        {{},
+         {{"tls1", "DEFAULT", false},
+          {"tls1_1", "DEFAULT", false},
+          {"tls1_2", "DEFAULT", true},
+          {"tls1_2", legacy, false},
+          {"tls1_3", "DEFAULT", true}}},
+        // The probe itself tells an old version or suite from a refusal.
+        {{"--config", config.string()}, {{"tls1", "DEFAULT", true}, {"tls1_2", legacy, true}}},
     };
     fs::create_directories(m_dir);
     std::ofstream(config) << R"({"tls_priorities": "NORMAL:+VERS-TLS1.0:%SERVER_PRECEDENCE"})";
     for (const Case& c : cases) {
         m_serve.Start(m_dir, c.extra);
         const uint16_t port = PortOf(m_serve.Client()["url_root"]);
-        for (const auto& [version, accepted] : c.versions) {
-            EXPECT_EQ(Handshakes(port, version), accepted) << version;
+        for (const Probe& probe : c.probes) {
+            EXPECT_EQ(Handshakes(port, probe), probe.accepted)
+                << probe.version << " " << probe.cipher;
         }
         EXPECT_EQ(m_serve.Stop(SIGTERM), 0);
     }
