@@ -321,6 +321,11 @@ def main():
     parser.add_argument("--measure-lists", type=pathlib.Path)
     parser.add_argument("--out", type=pathlib.Path, default=OUT)
     args = parser.parse_args()
+    # sounds() must read a tag as the filter does (the cases of its test).
+    for tag, heard in (("a55hole", " ashole "), ("@sshole", " ashole "), ("a 55 hole", " a hole "),
+                       ("F.U.C.K", " fuk "), ("fu ck", " fu k "), ("phuck", " fuk "),
+                       ("AzzHole", " ashole "), ("Hanzo 77", " hanso ")):
+        assert sounds(fold(tag)) == heard, (tag, sounds(fold(tag)))
     missing = [str(d) for d in DICTS.values() if not d.exists()]
     if missing:
         sys.exit(f"missing {', '.join(missing)}: apt-get install wamerican wspanish")
