@@ -6,6 +6,7 @@ Run from anywhere: python3 tools/online/make_offensive_words.py
   (apt-get install wamerican wspanish), whose words decide which entries stay bare.
   --cache DIR          where the pinned tarballs are kept (default ~/.cache/tsubaro/npm-words)
   --out FILE           where the list goes (default assets/online/offensive_words.txt)
+  --without-names      builds as if the given names were unknown (to measure them unseen)
   --measure-lists DIR  also writes the lists that tools/online/measure_tag_filter reads:
                        given-names.txt and held-out.txt (one word a line)
 
@@ -320,6 +321,10 @@ def main():
                         "tsubaro" / "npm-words")
     parser.add_argument("--measure-lists", type=pathlib.Path)
     parser.add_argument("--out", type=pathlib.Path, default=OUT)
+    # The list is built knowing the ordinary words it is measured on; without the names, the
+    # names measure how it treats ordinary words it has never seen.
+    parser.add_argument("--without-names", action="store_true",
+                        help="build without the given names, to measure them as unseen words")
     args = parser.parse_args()
     # sounds() must read a tag as the filter does (the cases of its test).
     for tag, heard in (("a55hole", " ashole "), ("@sshole", " ashole "), ("a 55 hole", " a hole "),
@@ -346,11 +351,12 @@ def main():
         for word in path.read_text(encoding="utf-8").split():
             languages.setdefault(word.lower(), set()).add(language)
     ordinary = Ordinary([w for w, found in languages.items()
-                         if found != {"en"} or fold(w) not in listed] + names, languages)
+                         if found != {"en"} or fold(w) not in listed] +
+                        ([] if args.without_names else names), languages)
     dictionary = {fold(w) for w in languages if "'" not in w}
     # profane-words lists plain words and names too ("israel", "jerry"): only its words that no
     # dictionary or list of names holds are taken, unless another English source lists them.
-    plain = dictionary | {fold(n) for n in names}
+    plain = dictionary | ({fold(n) for n in names} if not args.without_names else set())
     sources[7] = [w for w in sources[7] if fold(w) in listed or fold(w) not in plain]
     kept, excuses, report = build(sources, ordinary, dictionary, listed)
 
