@@ -25,7 +25,7 @@ How a source word becomes entries:
   else both (the whole word), the first inside at most EXCUSED_HITS ordinary words; otherwise
   it is dropped. The entry itself and its inflected forms do not count as ordinary words;
 - the same again for the entry's sound-alike form ("~fuk"), searched in the tag's sound-alike
-  form (see sounds(), which mirrors the filter's);
+  form (see sounds(), which mirrors the filter's), within SOUND_EXCUSED_HITS ordinary words;
 - an entry that holds an earlier kept entry which no excuse holds is left out: it could never be
   the one found.
 """
@@ -53,6 +53,9 @@ ENTRY = re.compile(r"[a-z0-9' -]{2,19}")
 # list as excuses, so the filter lets them through. An entry inside more is anchored or dropped,
 # as a stem found in that many words is likely inside words no list holds.
 EXCUSED_HITS = 8
+# The sound-alike reading folds many spellings together, so a sound-alike entry found inside an
+# ordinary word is likely inside unlisted ones too: it must be inside none to stay bare.
+SOUND_EXCUSED_HITS = 0
 # A dictionary word that is an entry with one of its language's endings is a form of the entry
 # ("bitchy", "putas"), not an ordinary word that it refuses.
 ENDINGS = {
@@ -265,9 +268,10 @@ def build(sources, ordinary, dictionary, listed):
         for kind, pattern in patterns:
             hits = [i for i in ordinary.holding(pattern, sound, source) if not offensive(i)]
             bare_anyway = kind == "bare" and entry in ALWAYS_BARE
-            if len(pattern) <= 19 and (len(hits) <= EXCUSED_HITS or bare_anyway):
+            budget = SOUND_EXCUSED_HITS if sound else EXCUSED_HITS
+            if len(pattern) <= 19 and (len(hits) <= budget or bare_anyway):
                 kept[SOUNDS if sound else False].append(pattern)
-                if len(hits) <= EXCUSED_HITS:
+                if len(hits) <= budget:
                     excused.update(ordinary.folded[i] for i in hits)
                 if not hits:
                     sure[SOUNDS if sound else False].append(pattern)
@@ -390,7 +394,8 @@ def main():
         f"prefixes of {PREFIX_MIN} letters or more that are at most {PREFIX_CLIP} letters shorter"
         " (\"masturbat\"), and its two halves apart where both are dictionary words (\"douche bag\").",
         "Entries are folded to lower case without accents. An entry found inside more than",
-        f"{EXCUSED_HITS} ordinary words (wamerican, wspanish, and the given names of",
+        f"{EXCUSED_HITS} ordinary words (a sound-alike one: more than {SOUND_EXCUSED_HITS}; of"
+        " wamerican, wspanish, and the given names of",
         f"{female.pin()} and {male.pin()})",
         f"matches only at a word's start ({len(report['start'])} entries), its end "
         f"({len(report['end'])}) or as a whole word ({len(report['word'])}; {report['plural']} more "
