@@ -37,7 +37,7 @@ std::string_view TagVerdictMessage(TagVerdict verdict);
 // The offensive list holds three kinds of line: a plain entry, searched in the folded tag; an
 // entry after "~", searched in the tag's sound-alike form ("5h1t", "fukk", "azhole"); and
 // "+word", an ordinary word that holds an entry, so that an entry found only inside it does not
-// refuse the tag ("Classic" passes, "ClassAss" does not).
+// refuse the tag ("Snigger" passes, "Sniggernigger" does not).
 class TagFilter {
 public:
     // The 133 characters a tag may hold, one UTF-16 unit each.
