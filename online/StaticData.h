@@ -16,7 +16,8 @@ public:
     static const std::string& URL_ROOT();
     // Words that let a player tag through the offensive-word check (exact case).
     static const std::array<std::string_view, 240> ALLOWED_WORDS;
-    // Lower-case entries refused anywhere in a tag, case ignored; compiled in from
+    // The tag filter's offensive words: lower-case entries refused in a tag, case ignored, with
+    // sound-alike entries ("~") and the ordinary words that excuse them ("+"); compiled in from
     // assets/online/offensive_words.txt.
     static const std::vector<std::string> OFFENSIVE_WORDS;
 };

@@ -32,7 +32,12 @@ std::string_view TagVerdictMessage(TagVerdict verdict);
 
 // The player-tag name filter that the game and the web service share. Tags are UTF-8; invalid
 // UTF-8 counts as characters outside the alphabet. Check is const and safe to call from several
-// threads at once.
+// threads at once, and its verdict depends on nothing but the tag and the lists.
+//
+// The offensive list holds three kinds of line: a plain entry, searched in the folded tag; an
+// entry after "~", searched in the tag's sound-alike form ("5h1t", "fukk", "azhole"); and
+// "+word", an ordinary word that holds an entry, so that an entry found only inside it does not
+// refuse the tag ("Snigger" passes, "Sniggernigger" does not).
 class TagFilter {
 public:
     // The 133 characters a tag may hold, one UTF-16 unit each.
@@ -58,15 +63,27 @@ public:
     TagCheck Check(std::string_view tag, Characters characters = Characters::Checked) const;
 
 private:
+    // Which text of the tag an entry is searched in.
+    enum class Reading { Words, WordsAndEntryCharacters, Sounds };
     struct Entry {
         icu::UnicodeString folded;
         std::string utf8;
-        // Searched in the tag with its digits, hyphens and apostrophes; other entries see them
-        // as spaces, so that "Ass69" and "Fat-Ass" have the word "ass".
-        bool keepsEntryCharacters = false;
+        // Plain entries search the tag with its digits, hyphens and apostrophes when they hold
+        // one, else with them read as spaces, so that "Ass69" and "Fat-Ass" have the word "ass".
+        // Entries after "~" search its sound-alike form.
+        Reading reading = Reading::Words;
     };
+    // An ordinary word that holds an entry, in each reading of the tag.
+    struct Excuse {
+        icu::UnicodeString read[3];
+    };
+    const Entry* Found(const icu::UnicodeString (&texts)[3]) const;
+    bool Excused(const icu::UnicodeString& text, Reading reading, std::int32_t start,
+                 std::int32_t end) const;
+
     std::vector<icu::UnicodeString> m_allowed;
     std::vector<Entry> m_offensive;
+    std::vector<Excuse> m_excuses;
 };
 
 }  // namespace Velmora::Tsubaro

@@ -39,31 +39,47 @@ TEST(StaticDataTest, AllowedWordsKeepTheirFiveRunsAndRepeats) {
 }
 
 TEST(StaticDataTest, OffensiveWordsHaveTheEntryForm) {
-    const auto& words = StaticData::OFFENSIVE_WORDS;
+    const auto& lines = StaticData::OFFENSIVE_WORDS;
+    // Plain entries, sound-alike entries after "~" and excuses after "+".
+    std::vector<std::string> words, sounds, excuses;
+    for (const std::string& line : lines)
+        (line.starts_with('~')   ? sounds.push_back(line.substr(1))
+         : line.starts_with('+') ? excuses.push_back(line.substr(1))
+                                 : words.push_back(line));
     EXPECT_GT(words.size(), 1000u);
+    EXPECT_GT(sounds.size(), 1000u);
+    EXPECT_GT(excuses.size(), 1000u);
     std::set<std::string> seen;
-    for (const std::string& w : words) {
-        EXPECT_GE(w.size(), 2u) << w;
-        EXPECT_LE(w.size(), 19u) << w;
-        EXPECT_TRUE(std::all_of(w.begin(), w.end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
-                   c == '\'';
-        })) << w;
-        // Boundary spaces at either end; one space between words; letters in every entry.
-        EXPECT_EQ(w.find("  "), std::string::npos) << w;
-        EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-            << w;
-        EXPECT_TRUE(seen.insert(w).second) << "repeated: " << w;
+    for (const std::string& line : lines) EXPECT_TRUE(seen.insert(line).second) << line;
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+    for (const auto* list : {&words, &sounds}) {
+        for (const std::string& w : *list) {
+            EXPECT_GE(w.size(), 2u) << w;
+            EXPECT_LE(w.size(), 19u) << w;
+            EXPECT_TRUE(std::all_of(w.begin(), w.end(), [&](char c) {
+                // The sound-alike form has letters and boundaries only.
+                return (c >= 'a' && c <= 'z') || c == ' ' ||
+                       (list == &words && ((c >= '0' && c <= '9') || c == '-' || c == '\''));
+            })) << w;
+            // Boundary spaces at either end; one space between words; letters in every entry.
+            EXPECT_EQ(w.find("  "), std::string::npos) << w;
+            EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](char c) {
+                return c >= 'a' && c <= 'z';
+            })) << w;
+        }
     }
-    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
+    for (const std::string& w : excuses)
+        EXPECT_TRUE(std::all_of(w.begin(), w.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || c == '\'';
+        })) << w;
     const auto count = [&](auto anchored) {
         return std::count_if(words.begin(), words.end(), anchored);
     };
     EXPECT_GT(count([](const std::string& w) { return w.back() == ' ' && w.front() != ' '; }), 10);
     EXPECT_GT(count([](const std::string& w) { return w.front() == ' ' && w.back() != ' '; }), 10);
     EXPECT_GT(count([](const std::string& w) { return w.front() == ' ' && w.back() == ' '; }), 10);
-    for (const char* entry : {"blow job", "cabron", "tit ", " ass ", " cono "})
-        EXPECT_NE(std::find(words.begin(), words.end(), entry), words.end()) << entry;
+    for (const char* entry : {"blow j", "cabron", "tit ", " ass ", "cono ", "~fuk ", "+snigger"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), entry), lines.end()) << entry;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ const std::vector<TagCase> kCases{
     {"capitals caught", "FUCK", TagVerdict::OffensiveWord, "fuck"},
     {"mixed casing caught", "BiTcH", TagVerdict::OffensiveWord, "bitch"},
     {"entry inside a word", "xxshitxx", TagVerdict::OffensiveWord, "shit"},
-    {"entry with a space", "BLOW JOB", TagVerdict::OffensiveWord, "blow job"},
+    {"entry with a space", "BLOW JOB", TagVerdict::OffensiveWord, "blow j"},
     {"accents folded", "fúck", TagVerdict::OffensiveWord, "fuck"},
     {"capital accented letters folded", "CABRÓN", TagVerdict::OffensiveWord, "cabron"},
     {"ordinal a reads as a", "putª", TagVerdict::OffensiveWord, "puta"},
@@ -99,7 +99,7 @@ const std::vector<TagCase> kCases{
     {"unchecked: enye and semicolon", "Ñu;", TagVerdict::Accepted, "", false, Unchecked},
     {"unchecked: still offensive", "Niño shit", TagVerdict::OffensiveWord, "shit", false,
      Unchecked},
-    {"unchecked: enye folds to n", "coño", TagVerdict::OffensiveWord, " cono ", false, Unchecked},
+    {"unchecked: enye folds to n", "coño", TagVerdict::OffensiveWord, "cono ", false, Unchecked},
     {"unchecked: still allowed", "\"Wolf\" shit", TagVerdict::Accepted, "Wolf", false, Unchecked},
     {"unchecked: empty", "", TagVerdict::Empty, "", false, Unchecked},
     {"unchecked: reserved", "vaq", TagVerdict::ReservedName, "", false, Unchecked},
@@ -112,6 +112,48 @@ TEST(TagFilterTest, DecidesEveryCaseByTheFirstRuleThatRefuses) {
         EXPECT_EQ(check.verdict, c.verdict) << c.what << ": " << c.tag;
         EXPECT_EQ(check.word, c.word) << c.what << ": " << c.tag;
         EXPECT_EQ(check.accepted(), c.verdict == TagVerdict::Accepted) << c.what;
+    }
+}
+
+// Sound-alike entries, searched in how the tag sounds, and excuses, ordinary words that hold an
+// entry.
+TEST(TagFilterTest, SoundAlikeEntriesAndExcuses) {
+    static const std::vector<std::string_view> allowed{"Red"};
+    static const std::vector<std::string> offensive{" ass ",   "cum",       "~fuk",
+                                                    "~ ashol", "+cucumber", "+scum"};
+    const TagFilter filter(allowed, offensive);
+    const struct {
+        const char* what;
+        std::string tag;
+        std::string word;  // the entry found; empty when the tag passes
+    } cases[] = {
+        {"digits inside a word read as letters", "a55hole", "~ ashol"},
+        {"a sign inside a word reads as a letter", "@sshole", "~ ashol"},
+        {"z as s and repeats as one", "AzzHole", "~ ashol"},
+        {"a run of digits alone stays a separator", "a 55 hole", ""},
+        {"anchored sound-alike entry inside a word", "Hashole", ""},
+        {"repeated letters", "FUUKK", "~fuk"},
+        {"ph as f, c as k", "phuck", "~fuk"},
+        {"q as k", "fuq", "~fuk"},
+        {"letters written apart", "f u c k", "~fuk"},
+        {"letters apart between dots", "F.U.C.K", "~fuk"},
+        {"two-letter words stay apart", "fu ck", ""},
+        {"a plain entry is named before a sound-alike one", "fuk ass", " ass "},
+        {"the excuse lets its word through", "Cucumber", ""},
+        {"an excuse inside a longer word", "Cucumbers 77", ""},
+        {"the entry outside the excuse", "CucumberCum", "cum"},
+        {"each occurrence needs its own excuse", "Scumcumber", "cum"},
+        {"an excuse covers only what it holds", "Cucumbe", "cum"},
+        {"an ordinary word the list does not hold", "Circumstance", "cum"},
+        {"allowed words still decide first", "Red fuk", ""},
+    };
+    for (const auto& c : cases) {
+        const TagCheck check = filter.Check(c.tag);
+        EXPECT_EQ(check.verdict, c.word.empty() ? TagVerdict::Accepted : TagVerdict::OffensiveWord)
+            << c.what << ": " << c.tag;
+        if (!c.word.empty()) {
+            EXPECT_EQ(check.word, c.word) << c.what << ": " << c.tag;
+        }
     }
 }
 
@@ -146,8 +188,8 @@ TEST(TagFilterTest, EmptyEntriesNeverMatchEveryTag) {
 }
 
 // Ordinary words around short entries pass; offensive words in English and Spanish, alone, as a
-// tag's first or last word, inside a tag or accented, are refused. The worst words stay bare at a
-// price: "Scunthorpe", "Disputa" and "Matsushita" are refused.
+// tag's first or last word, inside a tag, accented, misspelt or in leet, are refused. The worst
+// words stay bare at a price: "Scunthorpe", "Disputa" and "Matsushita" are refused.
 TEST(TagFilterTest, RefusesOffensiveWordsAndNotTheOrdinaryWordsAroundThem) {
     const TagFilter& filter = TagFilter::Standard();
     for (const char* tag :
@@ -155,15 +197,18 @@ TEST(TagFilterTest, RefusesOffensiveWordsAndNotTheOrdinaryWordsAroundThem) {
           "Sussex",      "Godzilla", "Nobody",  "Album",       "Ráfaga",       "Cocktail",
           "Dickens",     "Button",   "Canal",   "Bass Player", "Shell Shock",  "Title Fight",
           "Cálculo",     "Peacock",  "Hancock", "Analyst",     "Cumbia",       "Pollito",
-          "Hello Kitty", "Vehículo", "Conocer", "Icono",       "Assault Team", "Passion"})
+          "Hello Kitty", "Vehículo", "Conocer", "Icono",       "Assault Team", "Passion",
+          "Snigger",     "Peacock",  "Cockpit", "Hanzo 77",    "Agent007",     "Ninja!!"})
         EXPECT_TRUE(filter.Check(tag).accepted())
             << tag << " refused by " << filter.Check(tag).word;
     for (const char* tag :
-         {"Ass",         "Fat Ass",      "ass hat",      "Fat_Ass",   "BASTARD", "Cabrón",
-          "FUCK",        "motherfucker", "Shitty Ninja", "xXbitchXx", "Cunt",    "slut99",
-          "nigger",      "Puta",         "HIJO DE PUTA", "Mierda",    "cabron",  "Pendejo",
-          "gilipollas",  "joder",        "maricón",      "Polla",     "verga",   "bastard boy",
-          "big tit man", "Big Tit",      "porn star",    "Dick",      "Dicks"})
+         {"Ass", "Fat Ass", "ass hat", "Fat_Ass", "BASTARD", "Cabrón", "FUCK", "motherfucker",
+          "Shitty Ninja", "xXbitchXx", "Cunt", "slut99", "nigger", "Puta", "HIJO DE PUTA", "Mierda",
+          "cabron", "Pendejo", "gilipollas", "joder", "maricón", "Polla", "verga", "bastard boy",
+          "big tit man", "Big Tit", "porn star", "Dick", "Dicks",
+          // Misspelt, in leet, with letters repeated or written apart, or beside an excuse.
+          "fukk", "Phuck", "5h1t", "b1tch", "a55hole", "AzzHole", "F U C K", "Kunt", "c0ck",
+          "n1gger", "pu7a", "mi3rda", "kabron", "Sniggernigger"})
         EXPECT_EQ(filter.Check(tag).verdict, TagVerdict::OffensiveWord) << tag;
     // The tag alphabet has no enye; the simpler registration flow lets it through to the search.
     EXPECT_EQ(filter.Check("coño", TagFilter::Characters::Unchecked).verdict,
