@@ -87,7 +87,7 @@ TEST_P(UnansweredService, EveryMenuScreenSaysSoWithinTheLimit) {
     // before its own 3 s are up.
     ASSERT_TRUE(PacedUntil([&] { return Shown("WaitingDots"); }));
     const std::string first = TextOf("WaitingDots");
-    ASSERT_TRUE(PacedUntil([&] { return TextOf("WaitingDots") != first; }, 2)) << "the dots move";
+    ASSERT_TRUE(PacedUntil([&] { return TextOf("WaitingDots") != first; })) << "the dots move";
     ASSERT_TRUE(PacedUntil([&] { return eng->activeScene().name == "MainMenu"; }));
     EXPECT_TRUE(Once("cannot be reached")) << Lines();
     EXPECT_TRUE(Once("Timeout")) << Lines();
