@@ -96,7 +96,7 @@ bool RunReplay::PlayFrame(std::string& error, const std::function<void(engine::V
             m_fed.push_back(ToFed(in));
             answer = answer || Answers(in);
         }
-    engine::StepRecordedFrame(m_engine, f.stepped, m_fed, fitScreen);
+    engine::StepRecordedFrame(m_engine, f.stepped, f.measured, m_fed, fitScreen);
     ++m_report.frames;
     if (++m_played >= f.repeat) {
         m_played = 0;
