@@ -17,7 +17,9 @@ RunRecorder::RunRecorder(engine::Engine& engine) : m_engine(engine) {
 }
 
 RunRecorder::~RunRecorder() {
-    if (m_recording) EndRun(false);
+    // The other services may be gone already: the run ends with the frames it has.
+    m_recording = false;
+    EndRun(false);
     CloseFile();
 }
 
