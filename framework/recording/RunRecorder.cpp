@@ -65,9 +65,13 @@ void RunRecorder::Begin(const std::string&) {
     if (m_playBack) {
         m_header = *m_playBack;
         m_playBack.reset();
+        m_playBackError = m_duel.carryIn ? m_duel.carryIn(m_header.carried) : std::string();
+        if (!m_playBackError.empty()) {
+            m_recording = false;
+            return;
+        }
         m_engine.SetClock({m_header.startFrame, m_header.startTime, m_header.startFixedAccumulator,
                            m_header.startDeltaTime});
-        if (m_duel.carryIn) m_duel.carryIn(m_header.carried);
     } else {
         m_header = m_duel.describe ? m_duel.describe() : RunHeader{};
         m_header.seed = static_cast<std::uint32_t>(random.Range(0, INT32_MAX));

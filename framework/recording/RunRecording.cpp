@@ -222,6 +222,10 @@ bool ReadHeader(Reader& r, RunHeader& h, std::string& error) {
         v.kind = static_cast<CarriedValue::Kind>(kind);
         if (v.kind == CarriedValue::Kind::Int && !r.Signed(v.i)) return false;
         if (v.kind == CarriedValue::Kind::Float && !r.Float(v.f)) return false;
+        if (v.kind == CarriedValue::Kind::Float && !std::isfinite(v.f)) {
+            error = "the recording carries a number that is not one";
+            return false;
+        }
         if (v.kind == CarriedValue::Kind::Text && !r.Text(v.text, RunFormat::kMaxText))
             return false;
     }

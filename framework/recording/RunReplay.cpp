@@ -58,7 +58,8 @@ bool RunReplay::Begin(std::string& error) {
     for (int f = 0; f < kMostFramesToDuel && !recorder.recording() && !m_engine.stopped(); ++f)
         m_engine.Step(m_engine.config().fixedDeltaTime);
     if (!recorder.recording()) {
-        error = "the duel could not start";
+        error = recorder.playBackError().empty() ? "the duel could not start"
+                                                 : recorder.playBackError();
         return false;
     }
     return true;

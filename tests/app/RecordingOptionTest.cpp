@@ -153,6 +153,8 @@ TEST_F(RecordingOption, ABadRecordingIsOneClearErrorAndNoCrash) {
     longer.frames.push_back({1.0f / 60, 1.0f / 60, 30, {}});
     Velmora_Utils::RunRecording slowed = runs.at(0);
     slowed.frames.front().stepped = 1.0f;  // more than the engine ever steps a frame
+    Velmora_Utils::RunRecording carried = runs.at(0);
+    carried.header.carried.at(0).i = -5;  // a turn restart count below none
     Bytes twice = good;
     twice.insert(twice.end(), good.begin(), good.end());
     Bytes flipped = good;
@@ -169,6 +171,7 @@ TEST_F(RecordingOption, ABadRecordingIsOneClearErrorAndNoCrash) {
         {"one byte changed", flipped, ""},
         {"another build's", Velmora_Utils::EncodeRun(other), "another build"},
         {"two duels", twice, "a verification takes one"},
+        {"state no game has", Velmora_Utils::EncodeRun(carried), "no game has"},
         {"frames after its game over", Velmora_Utils::EncodeRun(longer),
          "after its duel has ended"},
         {"a frame longer than the clamp", Velmora_Utils::EncodeRun(slowed), "longer than"},
