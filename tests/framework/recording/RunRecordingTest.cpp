@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -131,39 +132,42 @@ TEST(RunRecording, HostileRecordingsAreRefusedForWhatTheyAre) {
         Bytes bytes;
         const char* says;
     };
-    auto body = [&](std::initializer_list<int> b) {
-        Bytes out = header;
-        Append(out, b);
-        return out;
-    };
     Bytes otherVersion = Encoded();
     otherVersion[4] = 9;
     Bytes notOurs = Encoded();
     notOurs[0] = 'X';
-    // A float frame time written out: 1/60 s.
-    const auto t = std::bit_cast<std::uint32_t>(1.0f / 60);
-    const int t0 = t & 0xff, t1 = (t >> 8) & 0xff, t2 = (t >> 16) & 0xff, t3 = t >> 24;
+    // A frame that steps 1/60 s with `inputs` inputs, as the writer puts it.
+    auto frame = [](unsigned inputs, std::uint32_t bits = std::bit_cast<std::uint32_t>(1.0f / 60)) {
+        Bytes b{static_cast<std::uint8_t>(0x81 | (std::min(inputs, 31u) << 2))};
+        for (; bits >= 0x80; bits >>= 7) b.push_back(static_cast<std::uint8_t>(bits | 0x80));
+        b.push_back(static_cast<std::uint8_t>(bits));
+        return b;
+    };
+    auto body = [&](Bytes f, std::initializer_list<int> rest) {
+        Bytes out = header;
+        out.insert(out.end(), f.begin(), f.end());
+        Append(out, rest);
+        return out;
+    };
     const Case cases[] = {
         {"empty", {}, "no run recording"},
         {"another format", notOurs, "not a run recording"},
         {"another version", otherVersion, "format version 9"},
-        {"a repeat before any frame", body({1, 5, 0, 5}), "repeats a frame"},
-        {"a first frame without its time", body({2, 0, 0, 0, 1}), "without its time"},
-        {"a frame count that lies", body({2, 1, t0, t1, t2, t3, 0, 0, 7}), "frame count"},
-        {"more than an hour of repeats",
-         body({2, 1, t0, t1, t2, t3, 0, 1, 0xff, 0xff, 0xff, 0xff, 0x0f}), "more than an hour"},
-        {"a frame claiming a million inputs", body({2, 1, t0, t1, t2, t3, 0xc0, 0x84, 0x3d}),
-         "more inputs"},
-        {"an input of no kind", body({2, 1, t0, t1, t2, t3, 1, 0x77}), "no known kind"},
-        {"a frame of no kind", body({9}), "no known kind"},
-        {"a not-a-number frame time", body({2, 1, 0, 0, 0xc0, 0x7f, 0, 0, 1}), "not a time"},
-        {"a negative frame time", body({2, 1, 0, 0, 0x80, 0xbf, 0, 0, 1}), "not a time"},
+        {"a repeat before any frame", body({}, {1, 5, 0, 5}), "repeats a frame"},
+        {"a first frame without its time", body({}, {0x80, 0, 1}), "without its time"},
+        {"a frame count that lies", body(frame(0), {0, 7}), "frame count"},
+        {"more than an hour of repeats", body(frame(0), {1, 0xff, 0xff, 0xff, 0xff, 0x0f}),
+         "more than an hour"},
+        {"a frame claiming a million inputs", body(frame(31), {0xc0, 0x84, 0x3d}), "more inputs"},
+        {"an input of no kind", body(frame(1), {0x77}), "no known kind"},
+        {"a frame of no kind", body({}, {9}), "no known kind"},
+        {"a not-a-number frame time", body(frame(0, 0x7fc00000), {0, 1}), "not a time"},
+        {"a negative frame time", body(frame(0, 0xbf800000), {0, 1}), "not a time"},
         {"a touch far off any screen",
-         body({2, 1, t0, t1, t2, t3, 1, 0x10, 0, 0, 0, 0x80, 0x7f, 0, 0, 0, 0, 0, 1}),
-         "off any possible screen"},
-        {"a finger no screen has", body({2, 1, t0, t1, t2, t3, 1, 0x10, 0xff, 0x7f}), "finger"},
-        {"a key without a name", body({2, 1, t0, t1, t2, t3, 1, 0x30, 0}), "without a name"},
-        {"a key name longer than any", body({2, 1, t0, t1, t2, t3, 1, 0x30, 0x7f}), "cut short"},
+         body(frame(1), {0x10, 0, 0, 0, 0x80, 0x7f, 0, 0, 0, 0, 0, 1}), "off any possible screen"},
+        {"a finger no screen has", body(frame(1), {0x10, 0xff, 0x7f}), "finger"},
+        {"a key without a name", body(frame(1), {0x30, 0}), "without a name"},
+        {"a key name longer than any", body(frame(1), {0x30, 0x7f}), "cut short"},
         {"a text longer than the file",
          {'T', 'S', 'B', 'R', 1, 0xff, 0xff, 0xff, 0x7f},
          "cut short"},
@@ -184,4 +188,32 @@ TEST(RunRecording, AWriterStopsTakingFramesAtAnHourOfPlay) {
     std::string error;
     ASSERT_TRUE(DecodeRuns(w.Finish(RunHeader{}), runs, error)) << error;
     EXPECT_EQ(runs.at(0).frameCount(), RunFormat::kMaxFrames);
+}
+
+TEST(RunRecording, AWindowsUnevenFramesAndAFrameFullOfInputsComeBackExactly) {
+    RunWriter w;
+    std::vector<RunFrame> frames;
+    std::uint32_t jitter = 12345;
+    for (int f = 0; f < 3600; ++f) {
+        jitter = jitter * 1103515245u + 12345u;
+        const float dt = 1.0f / 60 + static_cast<float>(jitter % 4000) * 1e-6f - 0.002f;
+        RunFrame frame{dt, f == 1800 ? 45.0f : dt, 1, {}};
+        if (f == 900)  // a mouse dragged fast: many moves in one frame
+            for (int i = 0; i < 40; ++i)
+                frame.inputs.push_back({RunInput::Kind::Mouse,
+                                        RunInput::Phase::Move,
+                                        0,
+                                        static_cast<float>(i),
+                                        1.5f * static_cast<float>(i),
+                                        {}});
+        frames.push_back(frame);
+        ASSERT_TRUE(w.AddFrame(frame.stepped, frame.measured, frame.inputs));
+    }
+    const Bytes bytes = w.Finish(RunHeader{});
+    // A time that changes every frame costs a few bytes, not the eight of two plain floats.
+    EXPECT_LT(bytes.size(), 3600u * 5 + 40 * 10);
+    std::vector<RunRecording> runs;
+    std::string error;
+    ASSERT_TRUE(DecodeRuns(bytes, runs, error)) << error;
+    EXPECT_EQ(runs.at(0).frames, frames);
 }

@@ -127,6 +127,9 @@ TEST_F(WindowRunReplay, AHandPlayedWindowRunReplaysHeadlessToItsOwnTrace) {
     const RunRecorder::FinishedRun run = *recorder.LastRun();
     EXPECT_TRUE(run.gameOver);
     EXPECT_GT(run.frames, 1000);
+    RecordProperty("bytesPerMinuteOfPlay",
+                   static_cast<int>(static_cast<double>(run.bytes.size()) * 3600 /
+                                    static_cast<double>(run.frames)));
 
     std::vector<Velmora_Utils::RunRecording> runs;
     std::string error;
