@@ -49,7 +49,13 @@ bool RunRecorder::CloseFile(std::string* error) {
 }
 
 void RunRecorder::SetTicket(std::string ticket) {
-    if (m_recording) m_header.ticket = std::move(ticket);
+    if (m_recording) {
+        m_header.ticket = std::move(ticket);
+    } else if (m_last && m_lastHeader.ticket.empty()) {
+        // A duel shorter than the ticket's way back: the run just ended takes it.
+        m_lastHeader.ticket = std::move(ticket);
+        m_last->bytes = m_lastWriter.Finish(m_lastHeader);
+    }
 }
 
 void RunRecorder::PlayBack(const RunHeader& header) {
@@ -151,8 +157,10 @@ void RunRecorder::EndRun(bool gameOver) {
     run.gameOver = gameOver;
     run.frames = m_writer.frames();
     run.bytes = m_writer.Finish(m_header);
-    m_writer = RunWriter();
     if (m_broken) return;
+    m_lastHeader = m_header;
+    m_lastWriter = std::move(m_writer);
+    m_writer = RunWriter();
     ++m_finished;
     if (m_file && m_fileError.empty()) {
         if (std::fwrite(run.bytes.data(), 1, run.bytes.size(), m_file) != run.bytes.size() ||

@@ -49,7 +49,8 @@ public:
     // False when a run could not be added to the file; `error` says why.
     bool CloseFile(std::string* error = nullptr);
 
-    // The run being recorded takes this ticket.
+    // The run being recorded takes this ticket; when none is, the last one does if it has
+    // none yet.
     void SetTicket(std::string ticket);
     // Ends the run being recorded with the current frame.
     void EndRun(bool gameOver);
@@ -87,6 +88,8 @@ private:
     RunWriter m_writer;
     std::vector<RunInput> m_inputs;
     std::optional<FinishedRun> m_last;
+    RunHeader m_lastHeader;
+    RunWriter m_lastWriter;
     int m_finished = 0;
     std::FILE* m_file = nullptr;
     std::string m_fileError;

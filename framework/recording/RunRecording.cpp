@@ -207,7 +207,10 @@ bool ReadHeader(Reader& r, RunHeader& h, std::string& error) {
     if (!r.U32(h.seed) || !r.Signed(h.startFrame) || !r.Double(h.startTime) ||
         !r.Double(h.startFixedAccumulator) || !r.Float(h.startDeltaTime))
         return false;
-    if (h.startFrame < 0 || !std::isfinite(h.startTime) || h.startTime < 0 ||
+    // A session of a year at most, at the window's sixty frames a second.
+    constexpr double kLongestSession = 366.0 * 24 * 3600;
+    if (h.startFrame < 0 || h.startFrame > static_cast<std::int64_t>(kLongestSession * 60) ||
+        !std::isfinite(h.startTime) || h.startTime < 0 || h.startTime > kLongestSession ||
         !std::isfinite(h.startFixedAccumulator) || h.startFixedAccumulator < 0 ||
         h.startFixedAccumulator > 1 || !std::isfinite(h.startDeltaTime) || h.startDeltaTime < 0 ||
         h.startDeltaTime > 1) {

@@ -46,3 +46,23 @@ TEST_F(RunRecorderDuel, AfterTheGameOverTheLastRunHoldsItsTicketScoreAndFrames) 
     EXPECT_FALSE(recorder().recording());
     EXPECT_EQ(recorder().LastRun()->frames, run.frames);
 }
+
+TEST_F(RunRecorderDuel, ATicketComingBackAfterAShortDuelStampsTheRunJustEndedOnce) {
+    tsubaro::Autoplayer player(*eng, tsubaro::Autoplayer::Mode::Idle, 3);
+    for (int f = 0; f < 60 * 60 * 5 && !recorder().LastRun(); ++f) {
+        player.BeforeFrame();
+        eng->Step(1.0f / 60);
+    }
+    ASSERT_TRUE(recorder().LastRun());
+    auto ticketOf = [this] {
+        std::vector<Velmora_Utils::RunRecording> decoded;
+        std::string error;
+        EXPECT_TRUE(Velmora_Utils::DecodeRuns(recorder().LastRun()->bytes, decoded, error));
+        return decoded.empty() ? std::string("?") : decoded[0].header.ticket;
+    };
+    EXPECT_EQ(ticketOf(), "");
+    recorder().SetTicket("late-1");
+    EXPECT_EQ(ticketOf(), "late-1");
+    recorder().SetTicket("another");
+    EXPECT_EQ(ticketOf(), "late-1");
+}
