@@ -15,6 +15,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/device/Haptics.h"
+#include "engine/platform/WindowInput.h"
 #include "engine/storage/Settings.h"
 #include "framework/config/GameConfig.h"
 #include "framework/recording/BuildId.h"
@@ -134,8 +135,10 @@ int VerifyRun(const AppOptions& options) {
     std::unique_ptr<engine::Engine> eng = MakeReplayEngine(options);
     Velmora_Utils::RunReplay replay(*eng, run);
     if (!replay.Begin(error)) return VerifyFailed(error);
+    // The cameras are fitted to the screen the duel was played on, as its window fitted them.
+    auto fit = [&eng](engine::Vec2 size) { engine::FitScreen(*eng, size); };
     while (!replay.done())
-        if (!replay.PlayFrame(error)) return VerifyFailed(error);
+        if (!replay.PlayFrame(error, fit)) return VerifyFailed(error);
     const Velmora_Utils::ReplayReport r = replay.Finish();
     const Velmora_Utils::RunHeader& h = run.header;
     nlohmann::ordered_json j = {{"ok", true},
@@ -177,7 +180,8 @@ int ReplayHeadless(const AppOptions& options) {
     for (const RunRecording& run : runs) {
         Velmora_Utils::RunReplay replay(*eng, run);
         bool ok = replay.Begin(error);
-        while (ok && !replay.done()) ok = replay.PlayFrame(error);
+        auto fit = [&eng](engine::Vec2 size) { engine::FitScreen(*eng, size); };
+        while (ok && !replay.done()) ok = replay.PlayFrame(error, fit);
         const Velmora_Utils::ReplayReport r = replay.Finish();
         if (!ok) {
             std::fprintf(stderr, "tsubaro: error: duel %d of the recording: %s\n", number + 1,

@@ -37,8 +37,9 @@ public:
     bool done() const;
     // The measured time of the frame to come: the pace of a replay in a window.
     float nextMeasured() const;
-    // Plays the next frame. False, with one sentence, when the recording cannot be played on.
-    bool PlayFrame(std::string& error, const std::function<void(engine::Vec2)>& fitScreen = {});
+    // Plays the next frame, fitting the cameras to the screen the duel was played on with
+    // `fitScreen`. False, with one sentence, when the recording cannot be played on.
+    bool PlayFrame(std::string& error, const std::function<void(engine::Vec2)>& fitScreen);
     // Ends the replay (done or not) and says what it came to.
     ReplayReport Finish();
 
