@@ -139,6 +139,7 @@ int VerifyRun(const AppOptions& options) {
     auto fit = [&eng](engine::Vec2 size) { engine::FitScreen(*eng, size); };
     while (!replay.done())
         if (!replay.PlayFrame(error, fit)) return VerifyFailed(error);
+    if (!replay.allPlayed()) return VerifyFailed("the recording goes on after the game has quit");
     const Velmora_Utils::ReplayReport r = replay.Finish();
     const Velmora_Utils::RunHeader& h = run.header;
     nlohmann::ordered_json j = {{"ok", true},

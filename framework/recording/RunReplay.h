@@ -35,6 +35,8 @@ public:
     // Loads the duel as the recording found it. False, with one sentence, when it cannot.
     bool Begin(std::string& error);
     bool done() const;
+    // Every recorded frame has been played (a game that quits stops a replay early).
+    bool allPlayed() const { return m_index >= m_run.frames.size(); }
     // The measured time of the frame to come: the pace of a replay in a window.
     float nextMeasured() const;
     // Plays the next frame, fitting the cameras to the screen the duel was played on with
