@@ -191,6 +191,12 @@ int ReplayHeadless(const AppOptions& options) {
             break;
         }
         std::printf("%s\n", ReplaySummary(++number, r).c_str());
+        // As the recorded run said it, when it stopped at the cap.
+        if (!r.gameOver && r.frames >= Velmora_Utils::RunFormat::kMaxFrames)
+            std::printf(
+                "tsubaro: run %d reached the cap of %lld frames (an hour of play) before game "
+                "over; --max-turns lifts it\n",
+                number, static_cast<long long>(Velmora_Utils::RunFormat::kMaxFrames));
         std::fflush(stdout);
     }
     if (FinishRecording(*eng, options) != 0) code = 1;
