@@ -132,6 +132,8 @@ int VerifyRun(const AppOptions& options) {
     const RunRecording& run = runs.front();
     if (std::string where; !engine::DataRootFound(&where))
         return VerifyFailed("the game's data files are not installed");
+    // A damaged data file would replay another duel: it is said, on standard error too.
+    if (!CheckDataAssets(options)) return VerifyFailed("the game's data files are damaged");
     std::unique_ptr<engine::Engine> eng = MakeReplayEngine(options);
     Velmora_Utils::RunReplay replay(*eng, run);
     if (!replay.Begin(error)) return VerifyFailed(error);
