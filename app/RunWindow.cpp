@@ -1,8 +1,12 @@
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "app/App.h"
+#include "app/Replay.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
@@ -30,6 +34,19 @@ int RunWindow(const AppOptions& options) {
     engine::WindowOptions windowOptions;
     windowOptions.width = options.windowWidth;
     windowOptions.height = options.windowHeight;
+    // A replay is shown on a window the size of the screen it was played on.
+    std::vector<Velmora_Utils::RunRecording> replayed;
+    if (!options.replay.empty()) {
+        std::string error;
+        if (!ReadRecordings(options.replay, replayed, error)) {
+            std::fprintf(stderr, "tsubaro: error: %s\n", error.c_str());
+            return 1;
+        }
+        if (const engine::Vec2 s = RecordedScreen(replayed); s.x > 0) {
+            windowOptions.width = static_cast<int>(s.x);
+            windowOptions.height = static_cast<int>(s.y);
+        }
+    }
     // Unpaced frames are drawn as fast as they can be: the display's refresh must not hold them.
     windowOptions.vsync = !options.unpaced;
     // A window paints the art on its first frame: kept on disk, later starts read it back.
@@ -61,6 +78,10 @@ int RunWindow(const AppOptions& options) {
         std::fprintf(stderr, "tsubaro: the display refused the window: %s\n", why.c_str());
         return 1;
     }
+    if (!window && !options.replay.empty()) {
+        std::fprintf(stderr, "tsubaro: no display found; replaying headless\n");
+        return ReplayHeadless(options);
+    }
     if (!window) {
         AppOptions headless = options;
         if (headless.autoplay.empty()) headless.autoplay = "human";
@@ -69,6 +90,10 @@ int RunWindow(const AppOptions& options) {
         return RunHeadless(headless);
     }
     engine::StartupTrace::Mark("window open");
+    if (!options.replay.empty()) {
+        engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
+        return ReplayInWindow(options, *window, replayed);
+    }
     // A trace that cannot be written is the command line's fault: said before the run starts.
     if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
         std::fprintf(stderr, "tsubaro: error: cannot write the trace file %s\n",
@@ -88,6 +113,7 @@ int RunWindow(const AppOptions& options) {
         Velmora::Tsubaro::SeasonNumberWait::s_drawWhileWaiting = true;
         std::unique_ptr<engine::Engine> eng = MakeEngine(options);
         engine::StartupTrace::Mark("engine made");
+        if (!StartRecording(*eng, options)) return 2;
         eng->GetService<engine::AudioSystem>().OpenDevice();
         engine::StartupTrace::Mark("audio open");
         eng->GetService<engine::UrlOpener>().UseSystem();
@@ -109,13 +135,17 @@ int RunWindow(const AppOptions& options) {
 
         engine::FramePacer pacer(60);
         double dt = pacer.Tick();
+        std::vector<SDL_Event> events;
         while (!eng->stopped()) {
-            input.SetScreen(window->windowSize(), window->outputSize());
-            input.PollEvents();
-            engine::FitScreen(*eng, window->outputSize());
-            if (player) player->BeforeFrame();
+            events.clear();
+            for (SDL_Event e; SDL_PollEvent(&e);) events.push_back(e);
             if (options.unpaced) dt = eng->config().fixedDeltaTime;
-            eng->Step(static_cast<float>(dt));  // the engine clamps a long frame
+            engine::StepWindowFrame(
+                *eng, input,
+                {window->windowSize(), window->outputSize(), events, static_cast<float>(dt)},
+                [&player] {
+                    if (player) player->BeforeFrame();
+                });
             if (!options.screenshot.empty() && eng->frameCount() == options.screenshotFrame) {
                 std::string error;
                 if (engine::SaveRendererPng(window->renderer(), options.screenshot, error)) {
@@ -141,6 +171,7 @@ int RunWindow(const AppOptions& options) {
         }
         // The backend's textures belong to the window's renderer: they go first.
         engine::Renderer::Of(*eng).SetBackend(nullptr);
+        if (FinishRecording(*eng, options) != 0) exitCode = 1;
     }
     if (!options.trace.empty() && !Velmora_Utils::RunTrace::Close(&why)) {
         std::fprintf(stderr, "tsubaro: error: the trace file %s could not be written: %s\n",
