@@ -76,14 +76,19 @@ Reply Endpoints::Handle(const Request& request) {
     }
     for (const Fields* fields : {&request.query, &request.form}) {
         for (const auto& [key, value] : *fields) {
-            if (key.size() > m_limits.field || value.size() > m_limits.field) {
+            const size_t limit =
+                fields == &request.form && key == "run" && request.script == "set_score.php"
+                    ? m_limits.runField
+                    : m_limits.field;
+            if (key.size() > m_limits.field || value.size() > limit) {
                 return BadRequest("field too long");
             }
         }
     }
 
     const std::string& s = request.script;
-    const bool post = s == "set_score.php" || s == "set_player_tag.php";
+    const bool tickets = m_runs && s == "get_run_ticket.php";
+    const bool post = s == "set_score.php" || s == "set_player_tag.php" || tickets;
     const bool known = post || s == "get_current_season.php" || s == "get_app_url.php" ||
                        s == "season_top_image.jpg" || s == "get_ranking.php" ||
                        s == "suggest_name.php" || s == "get_credits.php" ||
@@ -95,6 +100,7 @@ Reply Endpoints::Handle(const Request& request) {
 
     if (s == "get_current_season.php") return CurrentSeason();
     if (s == "set_score.php") return SetScore(request);
+    if (tickets) return RunTicket(request);
     if (s == "get_app_url.php") return AppUrl(request);
     if (s == "season_top_image.jpg") return SeasonImage();
     if (s == "get_ranking.php") return GetRanking();
@@ -106,7 +112,7 @@ Reply Endpoints::Handle(const Request& request) {
 
 bool Endpoints::Writes(const Request& request) {
     const std::string& s = request.script;
-    return s == "set_score.php" || s == "set_player_tag.php" ||
+    return s == "set_score.php" || s == "set_player_tag.php" || s == "get_run_ticket.php" ||
            (s == "TBX_sendVibration.php" && request.method != "HEAD");
 }
 
@@ -131,6 +137,7 @@ Reply Endpoints::SetScore(const Request& request) {
     if (tag->empty()) return BadRequest("no player tag");
     const auto key = TagKey(*tag);
     if (!key) return BadRequest("unknown player tag");
+    if (m_runs && m_runs->VerifiedRanking()) return UploadRun(request, *tag, *key, *score);
     const ScoreOutcome outcome = m_storage.SubmitScoreByTag(*tag, *key, *score);
     switch (outcome.result) {
         case ScoreWrite::UnknownPlayer:
@@ -143,10 +150,55 @@ Reply Endpoints::SetScore(const Request& request) {
             break;
     }
     const std::string& season = outcome.season;
+    if (m_runs) UploadRun(request, *tag, *key, *score);  // replayed afterwards
     // A better score than the player's own is above the hundredth only if it enters the rows.
     const auto shown = m_ranking.load();
     if (!shown || shown->season != season || !shown->hundredth || *score > *shown->hundredth) {
         ShowWrite();
+    }
+    return Text("success");
+}
+
+Reply Endpoints::RunTicket(const Request& request) {
+    const auto tagField = Single(request.form, "playerTag");
+    if (!tagField) return BadRequest("needs playerTag once");
+    const auto tag = engine::Cipher::Decrypt(m_passPhrase, m_iv, *tagField);
+    if (!tag) return BadRequest("cannot decrypt");
+    const auto key = TagKey(*tag);
+    const auto player = key && !tag->empty() ? m_storage.FindPlayer(*tag, *key) : std::nullopt;
+    if (!player) return BadRequest("unknown player tag");
+    return Text(m_runs->NewTicket(player->id));
+}
+
+// Keeps the upload's run for its replay. Under the verified ranking the reply is the upload's
+// only one; under "all" the score was already counted and this reply is not sent.
+Reply Endpoints::UploadRun(const Request& request, const std::string& tag,
+                           const std::string& tagKey, int32_t score) {
+    RunUpload upload;
+    upload.tag = tag;
+    upload.score = score;
+    upload.rankedAtUpload = !m_runs->VerifiedRanking();
+    if (const auto ticket = Single(request.form, "ticket")) upload.ticket = *ticket;
+    if (const auto run = Single(request.form, "run"); run && !run->empty()) {
+        auto bytes = engine::Cipher::FromBase64(*run);
+        if (!bytes || bytes->empty()) return BadRequest("the run is not Base64");
+        upload.recording = std::move(*bytes);
+    }
+    const auto player = m_storage.FindPlayer(tag, tagKey);
+    if (!player) return BadRequest("unknown player tag");
+    upload.playerId = player->id;
+    upload.season = Season();
+    if (upload.season == "none") return BadRequest("no season is open");
+    switch (m_runs->Add(upload)) {
+        case RunAdmission::Queued:
+        case RunAdmission::Stored:
+            return Text("success");
+        case RunAdmission::NotBetter:
+            return Text("not stored: not better than the best of this season");
+        case RunAdmission::Duplicate:
+            return Text("not stored: this run was uploaded before");
+        case RunAdmission::BadTicket:
+            return Text("not stored: the run ticket is not valid");
     }
     return Text("success");
 }

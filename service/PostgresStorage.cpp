@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "service/RunSchema.h"
 #include "service/TagKey.h"
 
 namespace tsubaro::service {
@@ -71,6 +72,7 @@ UPDATE vibrations SET bytes = octet_length(duration) + octet_length(is_vibration
     octet_length(action) + octet_length("user") + octet_length(date);
 CREATE INDEX vibrations_received ON vibrations (received) INCLUDE (bytes);
 )sql",
+    kPostgresRunSchema,
 };
 constexpr size_t kRekeyMigration = 1;
 constexpr const char* kAfterRekey = "CREATE UNIQUE INDEX players_tag_key ON players (tag_key)";
@@ -462,15 +464,15 @@ ScoreOutcome PostgresStorage::SubmitScoreByTag(const std::string& tag, const std
 std::vector<RankingEntry> PostgresStorage::Ranking(const std::string& season, int limit) {
     Lease db(*this);
     const Result r = db.Exec(
-        "SELECT scores.id, scores.score, players.tag, scores.reached FROM scores "
+        "SELECT scores.id, scores.score, players.tag, scores.reached, scores.verified FROM scores "
         "JOIN players ON players.id = scores.player_id WHERE scores.season = $1 "
         "ORDER BY scores.score DESC, scores.seq ASC LIMIT $2",
         {Text(season), Int(limit)});
     std::vector<RankingEntry> rows;
     rows.reserve(static_cast<size_t>(r.Rows()));
     for (int i = 0; i < r.Rows(); ++i) {
-        rows.push_back(
-            {r.Int(i, 0), static_cast<int32_t>(r.Int(i, 1)), r.Text(i, 2), r.Text(i, 3)});
+        rows.push_back({r.Int(i, 0), static_cast<int32_t>(r.Int(i, 1)), r.Text(i, 2), r.Text(i, 3),
+                        r.Int(i, 4) != 0});
     }
     return rows;
 }

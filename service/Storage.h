@@ -17,7 +17,8 @@ struct RankingEntry {
     int64_t id = 0;  // the row's identifier, sent as ID_RANKING
     int32_t score = 0;
     std::string tag;
-    std::string date;  // UTC, "YYYY-MM-DD HH:MM:SS"
+    std::string date;       // UTC, "YYYY-MM-DD HH:MM:SS"
+    bool verified = false;  // ranked from a replay that agreed
 };
 
 struct VibrationRow {
