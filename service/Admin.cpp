@@ -206,6 +206,14 @@ void Admin::RemoveTag(const std::string& tag) {
     if (!player || !m_storage.RemovePlayer(player->id)) throw AdminError("no player holds " + tag);
 }
 
+void Admin::ReleaseKey(const std::string& tag) {
+    const auto key = TagKey(tag);
+    const auto player = key ? m_storage.FindPlayer(tag, *key) : std::nullopt;
+    if (!player) throw AdminError("no player holds " + tag);
+    if (!m_storage.ReleaseInstallKey(player->id))
+        throw AdminError(player->tag + " is bound to no install: nothing to release");
+}
+
 int64_t Admin::RemoveVibrations(const std::string& before) {
     // Compared as text with `received`, so only the one layout may pass.
     const std::string_view layout = "0000-00-00 00:00:00";

@@ -33,6 +33,9 @@ public:
 
     void RenameTag(const std::string& oldTag, const std::string& newTag);
     void RemoveTag(const std::string& tag);
+    // Unbinds the tag from the install that holds it (a player who lost that install): the next
+    // game that sends a key for the tag binds it.
+    void ReleaseKey(const std::string& tag);
     // The vibration rows received before `before` (UTC "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS"), or
     // all when it is empty. Returns how many went.
     int64_t RemoveVibrations(const std::string& before);

@@ -66,6 +66,30 @@ std::string Endpoints::Encrypt(std::string_view text) const {
     return engine::Cipher::Encrypt(m_passPhrase, m_iv, text);
 }
 
+Endpoints::InstallKeyField Endpoints::ReadInstallKey(const Request& request) const {
+    bool present = false;
+    for (const auto& [name, value] : request.form) {
+        if (name == "installKey") present = true;
+    }
+    if (!present) return {};
+    const auto field = Single(request.form, "installKey");
+    if (!field) return {std::nullopt, BadRequest("installKey more than once")};
+    auto key = engine::Cipher::Decrypt(m_passPhrase, m_iv, *field);
+    if (!key) return {std::nullopt, BadRequest("cannot decrypt")};
+    if (!IsInstallKey(*key)) return {std::nullopt, BadRequest("installKey is not an install key")};
+    return {std::move(key), std::nullopt};
+}
+
+bool Endpoints::MayActFor(const std::optional<std::string>& key, const Player& player) {
+    if (!player.installKey) {
+        if (!key) return true;  // as before keys, until its own game sends one
+        // Two installs claiming it at once: the first binding stands, the other is refused.
+        const auto bound = m_storage.BindInstallKey(player.id, HashInstallKey(*key));
+        return bound && InstallKeyMatches(*bound, *key);
+    }
+    return key && InstallKeyMatches(*player.installKey, *key);
+}
+
 std::string Endpoints::Season() {
     return m_storage.GetValue(kCurrentSeasonKey).value_or("none");
 }
@@ -137,6 +161,13 @@ Reply Endpoints::SetScore(const Request& request) {
     if (tag->empty()) return BadRequest("no player tag");
     const auto key = TagKey(*tag);
     if (!key) return BadRequest("unknown player tag");
+    const auto installKey = ReadInstallKey(request);
+    if (installKey.error) return *installKey.error;
+    const auto player = m_storage.FindPlayer(*tag, *key);
+    if (!player) return BadRequest("unknown player tag");
+    if (!MayActFor(installKey.key, *player)) {
+        return Text("refused: the tag belongs to another install", 403);
+    }
     if (m_runs && m_runs->VerifiedRanking()) return UploadRun(request, *tag, *key, *score);
     const ScoreOutcome outcome = m_storage.SubmitScoreByTag(*tag, *key, *score);
     switch (outcome.result) {
@@ -164,9 +195,14 @@ Reply Endpoints::RunTicket(const Request& request) {
     if (!tagField) return BadRequest("needs playerTag once");
     const auto tag = engine::Cipher::Decrypt(m_passPhrase, m_iv, *tagField);
     if (!tag) return BadRequest("cannot decrypt");
+    const auto installKey = ReadInstallKey(request);
+    if (installKey.error) return *installKey.error;
     const auto key = TagKey(*tag);
     const auto player = key && !tag->empty() ? m_storage.FindPlayer(*tag, *key) : std::nullopt;
     if (!player) return BadRequest("unknown player tag");
+    if (!MayActFor(installKey.key, *player)) {
+        return Text("refused: the tag belongs to another install", 403);
+    }
     return Text(m_runs->NewTicket(player->id));
 }
 
@@ -308,18 +344,26 @@ Reply Endpoints::SetPlayerTag(const Request& request) {
     if (!newKey) return BadRequest("tag is not UTF-8");
     // Only characters that fold away, such as zero-width spaces: an invisible tag.
     if (newKey->empty()) return Text("refused: invisible tag", 400);
+    const auto installKey = ReadInstallKey(request);
+    if (installKey.error) return *installKey.error;
 
     std::optional<Player> player;
     if (!oldTag->empty()) {
         if (const auto oldKey = TagKey(*oldTag)) player = m_storage.FindPlayer(*oldTag, *oldKey);
     }
+    // Another install's tag is held by another player: the one refusal the game knows.
+    if (player && !MayActFor(installKey.key, *player)) return Text("player tag already exists");
     // Its own tag again: nothing to write (a player whose key took a suffix would clash).
     if (player && player->tag == *newTag) return Text("success");
+    const auto bindTo = [&]() -> std::optional<KeyHash> {
+        if (!installKey.key) return std::nullopt;
+        return HashInstallKey(*installKey.key);
+    };
     TagWrite result = player ? m_storage.RenamePlayer(player->id, *newTag, *newKey)
-                             : m_storage.AddPlayer(*newTag, *newKey);
+                             : m_storage.AddPlayer(*newTag, *newKey, bindTo());
     if (result == TagWrite::UnknownPlayer) {
         // Removed between the look-up and the rename: register the tag afresh.
-        result = m_storage.AddPlayer(*newTag, *newKey);
+        result = m_storage.AddPlayer(*newTag, *newKey, bindTo());
     }
     if (result == TagWrite::Taken) return Text("player tag already exists");
     if (player && result == TagWrite::Done) ShowWrite();  // a rename shows in the rows

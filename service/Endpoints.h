@@ -87,6 +87,17 @@ private:
     std::string Season();
     std::string Encrypt(std::string_view text) const;
 
+    // The request's `installKey` field: no key when it is absent (a game from before keys), an
+    // error reply when it is there but no key.
+    struct InstallKeyField {
+        std::optional<std::string> key;
+        std::optional<Reply> error;
+    };
+    InstallKeyField ReadInstallKey(const Request& request) const;
+    // Whether a request carrying `key` may act for `player`: only with the key it is bound to,
+    // and with or without one while it is bound to none. A key binds an unbound player to it.
+    bool MayActFor(const std::optional<std::string>& key, const Player& player);
+
     Storage& m_storage;
     RunUploads* m_runs = nullptr;
     std::string m_passPhrase;

@@ -72,6 +72,12 @@ UPDATE vibrations SET bytes = octet_length(duration) + octet_length(is_vibration
     octet_length(action) + octet_length("user") + octet_length(date);
 CREATE INDEX vibrations_received ON vibrations (received) INCLUDE (bytes);
 )sql",
+    // The install a tag belongs to, as a salted hash of its key; NULL for a tag registered by a
+    // game that sent none.
+    R"sql(
+ALTER TABLE players ADD COLUMN key_salt BYTEA, ADD COLUMN key_hash BYTEA,
+    ADD CONSTRAINT players_install_key CHECK ((key_salt IS NULL) = (key_hash IS NULL));
+)sql",
     kPostgresRunSchema,
 };
 constexpr size_t kRekeyMigration = 1;
@@ -91,6 +97,7 @@ constexpr Oid kInt8Oid = 20;
 struct Param {
     std::string bytes;
     Oid type;
+    bool null = false;
 };
 
 Param Text(const std::string& text) {
@@ -98,6 +105,9 @@ Param Text(const std::string& text) {
 }
 Param Bytes(const std::string& bytes) {
     return {bytes, kByteaOid};
+}
+Param NullBytes() {
+    return {{}, kByteaOid, true};
 }
 Param Int(int64_t value) {
     std::string bytes(8, '\0');
@@ -136,6 +146,7 @@ public:
         for (int i = 0; i < n; ++i) value = value << 8 | p[i];
         return static_cast<int64_t>(value);
     }
+    bool IsNull(int row, int column) const { return PQgetisnull(m_result, row, column) == 1; }
     std::string Text(int row, int column) const {
         return std::string(PQgetvalue(m_result, row, column),
                            static_cast<size_t>(PQgetlength(m_result, row, column)));
@@ -192,7 +203,7 @@ public:
         std::vector<int> lengths, formats;
         std::vector<Oid> types;
         for (const Param& p : params) {
-            values.push_back(p.bytes.data());
+            values.push_back(p.null ? nullptr : p.bytes.data());
             lengths.push_back(static_cast<int>(p.bytes.size()));
             formats.push_back(1);
             types.push_back(p.type);
@@ -373,20 +384,24 @@ std::optional<Player> PostgresStorage::FindPlayer(const std::string& tag,
         return std::nullopt;
     Lease db(*this);
     const Result r = db.Exec(
-        "SELECT id, tag FROM players WHERE tag = $1 OR tag_key = $2 "
+        "SELECT id, tag, key_salt, key_hash FROM players WHERE tag = $1 OR tag_key = $2 "
         "ORDER BY tag = $1 DESC LIMIT 1",
         {Text(tag), Text(tagKey)});
     if (r.Rows() == 0) return std::nullopt;
-    return Player{r.Int(0, 0), r.Text(0, 1)};
+    Player player{r.Int(0, 0), r.Text(0, 1), std::nullopt};
+    if (!r.IsNull(0, 3)) player.installKey = KeyHash{r.Text(0, 2), r.Text(0, 3)};
+    return player;
 }
 
-TagWrite PostgresStorage::AddPlayer(const std::string& tag, const std::string& tagKey) {
+TagWrite PostgresStorage::AddPlayer(const std::string& tag, const std::string& tagKey,
+                                    const std::optional<KeyHash>& installKey) {
     Lease db(*this);
     // The unique index decides between racing registrations, in this process or another.
     const Result r = db.Exec(
-        "INSERT INTO players (tag, tag_key) VALUES ($1, $2) "
+        "INSERT INTO players (tag, tag_key, key_salt, key_hash) VALUES ($1, $2, $3, $4) "
         "ON CONFLICT DO NOTHING RETURNING id",
-        {Text(tag), Text(tagKey)});
+        {Text(tag), Text(tagKey), installKey ? Bytes(installKey->salt) : NullBytes(),
+         installKey ? Bytes(installKey->hash) : NullBytes()});
     return r.Rows() == 1 ? TagWrite::Done : TagWrite::Taken;
 }
 
@@ -414,6 +429,30 @@ TagWrite PostgresStorage::RenamePlayer(int64_t playerId, const std::string& tag,
 bool PostgresStorage::RemovePlayer(int64_t playerId) {
     Lease db(*this);
     return db.Exec("DELETE FROM players WHERE id = $1", {Int(playerId)}).Changed() == 1;
+}
+
+std::optional<KeyHash> PostgresStorage::BindInstallKey(int64_t playerId,
+                                                       const KeyHash& installKey) {
+    Lease db(*this);
+    const Result bound = db.Exec(
+        "UPDATE players SET key_salt = $2, key_hash = $3 WHERE id = $1 AND key_hash IS NULL "
+        "RETURNING key_salt, key_hash",
+        {Int(playerId), Bytes(installKey.salt), Bytes(installKey.hash)});
+    if (bound.Rows() == 1) return KeyHash{bound.Text(0, 0), bound.Text(0, 1)};
+    // Bound already: a statement of its own, whose snapshot holds the binding that won.
+    const Result r =
+        db.Exec("SELECT key_salt, key_hash FROM players WHERE id = $1", {Int(playerId)});
+    if (r.Rows() == 0 || r.IsNull(0, 1)) return std::nullopt;
+    return KeyHash{r.Text(0, 0), r.Text(0, 1)};
+}
+
+bool PostgresStorage::ReleaseInstallKey(int64_t playerId) {
+    Lease db(*this);
+    return db.Exec(
+                 "UPDATE players SET key_salt = NULL, key_hash = NULL "
+                 "WHERE id = $1 AND key_hash IS NOT NULL",
+                 {Int(playerId)})
+               .Changed() == 1;
 }
 
 bool PostgresStorage::SubmitScore(int64_t playerId, const std::string& season, int32_t score) {

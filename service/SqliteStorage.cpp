@@ -72,6 +72,12 @@ UPDATE vibrations SET bytes = length(CAST(duration AS BLOB)) + length(CAST(is_vi
     length(CAST(action AS BLOB)) + length(CAST(user AS BLOB)) + length(CAST(date AS BLOB));
 CREATE INDEX vibrations_received ON vibrations (received, bytes);
 )sql",
+    // The install a tag belongs to, as a salted hash of its key; NULL for a tag registered by a
+    // game that sent none.
+    R"sql(
+ALTER TABLE players ADD COLUMN key_salt BLOB;
+ALTER TABLE players ADD COLUMN key_hash BLOB;
+)sql",
     kSqliteRunSchema,
 };
 constexpr size_t kRekeyMigration = 1;
@@ -118,6 +124,10 @@ public:
               "bind");
         return *this;
     }
+    Statement& BindNull(int index) {
+        Check(sqlite3_bind_null(m_stmt, index), "bind");
+        return *this;
+    }
     Statement& Bind(int index, int64_t value) {
         Check(sqlite3_bind_int64(m_stmt, index, value), "bind");
         return *this;
@@ -138,6 +148,7 @@ public:
     }
 
     int64_t Int(int column) { return sqlite3_column_int64(m_stmt, column); }
+    bool IsNull(int column) { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
     std::string Text(int column) {
         const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
         const int n = sqlite3_column_bytes(m_stmt, column);
@@ -437,18 +448,26 @@ void SqliteStorage::EraseValue(const std::string& key) {
 std::optional<Player> SqliteStorage::FindPlayer(const std::string& tag, const std::string& tagKey) {
     Reader reader(*this);
     Statement s(reader.Db(), reader.Cache(),
-                "SELECT id, tag FROM players WHERE tag = ?1 OR tag_key = ?2 "
+                "SELECT id, tag, key_salt, key_hash FROM players WHERE tag = ?1 OR tag_key = ?2 "
                 "ORDER BY tag = ?1 DESC LIMIT 1");
     s.Bind(1, tag).Bind(2, tagKey);
     if (!s.Step()) return std::nullopt;
-    return Player{s.Int(0), s.Text(1)};
+    Player player{s.Int(0), s.Text(1), std::nullopt};
+    if (!s.IsNull(3)) player.installKey = KeyHash{s.Text(2), s.Text(3)};
+    return player;
 }
 
-TagWrite SqliteStorage::AddPlayer(const std::string& tag, const std::string& tagKey) {
+TagWrite SqliteStorage::AddPlayer(const std::string& tag, const std::string& tagKey,
+                                  const std::optional<KeyHash>& installKey) {
     return Grouped([&] {
-        Statement s(m_db, &m_writerStatements,
-                    "INSERT INTO players (tag, tag_key) VALUES (?1, ?2)");
+        Statement s(
+            m_db, &m_writerStatements,
+            "INSERT INTO players (tag, tag_key, key_salt, key_hash) VALUES (?1, ?2, ?3, ?4)");
         s.Bind(1, tag).Bind(2, tagKey);
+        if (installKey)
+            s.BindBlob(3, installKey->salt).BindBlob(4, installKey->hash);
+        else
+            s.BindNull(3).BindNull(4);
         bool clash = false;
         s.Step(&clash);
         return clash ? TagWrite::Taken : TagWrite::Done;
@@ -472,6 +491,35 @@ TagWrite SqliteStorage::RenamePlayer(int64_t playerId, const std::string& tag,
 bool SqliteStorage::RemovePlayer(int64_t playerId) {
     return Grouped([&] {
         Statement s(m_db, &m_writerStatements, "DELETE FROM players WHERE id = ?1");
+        s.Bind(1, playerId);
+        s.Step();
+        return sqlite3_changes(m_db) == 1;
+    });
+}
+
+std::optional<KeyHash> SqliteStorage::BindInstallKey(int64_t playerId, const KeyHash& installKey) {
+    // One writer: the key read back is the one the update left, this request's or an earlier's.
+    return Grouped([&]() -> std::optional<KeyHash> {
+        {
+            Statement bind(m_db, &m_writerStatements,
+                           "UPDATE players SET key_salt = ?2, key_hash = ?3 "
+                           "WHERE id = ?1 AND key_hash IS NULL");
+            bind.Bind(1, playerId).BindBlob(2, installKey.salt).BindBlob(3, installKey.hash);
+            bind.Step();
+        }
+        Statement bound(m_db, &m_writerStatements,
+                        "SELECT key_salt, key_hash FROM players WHERE id = ?1");
+        bound.Bind(1, playerId);
+        if (!bound.Step() || bound.IsNull(1)) return std::nullopt;
+        return KeyHash{bound.Text(0), bound.Text(1)};
+    });
+}
+
+bool SqliteStorage::ReleaseInstallKey(int64_t playerId) {
+    return Grouped([&] {
+        Statement s(m_db, &m_writerStatements,
+                    "UPDATE players SET key_salt = NULL, key_hash = NULL "
+                    "WHERE id = ?1 AND key_hash IS NOT NULL");
         s.Bind(1, playerId);
         s.Step();
         return sqlite3_changes(m_db) == 1;

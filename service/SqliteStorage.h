@@ -39,10 +39,14 @@ public:
     void EraseValue(const std::string& key) override;
 
     std::optional<Player> FindPlayer(const std::string& tag, const std::string& tagKey) override;
-    TagWrite AddPlayer(const std::string& tag, const std::string& tagKey) override;
+    using Storage::AddPlayer;
+    TagWrite AddPlayer(const std::string& tag, const std::string& tagKey,
+                       const std::optional<KeyHash>& installKey) override;
     TagWrite RenamePlayer(int64_t playerId, const std::string& tag,
                           const std::string& tagKey) override;
     bool RemovePlayer(int64_t playerId) override;
+    std::optional<KeyHash> BindInstallKey(int64_t playerId, const KeyHash& installKey) override;
+    bool ReleaseInstallKey(int64_t playerId) override;
 
     bool SubmitScore(int64_t playerId, const std::string& season, int32_t score) override;
     ScoreOutcome SubmitScoreByTag(const std::string& tag, const std::string& tagKey,

@@ -8,9 +8,17 @@
 
 namespace tsubaro::service {
 
+// An install key as the service keeps it: a random salt of its own and the SHA-256 of the salt
+// followed by the key's text. Raw bytes.
+struct KeyHash {
+    std::string salt, hash;
+};
+
 struct Player {
     int64_t id = 0;
     std::string tag;
+    // The install the tag belongs to; none for a tag registered by a game that sent no key.
+    std::optional<KeyHash> installKey;
 };
 
 struct RankingEntry {
@@ -70,11 +78,21 @@ public:
     // enforces both. The player holding exactly `tag`, else the one under `tagKey`: a player
     // whose key took a suffix in a migration is found by its tag.
     virtual std::optional<Player> FindPlayer(const std::string& tag, const std::string& tagKey) = 0;
-    virtual TagWrite AddPlayer(const std::string& tag, const std::string& tagKey) = 0;
+    // Registers the tag, bound to `installKey` when there is one.
+    virtual TagWrite AddPlayer(const std::string& tag, const std::string& tagKey,
+                               const std::optional<KeyHash>& installKey) = 0;
+    TagWrite AddPlayer(const std::string& tag, const std::string& tagKey) {
+        return AddPlayer(tag, tagKey, std::nullopt);
+    }
     // Renames in place: the player's scores follow it.
     virtual TagWrite RenamePlayer(int64_t playerId, const std::string& tag,
                                   const std::string& tagKey) = 0;
     virtual bool RemovePlayer(int64_t playerId) = 0;
+    // Binds an unbound player to `installKey`; a bound one keeps its key. The key the player is
+    // bound to afterwards, whoever bound it; none when there is no such player.
+    virtual std::optional<KeyHash> BindInstallKey(int64_t playerId, const KeyHash& installKey) = 0;
+    // Unbinds the player: the next key that comes for it binds it. True when it was bound.
+    virtual bool ReleaseInstallKey(int64_t playerId) = 0;
 
     // Keeps the best per player and season; a tie keeps the earlier. True when stored.
     virtual bool SubmitScore(int64_t playerId, const std::string& season, int32_t score) = 0;

@@ -1,5 +1,11 @@
 #include "service/TagCheck.h"
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
+
 #include "online/tags/TagFilter.h"
 
 namespace tsubaro::service {
@@ -33,7 +39,46 @@ std::optional<TagRefusal> GameTagFilter(std::string_view tag) {
     return TagRefusal{Reason(check)};
 }
 
+constexpr size_t kSaltBytes = 16;
+
+std::string Sha256(std::string_view salt, std::string_view key) {
+    std::string digest(32, '\0');
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    const bool done =
+        ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1 &&
+        EVP_DigestUpdate(ctx, salt.data(), salt.size()) == 1 &&
+        EVP_DigestUpdate(ctx, key.data(), key.size()) == 1 &&
+        EVP_DigestFinal_ex(ctx, reinterpret_cast<unsigned char*>(digest.data()), nullptr) == 1;
+    EVP_MD_CTX_free(ctx);
+    if (!done) throw std::runtime_error("SHA-256 failed");
+    return digest;
+}
+
 }  // namespace
+
+bool IsInstallKey(std::string_view key) {
+    if (key.size() != 64) return false;
+    for (char c : key) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+KeyHash HashInstallKey(std::string_view key) {
+    std::string salt(kSaltBytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) !=
+        1) {
+        throw std::runtime_error("no random bytes");
+    }
+    std::string hash = Sha256(salt, key);
+    return KeyHash{std::move(salt), std::move(hash)};
+}
+
+bool InstallKeyMatches(const KeyHash& stored, std::string_view key) {
+    const std::string hash = Sha256(stored.salt, key);
+    return stored.hash.size() == hash.size() &&
+           CRYPTO_memcmp(stored.hash.data(), hash.data(), hash.size()) == 0;
+}
 
 std::optional<TagRefusal> CheckTag(std::string_view tag) {
     if (tag.empty()) return TagRefusal{"empty tag"};

@@ -446,6 +446,9 @@ int main(int argc, char** argv) {
     auto* listRuns = admin->add_subcommand("list-runs", "the uploaded runs and their replays");
     listRuns->add_option("--limit", runLimit, "the newest this many (default 100)")
         ->check(CLI::Range(1, 1000000));
+    auto* releaseKey = admin->add_subcommand(
+        "release-key", "unbind a tag from its install (the next game to send a key binds it)");
+    releaseKey->add_option("tag", a1)->required();
     auto* removeVibrations =
         admin->add_subcommand("remove-vibrations", "remove all vibrations, or the older ones");
     bool allVibrations = false;
@@ -488,6 +491,8 @@ int main(int argc, char** argv) {
             ops.RenameTag(a1, a2);
         else if (*removeTag)
             ops.RemoveTag(a1);
+        else if (*releaseKey)
+            ops.ReleaseKey(a1);
         else if (*listRuns) {
             const auto runs = OpenRunStore(adminDatabase, dir.Database());
             if (!runs) throw AdminError("a database in memory holds no runs");

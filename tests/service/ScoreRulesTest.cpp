@@ -140,8 +140,8 @@ TEST_P(ScoreRulesTest, StoredScoreSurvivesAReopen) {
     m_endpoints.reset();
     m_storage.reset();
     const auto reopened = OpenStorage();
-    EXPECT_EQ(reopened->SchemaVersion(),
-              3);  // the tags' keys came second, the vibrations' sizes third
+    // The tags' keys came second, the vibrations' sizes third, the install keys fourth.
+    EXPECT_EQ(reopened->SchemaVersion(), 4);
     const auto rows = reopened->Ranking("1", 100);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].tag, "Tiger");

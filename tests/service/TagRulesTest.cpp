@@ -152,7 +152,8 @@ TEST_P(TagRulesTest, MigrationRekeysTagsThatNowCollide) {
     const char* downgrade =
         "DROP INDEX players_tag; DROP INDEX players_tag_key; "
         "CREATE UNIQUE INDEX players_tag_key ON players (tag_key); "
-        "DROP INDEX vibrations_received; ALTER TABLE vibrations DROP COLUMN bytes; ";
+        "DROP INDEX vibrations_received; ALTER TABLE vibrations DROP COLUMN bytes; "
+        "ALTER TABLE players DROP COLUMN key_salt; ALTER TABLE players DROP COLUMN key_hash; ";
     if (GetParam() == Backend::Postgres) {
         m_schema->Run(std::string(downgrade) + "UPDATE schema_version SET version = 1");
     } else {
@@ -165,7 +166,7 @@ TEST_P(TagRulesTest, MigrationRekeysTagsThatNowCollide) {
     }
 
     const auto migrated = OpenStorage();
-    EXPECT_EQ(migrated->SchemaVersion(), 3);
+    EXPECT_EQ(migrated->SchemaVersion(), 4);
     const auto& notes = migrated->MigrationNotes();
     ASSERT_EQ(notes.size(), 3u) << ::testing::PrintToString(notes);
     EXPECT_NE(notes[0].find("\"Wolf\" (player 2) now looks like \" Wolf\" (player 1)"),
@@ -175,6 +176,7 @@ TEST_P(TagRulesTest, MigrationRekeysTagsThatNowCollide) {
     EXPECT_NE(notes[2].find("only white space"), std::string::npos) << notes[2];
     EXPECT_EQ(migrated->FindPlayer("", "wolf")->tag, " Wolf") << "the oldest keeps the key";
     EXPECT_EQ(migrated->FindPlayer("", "crane bird")->tag, "Crane  Bird");
+    EXPECT_FALSE(migrated->FindPlayer("", "wolf")->installKey) << "from before keys: unbound";
 
     // Everyone still submits and re-sends its own tag; a new look-alike is someone else's.
     for (const auto& [tag, key] : stored) {
