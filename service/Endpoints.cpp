@@ -168,7 +168,7 @@ Reply Endpoints::SetScore(const Request& request) {
     if (!MayActFor(installKey.key, *player)) {
         return Text("refused: the tag belongs to another install", 403);
     }
-    if (m_runs && m_runs->VerifiedRanking()) return UploadRun(request, *tag, *key, *score);
+    if (m_runs && m_runs->VerifiedRanking()) return UploadRun(request, *tag, player->id, *score);
     const ScoreOutcome outcome = m_storage.SubmitScoreByTag(*tag, *key, *score);
     switch (outcome.result) {
         case ScoreWrite::UnknownPlayer:
@@ -181,7 +181,7 @@ Reply Endpoints::SetScore(const Request& request) {
             break;
     }
     const std::string& season = outcome.season;
-    if (m_runs) UploadRun(request, *tag, *key, *score);  // replayed afterwards
+    if (m_runs) UploadRun(request, *tag, player->id, *score);  // replayed afterwards
     // A better score than the player's own is above the hundredth only if it enters the rows.
     const auto shown = m_ranking.load();
     if (!shown || shown->season != season || !shown->hundredth || *score > *shown->hundredth) {
@@ -208,8 +208,8 @@ Reply Endpoints::RunTicket(const Request& request) {
 
 // Keeps the upload's run for its replay. Under the verified ranking the reply is the upload's
 // only one; under "all" the score was already counted and this reply is not sent.
-Reply Endpoints::UploadRun(const Request& request, const std::string& tag,
-                           const std::string& tagKey, int32_t score) {
+Reply Endpoints::UploadRun(const Request& request, const std::string& tag, int64_t playerId,
+                           int32_t score) {
     RunUpload upload;
     upload.tag = tag;
     upload.score = score;
@@ -220,9 +220,7 @@ Reply Endpoints::UploadRun(const Request& request, const std::string& tag,
         if (!bytes || bytes->empty()) return BadRequest("the run is not Base64");
         upload.recording = std::move(*bytes);
     }
-    const auto player = m_storage.FindPlayer(tag, tagKey);
-    if (!player) return BadRequest("unknown player tag");
-    upload.playerId = player->id;
+    upload.playerId = playerId;
     upload.season = Season();
     if (upload.season == "none") return BadRequest("no season is open");
     switch (m_runs->Add(upload)) {

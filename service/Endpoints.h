@@ -74,7 +74,7 @@ private:
     Reply CurrentSeason();
     Reply SetScore(const Request& request);
     Reply RunTicket(const Request& request);
-    Reply UploadRun(const Request& request, const std::string& tag, const std::string& tagKey,
+    Reply UploadRun(const Request& request, const std::string& tag, int64_t playerId,
                     int32_t score);
     Reply AppUrl(const Request& request);
     Reply SeasonImage();
