@@ -16,6 +16,14 @@ bool CheckDataAssets(const AppOptions& options);
 // Both return the process exit code.
 int RunWindow(const AppOptions& options);
 int RunHeadless(const AppOptions& options);
+// --verify-run: one JSON line on standard output; 0 when the recording replayed, else 1.
+int VerifyRun(const AppOptions& options);
+// --replay --headless: the summary of each recorded duel, as the recorded run printed it.
+int ReplayHeadless(const AppOptions& options);
+// Records the session's duels into --record's file, if given; false (said) when it cannot.
+bool StartRecording(engine::Engine& engine, const AppOptions& options);
+// 1 when --record's file could not be written, else 0.
+int FinishRecording(engine::Engine& engine, const AppOptions& options);
 
 // The engine of a run: seeded, with its settings store and every scene registered. The
 // caller chooses the backends, then starts the first scene.

@@ -80,6 +80,16 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         ->check(kNotEmpty);
     cli.add_option("--trace", o.trace, "Write the run's game events to this JSON Lines file")
         ->check(kNotEmpty);
+    cli.add_option("--record", o.record, "Record every duel of this session into this file")
+        ->check(kNotEmpty);
+    cli.add_option("--replay", o.replay,
+                   "Play back the duels of a recording (headless with --headless, else in a "
+                   "window at the recorded pace)")
+        ->check(CLI::ExistingFile);
+    cli.add_option("--verify-run", o.verifyRun,
+                   "Replay one recorded duel headless, offline, and print what it came to as "
+                   "one JSON line")
+        ->check(kNotEmpty);
     CLI::Option* windowSizeOption = cli.add_option("--window-size", windowSize,
                                                    "Window size in pixels, WIDTHxHEIGHT (540x960)");
     try {

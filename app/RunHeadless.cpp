@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/device/Haptics.h"
 #include "engine/net/HttpClient.h"
+#include "framework/recording/RunRecorder.h"
 #include "framework/trace/RunTrace.h"
 #include "scenes/autoplay/AutoplayRun.h"
 
@@ -68,6 +70,7 @@ int RunHeadless(const AppOptions& options) {
         return 2;
     }
     std::unique_ptr<engine::Engine> eng = MakeEngine(options);
+    if (!StartRecording(*eng, options)) return 2;
     auto& audio = eng->GetService<engine::AudioSystem>();
     if (options.audioWav.empty())
         audio.UseRecording("headless run");
@@ -97,8 +100,12 @@ int RunHeadless(const AppOptions& options) {
                     s.run, cap);
             std::fflush(stdout);
         });
+        // The last duel ends where the player stopped, not while the uploads finish.
+        if (auto& recorder = Velmora_Utils::RunRecorder::Of(*eng); recorder.recording())
+            recorder.EndRun(false);
         FinishRequests(*eng);
-        return FinishFiles(options, audio);
+        const int recorded = FinishRecording(*eng, options);
+        return std::max(FinishFiles(options, audio), recorded);
     }
     // No player for the duel, but the menu is passed as a player would, so a plain run still
     // reaches a duel.
@@ -109,7 +116,8 @@ int RunHeadless(const AppOptions& options) {
     }
     std::printf("tsubaro: ran %lld headless frames (seed %u)\n",
                 static_cast<long long>(eng->frameCount()), options.seed);
-    return FinishFiles(options, audio);
+    const int recorded = FinishRecording(*eng, options);
+    return std::max(FinishFiles(options, audio), recorded);
 }
 
 }  // namespace app

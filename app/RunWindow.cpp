@@ -1,6 +1,9 @@
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "app/App.h"
 #include "engine/audio/AudioSystem.h"
@@ -61,6 +64,10 @@ int RunWindow(const AppOptions& options) {
         std::fprintf(stderr, "tsubaro: the display refused the window: %s\n", why.c_str());
         return 1;
     }
+    if (!window && !options.replay.empty()) {
+        std::fprintf(stderr, "tsubaro: no display found; replaying headless\n");
+        return ReplayHeadless(options);
+    }
     if (!window) {
         AppOptions headless = options;
         if (headless.autoplay.empty()) headless.autoplay = "human";
@@ -88,6 +95,7 @@ int RunWindow(const AppOptions& options) {
         Velmora::Tsubaro::SeasonNumberWait::s_drawWhileWaiting = true;
         std::unique_ptr<engine::Engine> eng = MakeEngine(options);
         engine::StartupTrace::Mark("engine made");
+        if (!StartRecording(*eng, options)) return 2;
         eng->GetService<engine::AudioSystem>().OpenDevice();
         engine::StartupTrace::Mark("audio open");
         eng->GetService<engine::UrlOpener>().UseSystem();
@@ -109,13 +117,17 @@ int RunWindow(const AppOptions& options) {
 
         engine::FramePacer pacer(60);
         double dt = pacer.Tick();
+        std::vector<SDL_Event> events;
         while (!eng->stopped()) {
-            input.SetScreen(window->windowSize(), window->outputSize());
-            input.PollEvents();
-            engine::FitScreen(*eng, window->outputSize());
-            if (player) player->BeforeFrame();
+            events.clear();
+            for (SDL_Event e; SDL_PollEvent(&e);) events.push_back(e);
             if (options.unpaced) dt = eng->config().fixedDeltaTime;
-            eng->Step(static_cast<float>(dt));  // the engine clamps a long frame
+            engine::StepWindowFrame(
+                *eng, input,
+                {window->windowSize(), window->outputSize(), events, static_cast<float>(dt)},
+                [&player] {
+                    if (player) player->BeforeFrame();
+                });
             if (!options.screenshot.empty() && eng->frameCount() == options.screenshotFrame) {
                 std::string error;
                 if (engine::SaveRendererPng(window->renderer(), options.screenshot, error)) {
@@ -141,6 +153,7 @@ int RunWindow(const AppOptions& options) {
         }
         // The backend's textures belong to the window's renderer: they go first.
         engine::Renderer::Of(*eng).SetBackend(nullptr);
+        if (FinishRecording(*eng, options) != 0) exitCode = 1;
     }
     if (!options.trace.empty() && !Velmora_Utils::RunTrace::Close(&why)) {
         std::fprintf(stderr, "tsubaro: error: the trace file %s could not be written: %s\n",

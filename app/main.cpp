@@ -41,7 +41,7 @@ int Run(int argc, char** argv) {
     }
     engine::UsePlayerFolder(options.dataDir);
     if (!options.dataRoot.empty()) engine::UseDataRoot(options.dataRoot);
-    if (std::string where; !engine::DataRootFound(&where)) {
+    if (std::string where; options.verifyRun.empty() && !engine::DataRootFound(&where)) {
         std::fprintf(stderr,
                      "tsubaro: error: the game's data files are not installed: no config/game.json "
                      "in %s (--data-root or TSUBARO_DATA_ROOT names another folder)\n",
@@ -50,8 +50,12 @@ int Run(int argc, char** argv) {
     }
     int code = 1;
     engine::StartupTrace::Mark("options read");
-    if (app::CheckDataAssets(options))
-        code = options.headless ? app::RunHeadless(options) : app::RunWindow(options);
+    if (!options.verifyRun.empty())
+        code = app::VerifyRun(options);
+    else if (app::CheckDataAssets(options))
+        code = !options.headless         ? app::RunWindow(options)
+               : !options.replay.empty() ? app::ReplayHeadless(options)
+                                         : app::RunHeadless(options);
     std::string why;
     if (!options.logFile.empty() && !engine::Debug::CloseFile(&why)) {
         std::fprintf(stderr, "tsubaro: error: the log file %s could not be written: %s\n",

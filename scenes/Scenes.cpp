@@ -7,6 +7,7 @@
 #include "scenes/art/GameArt.h"
 #include "scenes/devtools/DevScenes.h"
 #include "scenes/menu/Splash.h"
+#include "scenes/recording/DuelRecording.h"
 
 namespace scenes {
 
@@ -14,6 +15,7 @@ void RegisterScenes(engine::Engine& engine) {
     engine.RegisterScene(kPlatformCheck, BuildPlatformCheck);
     tsubaro::RegisterGameScenes(engine);
     tsubaro::RegisterDevScenes(engine);
+    tsubaro::DescribeDuelForRecording(engine);
 }
 
 const char* FirstScene() {

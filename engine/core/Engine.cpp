@@ -274,10 +274,23 @@ void Engine::FlushDestroyed() {
 
 // ---------------------------------------------------------------- frame loop
 
-void Engine::Step(float raw) {
-    if (m_stopped) return;
+float Engine::ClampDeltaTime(float raw) const {
     float dt = raw < 0 ? 0 : raw;
     if (dt > m_config.maximumDeltaTime) dt = m_config.maximumDeltaTime;
+    return dt;
+}
+
+void Engine::SetClock(const FrameClock& c) {
+    m_frameCount = c.frame;
+    m_time = c.time;
+    m_fixedAccumulator = c.fixedAccumulator;
+    m_deltaTime = c.deltaTime;
+}
+
+void Engine::Step(float raw) {
+    if (m_stopped) return;
+    const float dt = ClampDeltaTime(raw);
+    m_measuredDeltaTime = raw;
     m_deltaTime = dt;
     m_time += dt;
     ++m_frameCount;
@@ -427,6 +440,8 @@ void Engine::UnloadNonPersistent() {
 }
 
 void Engine::BuildScene(const std::string& name) {
+    auto building = m_sceneBuilding;
+    for (auto& [id, h] : building) h(name);
     m_activeScene = Scene{name, m_sceneIndex[name]};
     {
         BuildScope scope(*this);
@@ -444,6 +459,16 @@ int Engine::AddSceneLoaded(SceneLoadedHandler handler) {
     int id = m_nextHandlerId++;
     m_sceneLoaded.emplace_back(id, std::move(handler));
     return id;
+}
+
+int Engine::AddSceneBuilding(SceneBuildingHandler handler) {
+    int id = m_nextHandlerId++;
+    m_sceneBuilding.emplace_back(id, std::move(handler));
+    return id;
+}
+
+void Engine::RemoveSceneBuilding(int id) {
+    std::erase_if(m_sceneBuilding, [&](auto& p) { return p.first == id; });
 }
 
 void Engine::RemoveSceneLoaded(int id) {

@@ -20,6 +20,15 @@ namespace engine {
 class RoutineScheduler;
 class Settings;
 
+// The frame clock as it stands between two frames: what a replay restores so that its frames
+// are numbered, timed and fixed-stepped as the recorded ones were.
+struct FrameClock {
+    std::int64_t frame = 0;
+    double time = 0;
+    double fixedAccumulator = 0;
+    float deltaTime = 0;
+};
+
 struct EngineConfig {
     float fixedDeltaTime = 1.0f / 60.0f;
     float maximumDeltaTime = 1.0f / 3.0f;
@@ -79,6 +88,12 @@ public:
     void StepFrames(int frames, float dt = -1);  // dt < 0: the fixed step
     void StepSeconds(double seconds, float dt = -1);
     float deltaTime() const { return m_deltaTime; }
+    // What the last Step was given, before the clamp: the frame's measured time.
+    float measuredDeltaTime() const { return m_measuredDeltaTime; }
+    // The stepped time a measured frame time gives.
+    float ClampDeltaTime(float measured) const;
+    FrameClock clock() const { return {m_frameCount, m_time, m_fixedAccumulator, m_deltaTime}; }
+    void SetClock(const FrameClock& clock);
     double time() const { return m_time; }
     std::int64_t frameCount() const { return m_frameCount; }
     const EngineConfig& config() const { return m_config; }
@@ -95,6 +110,10 @@ public:
     using SceneLoadedHandler = std::function<void(const Scene&, LoadSceneMode)>;
     int AddSceneLoaded(SceneLoadedHandler handler);
     void RemoveSceneLoaded(int id);
+    // Called with a scene's name just before its builder runs (the old scene already gone).
+    using SceneBuildingHandler = std::function<void(const std::string&)>;
+    int AddSceneBuilding(SceneBuildingHandler handler);
+    void RemoveSceneBuilding(int id);
 
     // --- application
     void Quit() { m_quitRequested = true; }
@@ -201,6 +220,7 @@ private:
     std::uint64_t m_invisibleListenerChanges = 0;
 
     float m_deltaTime = 0;
+    float m_measuredDeltaTime = 0;
     double m_time = 0;
     double m_fixedAccumulator = 0;
     std::int64_t m_frameCount = 0;
@@ -211,6 +231,7 @@ private:
     std::string m_pendingScene;
     std::shared_ptr<AsyncLoad> m_asyncLoad;
     std::vector<std::pair<int, SceneLoadedHandler>> m_sceneLoaded;
+    std::vector<std::pair<int, SceneBuildingHandler>> m_sceneBuilding;
     int m_nextHandlerId = 1;
 
     bool m_quitRequested = false;

@@ -37,7 +37,31 @@ bool InputService::GetKey(std::string_view key) const {
 }
 
 void InputService::InjectTouch(int fingerId, TouchAction action, Vec2 position) {
+    if (m_keepFed) m_fedPending.push_back({Fed::Kind::Touch, fingerId, action, position, {}});
     m_touchFeed.push_back({fingerId, action, position});
+}
+
+void InputService::InjectScreen(Vec2 size) {
+    if (m_keepFed) m_fedPending.push_back({Fed::Kind::Screen, 0, TouchAction::Down, size, {}});
+    m_hasScreen = true;
+    m_screen = size;
+}
+
+void InputService::Feed(const Fed& f) {
+    switch (f.kind) {
+        case Fed::Kind::Touch:
+            InjectTouch(f.fingerId, f.action, f.position);
+            break;
+        case Fed::Kind::KeyDown:
+            InjectKeyDown(f.key);
+            break;
+        case Fed::Kind::KeyUp:
+            InjectKeyUp(f.key);
+            break;
+        case Fed::Kind::Screen:
+            InjectScreen(f.position);
+            break;
+    }
 }
 
 void InputService::InjectMouse(Vec2 position, bool buttonDown) {
@@ -51,9 +75,11 @@ void InputService::InjectMouse(Vec2 position, bool buttonDown) {
 }
 
 void InputService::InjectKeyDown(std::string key) {
+    if (m_keepFed) m_fedPending.push_back({Fed::Kind::KeyDown, 0, TouchAction::Down, {}, key});
     m_keyFeed.push_back({std::move(key), true});
 }
 void InputService::InjectKeyUp(std::string key) {
+    if (m_keepFed) m_fedPending.push_back({Fed::Kind::KeyUp, 0, TouchAction::Down, {}, key});
     m_keyFeed.push_back({std::move(key), false});
 }
 void InputService::InjectKey(std::string key) {
@@ -82,6 +108,8 @@ bool InputService::Apply(const TouchEvent& e) {
 }
 
 void InputService::Input() {
+    m_fedFrame.swap(m_fedPending);
+    m_fedPending.clear();
     m_touches.erase(std::remove_if(m_touches.begin(), m_touches.end(),
                                    [](const Touch& t) {
                                        return t.phase == TouchPhase::Ended ||

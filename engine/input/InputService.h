@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,26 @@ public:
     void InjectKeyDown(std::string key);
     void InjectKeyUp(std::string key);
     void InjectKey(std::string key);  // a press and a release: down for one frame
+    // The size of the screen the touches are given in: the cameras are fitted to it.
+    void InjectScreen(Vec2 size);
+    bool hasScreen() const { return m_hasScreen; }
+    Vec2 screenSize() const { return m_screen; }
+
+    // One input as the backend fed it: what a recording keeps and a replay feeds back.
+    struct Fed {
+        enum class Kind : std::uint8_t { Touch, KeyDown, KeyUp, Screen };
+        Kind kind = Kind::Touch;
+        int fingerId = 0;
+        TouchAction action = TouchAction::Down;
+        Vec2 position{};  // the touch's; for a screen, its size
+        std::string key;
+        bool operator==(const Fed&) const = default;
+    };
+    void Feed(const Fed& input);
+    // While kept, fedThisFrame lists what the current frame's input step took in, in the
+    // order it was fed.
+    void SetKeepFed(bool keep) { m_keepFed = keep; }
+    const std::vector<Fed>& fedThisFrame() const { return m_fedFrame; }
 
     void Input() override;
 
@@ -57,6 +78,10 @@ private:
     std::vector<KeyEvent> m_keyFeed;
     std::vector<std::string> m_keysDown, m_keysHeld;
     bool m_mouseDown = false;
+    bool m_hasScreen = false;
+    Vec2 m_screen{};
+    bool m_keepFed = false;
+    std::vector<Fed> m_fedPending, m_fedFrame;
 };
 
 }  // namespace engine

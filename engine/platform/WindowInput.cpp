@@ -17,7 +17,11 @@ WindowInput::WindowInput(Engine& engine)
 
 void WindowInput::SetScreen(Vec2 windowSize, Vec2 outputSize) {
     m_window = {std::max(1.0f, windowSize.x), std::max(1.0f, windowSize.y)};
-    m_output = {std::max(1.0f, outputSize.x), std::max(1.0f, outputSize.y)};
+    const Vec2 output{std::max(1.0f, outputSize.x), std::max(1.0f, outputSize.y)};
+    // Told when it changes: the touches of a recording are replayed on the screen they had.
+    auto& input = m_engine.GetService<InputService>();
+    if (!input.hasScreen() || !(output == m_output)) input.InjectScreen(outputSize);
+    m_output = output;
 }
 
 Rect WindowInput::Viewport() const {
@@ -216,6 +220,15 @@ void WindowInput::EditKey(UI& ui, SDL_Keycode key, bool repeat) {
 void WindowInput::PollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
+}
+
+void StepWindowFrame(Engine& engine, WindowInput& input, const WindowFrame& frame,
+                     const std::function<void()>& beforeStep) {
+    input.SetScreen(frame.windowSize, frame.outputSize);
+    for (const SDL_Event& e : frame.events) input.Handle(e);
+    FitScreen(engine, frame.outputSize);
+    if (beforeStep) beforeStep();
+    engine.Step(frame.measured);
 }
 
 void FitScreen(Engine& engine, Vec2 size, float aspect) {

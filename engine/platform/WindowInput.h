@@ -1,8 +1,10 @@
 #pragma once
+#include <SDL_events.h>
 #include <SDL_keycode.h>
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -56,6 +58,17 @@ private:
     std::vector<std::int64_t> m_fingers;  // SDL finger ids; the index is the engine's id
     std::int64_t m_pointer = kNoPointer;  // whose press the UI follows
 };
+
+// One frame of the window's loop, drawing aside: the window's events, the cameras fitted to
+// the window, `beforeStep` (a demonstration's touches), then the step of the measured time
+// (the engine clamps a long frame). Tests drive a window's run through it without a display.
+struct WindowFrame {
+    Vec2 windowSize, outputSize;
+    std::span<const SDL_Event> events;
+    float measured = 0;
+};
+void StepWindowFrame(Engine& engine, WindowInput& input, const WindowFrame& frame,
+                     const std::function<void()>& beforeStep = {});
 
 // Fits every camera to the window (a 9:16 portrait viewport, letterboxed), and canvases that
 // have no camera to the whole window.

@@ -14,9 +14,11 @@ namespace Velmora_Utils {
 namespace {
 std::string s_path;
 std::string s_onlinePath;
+bool s_noOnline = false;
 std::unique_ptr<GameConfig> s_game;
 engine::ClassState::Registrar s_reset{[] {
     s_path.clear();
+    s_noOnline = false;
     s_onlinePath.clear();
     s_game.reset();
 }};
@@ -60,6 +62,11 @@ void GameConfig::UseOnlineFile(const std::string& path) {
     s_game.reset();
 }
 
+void GameConfig::UseNoOnline() {
+    s_noOnline = true;
+    s_game.reset();
+}
+
 const std::vector<std::string>& GameConfig::OnlineKeys() {
     static const std::vector<std::string> keys = {"url_root", "pass_phrase", "cipher_iv",
                                                   "ca_file"};
@@ -79,6 +86,8 @@ const GameConfig& GameConfig::Game() {
             engine::Debug::LogError("Online settings " + s_onlinePath + " not used: " + e.what());
         }
     }
+    if (s_noOnline)
+        for (const std::string& key : OnlineKeys()) game->m_values.erase(key);
     s_game = std::move(game);
     return *s_game;
 }

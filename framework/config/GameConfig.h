@@ -20,6 +20,9 @@ public:
     // The web service keys of the run (OnlineKeys) come from this file instead, a client.json
     // written by the service: the config's own are dropped, even when the file lacks one.
     static void UseOnlineFile(const std::string& path);
+    // No web service keys at all for the rest of the run: the online features stay off
+    // (a replay that verifies a run talks to no one).
+    static void UseNoOnline();
     static const std::vector<std::string>& OnlineKeys();
     static std::string DefaultPath();
 

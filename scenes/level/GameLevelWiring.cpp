@@ -64,6 +64,7 @@
 #include "fighters/effects/VignetteBehaviour.h"
 #include "framework/audio/AudioManager.h"
 #include "framework/audio/EventPaths.h"
+#include "framework/recording/RunRecorder.h"
 #include "framework/trace/RunTrace.h"
 #include "scenes/level/LevelAssets.h"
 #include "scenes/level/LevelKit.h"
@@ -201,9 +202,13 @@ void WireTurn(LevelParts& p) {
     }
     {
         engine::GameObject* menu = p.gameOverMenu;
-        kit::Listen(w, a.appearGameOverMenu,
-                    {Do(p.score, [menu] { menu->SetActive(true); }),
-                     On(p.score, &ScoreController::RegisterScore)});
+        kit::Listen(
+            w, a.appearGameOverMenu,
+            // The run's recording is whole before the score it proves goes out.
+            {Do(p.score,
+                [] { Velmora_Utils::RunRecorder::Of(engine::Engine::Current()).EndRun(true); }),
+             Do(p.score, [menu] { menu->SetActive(true); }),
+             On(p.score, &ScoreController::RegisterScore)});
     }
 }
 
