@@ -11,6 +11,7 @@
 #include "online/OnlineSettings.h"
 #include "online/ReplyText.h"
 #include "online/StaticData.h"
+#include "online/tags/PlayerTagForm.h"
 #include "online/tags/TagRegistration.h"
 
 namespace Velmora::Tsubaro {
@@ -58,9 +59,10 @@ engine::Routine UploadBestScore(const Velmora_Utils::Variables::StringVariable* 
     }
     const std::string& score = best[0];
     const std::string tag = store.GetString("PlayerTag");
-    const engine::FormFields form = {{"score", Encryptor::EncryptString(score)},
-                                     {"playerTag", Encryptor::EncryptString(tag)},
-                                     {"phrase", Encryptor::EncryptString(score + "," + tag)}};
+    engine::FormFields form = {{"score", Encryptor::EncryptString(score)},
+                               {"playerTag", Encryptor::EncryptString(tag)},
+                               {"phrase", Encryptor::EncryptString(score + "," + tag)}};
+    AddInstallKey(form);
     engine::HttpResult r =
         co_await engine::HttpPostForm(StaticData::URL_ROOT() + "set_score.php", form);
     if (!r.answered())

@@ -3,6 +3,7 @@
 #include "engine/core/Debug.h"
 #include "engine/storage/Settings.h"
 #include "online/Encryptor.h"
+#include "online/OnlineStartup.h"
 
 namespace Velmora::Tsubaro {
 
@@ -14,9 +15,16 @@ engine::FormFields PlayerTagForm(const std::string& storedTag, const std::string
     const std::string oldField = Encryptor::EncryptString(storedTag);
     engine::Debug::Log("Player tag: the stored tag \"" + Encryptor::DecryptString(oldField) +
                        "\" goes as " + oldField);
-    return {{"oldPlayerTag", oldField},
-            {"playerTag", Encryptor::EncryptString(newTag)},
-            {"phrase", Encryptor::EncryptString(storedTag + "," + newTag)}};
+    engine::FormFields form = {{"oldPlayerTag", oldField},
+                               {"playerTag", Encryptor::EncryptString(newTag)},
+                               {"phrase", Encryptor::EncryptString(storedTag + "," + newTag)}};
+    AddInstallKey(form);
+    return form;
+}
+
+void AddInstallKey(engine::FormFields& form) {
+    const std::string key = InstallKey();
+    if (!key.empty()) form.emplace_back("installKey", Encryptor::EncryptString(key));
 }
 
 std::string StoredPlayerTag() {
