@@ -1,0 +1,18 @@
+#pragma once
+#include "engine/routine/Routine.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace Velmora::Tsubaro {
+
+// Asks "get_run_ticket.php" for the duel that starts now and stamps the answer into its
+// recording (RunRecorder::SetTicket): the service measures the run's clock from the ticket's
+// issue to the score's upload. Runs on the HTTP client's persistent owner; a ticket that comes
+// after its duel ended is dropped. Nothing while the online features are off.
+void AskRunTicket(engine::Engine& engine);
+
+engine::Routine RequestRunTicket(engine::Engine& engine, int finishedRunsBefore);
+
+}  // namespace Velmora::Tsubaro
