@@ -13,6 +13,7 @@
 #include "online/ReplyText.h"
 #include "online/StaticData.h"
 #include "online/tags/PlayerTagForm.h"
+#include "online/tags/TagRegistration.h"
 
 namespace Velmora::Tsubaro {
 
@@ -26,6 +27,10 @@ bool IsTicket(const std::string& text) {
 }
 }  // namespace
 
+void RunTicketRequest::Start() {
+    AskRunTicket(gameObject().engine());
+}
+
 void AskRunTicket(engine::Engine& engine) {
     if (!OnlineSettings::Current()) return;
     const int before = Velmora_Utils::RunRecorder::Of(engine).finishedRuns();
@@ -33,8 +38,13 @@ void AskRunTicket(engine::Engine& engine) {
 }
 
 engine::Routine RequestRunTicket(engine::Engine& engine, int finishedRunsBefore) {
+    // A first start's registration still on its way: the ticket is for the tag it carries.
+    while (TagRegistration::InFlight()) co_await engine::NextFrame{};
     const std::string tag = engine.settings().GetString("PlayerTag");
-    if (tag.empty()) co_return;  // no tag yet: its score is not uploaded either
+    if (tag.empty()) {
+        engine::Debug::Log("get_run_ticket.php: no player tag yet, so no ticket for this run");
+        co_return;
+    }
     engine::FormFields form = {{"playerTag", Encryptor::EncryptString(tag)}};
     AddInstallKey(form);
     engine::HttpResult r =

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
 
 namespace engine {
@@ -12,6 +13,13 @@ namespace Velmora::Tsubaro {
 // issue to the score's upload. Runs on the HTTP client's persistent owner; a ticket that comes
 // after its duel ended is dropped. Nothing while the online features are off.
 void AskRunTicket(engine::Engine& engine);
+
+// Asks as its level starts: a level built while another scene still runs (a background load)
+// must not start the request before it is the one being played.
+class RunTicketRequest : public engine::Component {
+public:
+    void Start() override;
+};
 
 engine::Routine RequestRunTicket(engine::Engine& engine, int finishedRunsBefore);
 

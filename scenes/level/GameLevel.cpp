@@ -694,7 +694,7 @@ void BuildGameLevel(engine::Engine& engine) {
     BuildWorldEffects(p);
     BuildScreens(p, a);
     // The service times the run from its ticket's issue, so it is asked for as the duel loads.
-    AskRunTicket(engine);
+    p.wiring->AddComponent<RunTicketRequest>();
 
     p.prepareWhenClear = p.wiring->AddComponent<PrepareWhenClear>();
     p.prepareWhenClear->m_prepare.Add(p.samurai, &Samurai::PrepareQTE);
