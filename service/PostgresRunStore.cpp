@@ -294,8 +294,9 @@ public:
             }
             const char* state = !verdict.agreed ? "refused" : better ? "ranked" : "agreed";
             db.Exec(
-                "UPDATE runs SET state = $2, reason = $3, flagged = $4, replay = $5, "
-                "recording = NULL WHERE id = $1",
+                fmt::format("UPDATE runs SET state = $2, reason = $3, flagged = $4, replay = $5, "
+                            "recording = NULL, finished_ms = {} WHERE id = $1",
+                            kNowMs),
                 {I(job.id), T(state), T(verdict.reason), T(verdict.flagged), T(verdict.replay)});
             return true;
         });

@@ -249,9 +249,10 @@ public:
                 upsert.Step();
                 better = sqlite3_changes(m_db) == 1;
             }
-            Stmt done(m_db,
-                      "UPDATE runs SET state = ?3, reason = ?4, flagged = ?5, replay = ?6, "
-                      "recording = NULL WHERE id = ?1 AND attempts = ?2 AND state = 'running'");
+            Stmt done(m_db, fmt::format("UPDATE runs SET state = ?3, reason = ?4, flagged = ?5, "
+                                        "replay = ?6, recording = NULL, finished_ms = {} "
+                                        "WHERE id = ?1 AND attempts = ?2 AND state = 'running'",
+                                        kNowMs));
             const char* state = !verdict.agreed ? "refused" : better ? "ranked" : "agreed";
             done.Bind(1, job.id).Bind(2, static_cast<int64_t>(job.attempts));
             done.Bind(3, std::string(state)).Bind(4, verdict.reason).Bind(5, verdict.flagged);

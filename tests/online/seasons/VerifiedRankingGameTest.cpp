@@ -79,7 +79,8 @@ TEST_F(VerifiedRankingGameTest, EveryRunsBestIsRankedVerifiedAndEachReplayIsList
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < deadline);
-    EXPECT_EQ(Count(runs, " ranked "), records) << runs;
+    // Each recorded run agreed; one replayed after a better one is not ranked over it.
+    EXPECT_EQ(Count(runs, " ranked ") + Count(runs, " agreed "), records) << runs;
     EXPECT_EQ(Count(runs, "\n"), 8) << "one line for each upload:\n" << runs;
     EXPECT_EQ(Count(runs, " refused "), 0) << runs;
 
