@@ -233,6 +233,8 @@ Reply Endpoints::UploadRun(const Request& request, const std::string& tag, int64
             return Text("not stored: this run was uploaded before");
         case RunAdmission::BadTicket:
             return Text("not stored: the run ticket is not valid");
+        case RunAdmission::Busy:
+            return Text("not stored: earlier runs of this tag still wait for their replay");
     }
     return Text("success");
 }

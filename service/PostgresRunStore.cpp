@@ -219,6 +219,12 @@ public:
                            .Count()) {
                 admission = RunAdmission::NotBetter;
                 reason = "not better than the tag's ranked best of the season";
+            } else if (db.Exec("SELECT count(*) FROM runs WHERE player_id = $1 AND "
+                               "state IN ('queued', 'running')",
+                               {I(upload.playerId)})
+                           .Int(0, 0) >= kRunsWaitingPerPlayer) {
+                admission = RunAdmission::Busy;
+                reason = "too many of the tag's runs wait for their replay";
             }
             const char* state = admission == RunAdmission::Queued   ? "queued"
                                 : admission == RunAdmission::Stored ? "unverified"

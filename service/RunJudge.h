@@ -11,8 +11,9 @@ struct JudgeSettings {
     // (a headless autoplay) cannot help a player: accepted.
     double clockTolerance = 0.1;
     double clockSlackSeconds = 30;
-    // Reactions faster than this are flagged for the operator, not refused.
-    double reactionFloorSeconds = 0.1;
+    // Reactions faster than this are flagged for the operator, not refused. The fastest human
+    // answers to a sight take some 0.15 s; the autoplayer's perfect mode answers in 0.117.
+    double reactionFloorSeconds = 0.15;
     double deadlineSeconds = 20;  // only for the reason's text
 };
 

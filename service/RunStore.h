@@ -33,7 +33,11 @@ enum class RunAdmission {
     BadTicket,  // the ticket is unknown, used, expired or another tag's: refused, kept
     Duplicate,  // this very recording came before: refused, kept
     NotBetter,  // the player's ranked best of the season is as good: refused, kept
+    Busy,       // too many of the player's runs wait for their replay: refused, kept
 };
+
+// Runs of one player that may wait for their replay at once: one client cannot fill the queue.
+inline constexpr int kRunsWaitingPerPlayer = 4;
 
 // A run handed to a replay worker.
 struct RunJob {

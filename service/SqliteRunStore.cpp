@@ -171,6 +171,9 @@ public:
             } else if (!upload.rankedAtUpload && !Beats(upload)) {
                 admission = RunAdmission::NotBetter;
                 reason = "not better than the tag's ranked best of the season";
+            } else if (Waiting(upload.playerId) >= kRunsWaitingPerPlayer) {
+                admission = RunAdmission::Busy;
+                reason = "too many of the tag's runs wait for their replay";
             }
             const char* state = admission == RunAdmission::Queued   ? "queued"
                                 : admission == RunAdmission::Stored ? "unverified"
@@ -301,6 +304,14 @@ private:
     }
 
     // Within AddRun's transaction.
+    int64_t Waiting(int64_t playerId) {
+        Stmt waiting(m_db,
+                     "SELECT count(*) FROM runs WHERE player_id = ?1 AND state IN ('queued', "
+                     "'running')");
+        waiting.Bind(1, playerId);
+        waiting.Step();
+        return waiting.Int(0);
+    }
     bool Beats(const RunUpload& upload) {
         Stmt best(m_db, "SELECT score FROM scores WHERE player_id = ?1 AND season = ?2");
         best.Bind(1, upload.playerId).Bind(2, upload.season);

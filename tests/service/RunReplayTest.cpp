@@ -38,29 +38,29 @@ std::string TempDir() {
     return tmp ? tmp : std::filesystem::temp_directory_path().string();
 }
 
-// Two duels the game's human autoplayer played headless, recorded by the game itself; made
-// once per test process.
+// Duels the game's autoplayer played headless, recorded by the game itself.
+std::vector<RunRecording> Record(const std::vector<std::string>& how) {
+    std::vector<RunRecording> runs;
+    const auto dir = std::filesystem::path(TempDir()) /
+                     ("recorded-runs-" + std::to_string(::getpid()) + "-" + how[1]);
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "runs.bin";
+    std::vector<std::string> args = {TSUBARO_BINARY, "--headless", "--autoplay"};
+    args.insert(args.end(), how.begin(), how.end());
+    args.insert(args.end(), {"--data-dir", (dir / "data").string(), "--record", file.string()});
+    const auto run = test_support::RunToEnd("tsubaro --record", args, 60s);
+    EXPECT_EQ(run.exit.code, 0) << run.output;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::string error;
+    EXPECT_TRUE(Velmora_Utils::DecodeRuns(bytes, runs, error)) << error;
+    std::filesystem::remove_all(dir);
+    return runs;
+}
+
+// Two duels of the human autoplayer; made once per test process.
 const std::vector<RunRecording>& Recorded() {
-    static std::vector<RunRecording> runs;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const auto dir =
-            std::filesystem::path(TempDir()) / ("recorded-runs-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        const auto file = dir / "runs.bin";
-        const auto run = test_support::RunToEnd(
-            "tsubaro --record",
-            {TSUBARO_BINARY, "--headless", "--autoplay", "human", "--runs", "2", "--seed", "7",
-             "--data-dir", (dir / "data").string(), "--record", file.string()},
-            60s);
-        ASSERT_EQ(run.exit.code, 0) << run.output;
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-        std::string error;
-        ASSERT_TRUE(Velmora_Utils::DecodeRuns(bytes, runs, error)) << error;
-        ASSERT_EQ(runs.size(), 2u);
-        std::filesystem::remove_all(dir);
-    });
+    static const std::vector<RunRecording> runs = Record({"human", "--runs", "2", "--seed", "7"});
     return runs;
 }
 
@@ -101,7 +101,7 @@ protected:
     void SetUp() override {
         ServiceFixture::SetUp();
         if (IsSkipped()) return;
-        ASSERT_FALSE(Recorded().empty());
+        ASSERT_EQ(Recorded().size(), 2u);
         m_runs = GetParam() == Backend::Postgres
                      ? tsubaro::service::OpenRunStore(m_schema->Url(), {})
                      : tsubaro::service::OpenRunStore("", m_dir / "service.db");
@@ -390,13 +390,13 @@ TEST_P(RunReplayTest, AClaimWhoseWorkerDiedGoesBackToTheQueue) {
 
 TEST_P(RunReplayTest, WorkersOnOneDatabaseNeverTakeTheSameRun) {
     m_workers.reset();
-    const RunRecording base = Stamped(Recorded()[0], "Wolf", "");
     constexpr int kRuns = 24;
     for (int i = 0; i < kRuns; ++i) {
-        RunRecording run = base;
-        run.header.ticket = Ticket(kWolfKey, "Wolf");
-        ASSERT_EQ(Upload(kWolfKey, "Wolf", 1000 + i, run.header.ticket, Bytes(run)).body,
-                  "success");
+        // A tag each: a tag has at most a few runs waiting at once.
+        const std::string tag = "Crane" + std::to_string(i), key(64, 'c');
+        ASSERT_EQ(SetTag(key, tag), "success");
+        const RunRecording run = Stamped(Recorded()[0], tag, Ticket(key, tag));
+        ASSERT_EQ(Upload(key, tag, 1000 + i, run.header.ticket, Bytes(run)).body, "success");
     }
     // Four processes' worth of stores, claiming at once.
     std::mutex mutex;
@@ -416,6 +416,33 @@ TEST_P(RunReplayTest, WorkersOnOneDatabaseNeverTakeTheSameRun) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(claimed.size(), static_cast<size_t>(kRuns));
     EXPECT_EQ(std::set<int64_t>(claimed.begin(), claimed.end()).size(), claimed.size());
+}
+
+TEST_P(RunReplayTest, APerfectRunIsRankedAndFlaggedAndAFloodOfRunsIsHeldBack) {
+    auto settings = Settings();
+    settings.judge.reactionFloorSeconds = 0.15;
+    StartWorkers(settings);
+    const auto perfect = Record({"perfect", "--runs", "1", "--max-turns", "3", "--seed", "4"});
+    ASSERT_EQ(perfect.size(), 1u);
+    const RunRecording run = Stamped(perfect[0], "Wolf", Ticket(kWolfKey, "Wolf"));
+    EXPECT_EQ(Upload(kWolfKey, "Wolf", Verify(run)["score"], run.header.ticket, Bytes(run)).body,
+              "success");
+    auto rows = Settled();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].state, RunState::Ranked) << Listing();
+    EXPECT_NE(rows[0].flagged.find("below the human floor"), std::string::npos) << Listing();
+    EXPECT_NE(Listing().find("flagged: a reaction in 0.1"), std::string::npos) << Listing();
+
+    // Fox's runs while no worker replays: a few wait, the next is held back.
+    m_workers.reset();
+    std::vector<std::string> answers;
+    for (int i = 0; i < 5; ++i) {
+        const RunRecording mine = Stamped(Recorded()[1], "Fox", Ticket(kFoxKey, "Fox"));
+        answers.push_back(Upload(kFoxKey, "Fox", 10 + i, mine.header.ticket, Bytes(mine)).body);
+    }
+    EXPECT_EQ(answers, (std::vector<std::string>{
+                           "success", "success", "success", "success",
+                           "not stored: earlier runs of this tag still wait for their replay"}));
 }
 
 TSUBARO_ON_EVERY_STORAGE(RunReplayTest);
