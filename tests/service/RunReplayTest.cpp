@@ -445,6 +445,36 @@ TEST_P(RunReplayTest, APerfectRunIsRankedAndFlaggedAndAFloodOfRunsIsHeldBack) {
                            "not stored: earlier runs of this tag still wait for their replay"}));
 }
 
+TEST_P(RunReplayTest, UnderRankingAllAScoreCountsAtOnceAndItsReplayMarksIt) {
+    tsubaro::service::RunUploadSettings all;
+    all.verifiedRanking = false;
+    m_uploads = std::make_unique<tsubaro::service::RunUploads>(*m_runs, all, [this] {
+        if (m_workers) m_workers->Wake();
+    });
+    m_endpoints->SetRuns(m_uploads.get());
+    m_workers.reset();
+    const RunRecording wolf = Stamped(Recorded()[0], "Wolf", Ticket(kWolfKey, "Wolf"));
+    const int score = Verify(wolf)["score"];
+    const RunRecording fox = Stamped(Recorded()[1], "Fox", Ticket(kFoxKey, "Fox"));
+    EXPECT_EQ(Upload(kWolfKey, "Wolf", score, wolf.header.ticket, Bytes(wolf)).body, "success");
+    EXPECT_EQ(Upload(kFoxKey, "Fox", 99999, fox.header.ticket, Bytes(fox)).body, "success");
+    const auto before = m_storage->Ranking("1", 10);
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_FALSE(before[0].verified || before[1].verified);
+
+    StartWorkers(Settings());
+    const auto rows = Settled();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].state, RunState::Refused) << Listing();  // Fox's edited score
+    EXPECT_EQ(rows[1].state, RunState::Ranked) << Listing();
+    const auto after = m_storage->Ranking("1", 10);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].tag, "Fox");
+    EXPECT_FALSE(after[0].verified);
+    EXPECT_EQ(after[1].tag, "Wolf");
+    EXPECT_TRUE(after[1].verified);
+}
+
 TSUBARO_ON_EVERY_STORAGE(RunReplayTest);
 
 }  // namespace
