@@ -1,3 +1,5 @@
+#include "app/Replay.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -25,7 +27,6 @@
 
 namespace app {
 
-namespace {
 using Velmora_Utils::RunRecording;
 
 // Reads no more than a recording can be, so a huge file is refused before it is read.
@@ -47,8 +48,27 @@ bool ReadRecordings(const std::string& path, std::vector<RunRecording>& runs, st
         error = "the recording is larger than any run of this game";
         return false;
     }
-    return Velmora_Utils::DecodeRuns(bytes, runs, error);
+    if (!Velmora_Utils::DecodeRuns(bytes, runs, error)) return false;
+    for (const RunRecording& run : runs)
+        if (run.header.build != Velmora_Utils::DuelBuildId()) {
+            error = "the recording was made by another build of the game";
+            return false;
+        }
+    return true;
 }
+
+std::string ReplaySummary(int number, const Velmora_Utils::ReplayReport& r) {
+    tsubaro::RunSummary s;
+    s.run = number;
+    s.score = r.score;
+    s.samuraiDefeated = Velmora::Tsubaro::TimeController::m_rounds - 1;
+    s.turnReached = Velmora::Tsubaro::TimeController::m_rounds;
+    s.frames = r.frames;
+    s.gameOver = r.gameOver;
+    return tsubaro::FormatSummary(s);
+}
+
+namespace {
 
 // A headless engine for replays: the recording audio and vibration backends, no window, and
 // the first scene, which makes what persists and moves on to the duel.
@@ -109,8 +129,6 @@ int VerifyRun(const AppOptions& options) {
         return VerifyFailed("the file holds " + std::to_string(runs.size()) +
                             " recorded duels; a verification takes one");
     const RunRecording& run = runs.front();
-    if (run.header.build != Velmora_Utils::DuelBuildId())
-        return VerifyFailed("the recording was made by another build of the game");
     if (std::string where; !engine::DataRootFound(&where))
         return VerifyFailed("the game's data files are not installed");
     std::unique_ptr<engine::Engine> eng = MakeReplayEngine(options);
@@ -146,12 +164,6 @@ int ReplayHeadless(const AppOptions& options) {
         std::fprintf(stderr, "tsubaro: error: %s\n", error.c_str());
         return 1;
     }
-    for (const RunRecording& run : runs)
-        if (run.header.build != Velmora_Utils::DuelBuildId()) {
-            std::fprintf(stderr,
-                         "tsubaro: error: the recording was made by another build of the game\n");
-            return 1;
-        }
     std::unique_ptr<engine::Engine> eng = MakeReplayEngine(options);
     // The trace holds the duels' frames only, numbered as they were when recorded.
     if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
@@ -173,14 +185,7 @@ int ReplayHeadless(const AppOptions& options) {
             code = 1;
             break;
         }
-        tsubaro::RunSummary s;
-        s.run = ++number;
-        s.score = r.score;
-        s.samuraiDefeated = Velmora::Tsubaro::TimeController::m_rounds - 1;
-        s.turnReached = Velmora::Tsubaro::TimeController::m_rounds;
-        s.frames = r.frames;
-        s.gameOver = r.gameOver;
-        std::printf("%s\n", tsubaro::FormatSummary(s).c_str());
+        std::printf("%s\n", ReplaySummary(++number, r).c_str());
         std::fflush(stdout);
     }
     if (FinishRecording(*eng, options) != 0) code = 1;

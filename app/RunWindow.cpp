@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/Replay.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
@@ -33,6 +34,19 @@ int RunWindow(const AppOptions& options) {
     engine::WindowOptions windowOptions;
     windowOptions.width = options.windowWidth;
     windowOptions.height = options.windowHeight;
+    // A replay is shown on a window the size of the screen it was played on.
+    std::vector<Velmora_Utils::RunRecording> replayed;
+    if (!options.replay.empty()) {
+        std::string error;
+        if (!ReadRecordings(options.replay, replayed, error)) {
+            std::fprintf(stderr, "tsubaro: error: %s\n", error.c_str());
+            return 1;
+        }
+        if (const engine::Vec2 s = RecordedScreen(replayed); s.x > 0) {
+            windowOptions.width = static_cast<int>(s.x);
+            windowOptions.height = static_cast<int>(s.y);
+        }
+    }
     // Unpaced frames are drawn as fast as they can be: the display's refresh must not hold them.
     windowOptions.vsync = !options.unpaced;
     // A window paints the art on its first frame: kept on disk, later starts read it back.
@@ -76,6 +90,10 @@ int RunWindow(const AppOptions& options) {
         return RunHeadless(headless);
     }
     engine::StartupTrace::Mark("window open");
+    if (!options.replay.empty()) {
+        engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
+        return ReplayInWindow(options, *window, replayed);
+    }
     // A trace that cannot be written is the command line's fault: said before the run starts.
     if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
         std::fprintf(stderr, "tsubaro: error: cannot write the trace file %s\n",

@@ -13,7 +13,8 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"${FUZZ_BUILD_JOBS:-4}"
 out=build/fuzz
 all=(fuzz_decrypt_string fuzz_request fuzz_ranking_reply fuzz_tag_filter fuzz_schedule
-  fuzz_vibrations fuzz_audio_project fuzz_scene_audios fuzz_animation fuzz_game_config)
+  fuzz_vibrations fuzz_audio_project fuzz_scene_audios fuzz_animation fuzz_game_config
+  fuzz_run_recording)
 targets=("${@:-${all[@]}}")
 
 # The game's own files are the best start for the data-asset loaders.

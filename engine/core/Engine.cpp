@@ -288,9 +288,13 @@ void Engine::SetClock(const FrameClock& c) {
 }
 
 void Engine::Step(float raw) {
+    StepAs(raw, raw);
+}
+
+void Engine::StepAs(float stepped, float measured) {
     if (m_stopped) return;
-    const float dt = ClampDeltaTime(raw);
-    m_measuredDeltaTime = raw;
+    const float dt = ClampDeltaTime(stepped);
+    m_measuredDeltaTime = measured;
     m_deltaTime = dt;
     m_time += dt;
     ++m_frameCount;

@@ -85,6 +85,9 @@ public:
 
     // --- frame loop
     void Step(float rawDeltaTime);
+    // A recorded frame: steps `stepped` (clamped all the same) and keeps `measured` as the
+    // frame's measured time.
+    void StepAs(float stepped, float measured);
     void StepFrames(int frames, float dt = -1);  // dt < 0: the fixed step
     void StepSeconds(double seconds, float dt = -1);
     float deltaTime() const { return m_deltaTime; }

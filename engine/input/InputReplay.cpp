@@ -4,13 +4,14 @@
 
 namespace engine {
 
-void StepRecordedFrame(Engine& engine, float stepped, const std::vector<InputService::Fed>& inputs,
+void StepRecordedFrame(Engine& engine, float stepped, float measured,
+                       const std::vector<InputService::Fed>& inputs,
                        const std::function<void(Vec2)>& fitScreen) {
     auto& input = engine.GetService<InputService>();
     for (const InputService::Fed& f : inputs) input.Feed(f);
     // The window fits its cameras before every frame, so a replay does too.
     if (fitScreen && input.hasScreen()) fitScreen(input.screenSize());
-    engine.Step(stepped);
+    engine.StepAs(stepped, measured);
 }
 
 }  // namespace engine

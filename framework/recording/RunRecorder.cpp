@@ -17,7 +17,9 @@ RunRecorder::RunRecorder(engine::Engine& engine) : m_engine(engine) {
 }
 
 RunRecorder::~RunRecorder() {
-    if (m_recording) EndRun(false);
+    // The other services may be gone already: the run ends with the frames it has.
+    m_recording = false;
+    EndRun(false);
     CloseFile();
 }
 
@@ -47,7 +49,13 @@ bool RunRecorder::CloseFile(std::string* error) {
 }
 
 void RunRecorder::SetTicket(std::string ticket) {
-    if (m_recording) m_header.ticket = std::move(ticket);
+    if (m_recording) {
+        m_header.ticket = std::move(ticket);
+    } else if (m_last && m_lastHeader.ticket.empty()) {
+        // A duel shorter than the ticket's way back: the run just ended takes it.
+        m_lastHeader.ticket = std::move(ticket);
+        m_last->bytes = m_lastWriter.Finish(m_lastHeader);
+    }
 }
 
 void RunRecorder::PlayBack(const RunHeader& header) {
@@ -63,9 +71,13 @@ void RunRecorder::Begin(const std::string&) {
     if (m_playBack) {
         m_header = *m_playBack;
         m_playBack.reset();
+        m_playBackError = m_duel.carryIn ? m_duel.carryIn(m_header.carried) : std::string();
+        if (!m_playBackError.empty()) {
+            m_recording = false;
+            return;
+        }
         m_engine.SetClock({m_header.startFrame, m_header.startTime, m_header.startFixedAccumulator,
                            m_header.startDeltaTime});
-        if (m_duel.carryIn) m_duel.carryIn(m_header.carried);
     } else {
         m_header = m_duel.describe ? m_duel.describe() : RunHeader{};
         m_header.seed = static_cast<std::uint32_t>(random.Range(0, INT32_MAX));
@@ -145,8 +157,10 @@ void RunRecorder::EndRun(bool gameOver) {
     run.gameOver = gameOver;
     run.frames = m_writer.frames();
     run.bytes = m_writer.Finish(m_header);
-    m_writer = RunWriter();
     if (m_broken) return;
+    m_lastHeader = m_header;
+    m_lastWriter = std::move(m_writer);
+    m_writer = RunWriter();
     ++m_finished;
     if (m_file && m_fileError.empty()) {
         if (std::fwrite(run.bytes.data(), 1, run.bytes.size(), m_file) != run.bytes.size() ||

@@ -31,14 +31,17 @@ public:
         // The header of a duel starting now, but for the seed and the clock: build, seasons,
         // tag, and the state the level takes over from before it.
         std::function<RunHeader()> describe;
-        // Sets the state a recorded duel took over.
-        std::function<void(const std::vector<CarriedValue>&)> carryIn;
+        // Sets the state a recorded duel took over; a sentence when it is none the game can
+        // have (nothing is set then).
+        std::function<std::string(const std::vector<CarriedValue>&)> carryIn;
         std::function<int()> score;
         // The action the player is to answer, if any (its identity only).
         std::function<const void*()> dealtAction;
     };
     void SetDuel(Duel duel);
     const Duel& duel() const { return m_duel; }
+    // Why the last played-back duel could not start; empty when it did.
+    const std::string& playBackError() const { return m_playBackError; }
 
     // Every finished run is also added to this file as it ends. False, with why, when the
     // file cannot be written.
@@ -46,7 +49,8 @@ public:
     // False when a run could not be added to the file; `error` says why.
     bool CloseFile(std::string* error = nullptr);
 
-    // The run being recorded takes this ticket.
+    // The run being recorded takes this ticket; when none is, the last one does if it has
+    // none yet.
     void SetTicket(std::string ticket);
     // Ends the run being recorded with the current frame.
     void EndRun(bool gameOver);
@@ -75,6 +79,7 @@ private:
     engine::Engine& m_engine;
     Duel m_duel;
     std::optional<RunHeader> m_playBack;
+    std::string m_playBackError;
     bool m_recording = false;
     bool m_broken = false;  // an input the format cannot hold: this run is not kept
     bool m_screenPending = false;
@@ -83,6 +88,8 @@ private:
     RunWriter m_writer;
     std::vector<RunInput> m_inputs;
     std::optional<FinishedRun> m_last;
+    RunHeader m_lastHeader;
+    RunWriter m_lastWriter;
     int m_finished = 0;
     std::FILE* m_file = nullptr;
     std::string m_fileError;

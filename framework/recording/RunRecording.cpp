@@ -9,8 +9,17 @@ namespace Velmora_Utils {
 namespace {
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t kMagic[4] = {'T', 'S', 'B', 'R'};
-enum Tag : std::uint8_t { kEnd = 0, kRepeat = 1, kFrame = 2 };
+// A frame is one byte when nothing changes: the frame tag carries which times follow and how
+// many inputs (31 and over: the rest as a number after it).
+enum Tag : std::uint8_t { kEnd = 0, kRepeat = 1, kFrame = 0x80 };
 enum FrameFlag : std::uint8_t { kSteppedGiven = 1, kMeasuredGiven = 2 };
+constexpr unsigned kInlineInputs = 31;
+// A time is written as the bits that differ from the one it follows (the frame before's
+// stepped time; for the measured time, the frame's stepped time): a window's frames differ in
+// their last bits only.
+std::uint32_t Bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
 enum InputCode : std::uint8_t {
     kTouch = 0x10,
     kMouse = 0x20,
@@ -198,7 +207,10 @@ bool ReadHeader(Reader& r, RunHeader& h, std::string& error) {
     if (!r.U32(h.seed) || !r.Signed(h.startFrame) || !r.Double(h.startTime) ||
         !r.Double(h.startFixedAccumulator) || !r.Float(h.startDeltaTime))
         return false;
-    if (h.startFrame < 0 || !std::isfinite(h.startTime) || h.startTime < 0 ||
+    // A session of a year at most, at the window's sixty frames a second.
+    constexpr double kLongestSession = 366.0 * 24 * 3600;
+    if (h.startFrame < 0 || h.startFrame > static_cast<std::int64_t>(kLongestSession * 60) ||
+        !std::isfinite(h.startTime) || h.startTime < 0 || h.startTime > kLongestSession ||
         !std::isfinite(h.startFixedAccumulator) || h.startFixedAccumulator < 0 ||
         h.startFixedAccumulator > 1 || !std::isfinite(h.startDeltaTime) || h.startDeltaTime < 0 ||
         h.startDeltaTime > 1) {
@@ -222,6 +234,10 @@ bool ReadHeader(Reader& r, RunHeader& h, std::string& error) {
         v.kind = static_cast<CarriedValue::Kind>(kind);
         if (v.kind == CarriedValue::Kind::Int && !r.Signed(v.i)) return false;
         if (v.kind == CarriedValue::Kind::Float && !r.Float(v.f)) return false;
+        if (v.kind == CarriedValue::Kind::Float && !std::isfinite(v.f)) {
+            error = "the recording carries a number that is not one";
+            return false;
+        }
         if (v.kind == CarriedValue::Kind::Text && !r.Text(v.text, RunFormat::kMaxText))
             return false;
     }
@@ -265,29 +281,41 @@ bool ReadBody(Reader& r, RunRecording& out, std::string& error) {
             }
             continue;
         }
-        if (tag != kFrame) {
+        if (!(tag & kFrame)) {
             error = "the recording holds a frame of no known kind";
             return false;
         }
-        std::uint8_t flags;
-        std::uint64_t n;
-        if (!r.Byte(flags)) return false;
-        if (flags & ~(kSteppedGiven | kMeasuredGiven) ||
-            (out.frames.empty() && !(flags & kSteppedGiven))) {
+        const std::uint8_t flags = tag & (kSteppedGiven | kMeasuredGiven);
+        std::uint64_t n = (tag >> 2) & kInlineInputs;
+        if (out.frames.empty() && !(flags & kSteppedGiven)) {
             error = "the recording holds a frame without its time";
             return false;
         }
         if (frames >= RunFormat::kMaxFrames) return tooLong();
         RunFrame f;
         f.stepped = out.frames.empty() ? 0 : out.frames.back().stepped;
-        if ((flags & kSteppedGiven) && !r.Float(f.stepped)) return false;
+        std::uint64_t change;
+        if (flags & kSteppedGiven) {
+            if (!r.Varint(change) || change > UINT32_MAX) return false;
+            f.stepped = std::bit_cast<float>(Bits(f.stepped) ^ static_cast<std::uint32_t>(change));
+        }
         f.measured = f.stepped;
-        if ((flags & kMeasuredGiven) && !r.Float(f.measured)) return false;
+        if (flags & kMeasuredGiven) {
+            if (!r.Varint(change) || change > UINT32_MAX) return false;
+            f.measured = std::bit_cast<float>(Bits(f.stepped) ^ static_cast<std::uint32_t>(change));
+        }
         if (!std::isfinite(f.stepped) || !std::isfinite(f.measured) || f.stepped < 0) {
             error = "the recording holds a frame time that is not a time";
             return false;
         }
-        if (!r.Varint(n)) return false;
+        if (n == kInlineInputs) {
+            std::uint64_t more;
+            if (!r.Varint(more) || more > RunFormat::kMaxInputsPerFrame) {
+                error = "the recording holds more inputs than a player can give";
+                return false;
+            }
+            n += more;
+        }
         if (n > RunFormat::kMaxInputsPerFrame || n > RunFormat::kMaxInputs - inputs) {
             error = "the recording holds more inputs than a player can give";
             return false;
@@ -323,16 +351,14 @@ bool RunWriter::AddFrame(float stepped, float measured, const std::vector<RunInp
     }
     FlushRepeat(m_body);
     m_repeat = 0;
-    m_body.push_back(kFrame);
     std::uint8_t flags = 0;
-    if (!m_any || std::bit_cast<std::uint32_t>(stepped) != std::bit_cast<std::uint32_t>(m_stepped))
-        flags |= kSteppedGiven;
-    if (std::bit_cast<std::uint32_t>(measured) != std::bit_cast<std::uint32_t>(stepped))
-        flags |= kMeasuredGiven;
-    m_body.push_back(flags);
-    if (flags & kSteppedGiven) PutFloat(m_body, stepped);
-    if (flags & kMeasuredGiven) PutFloat(m_body, measured);
-    PutVarint(m_body, inputs.size());
+    if (!m_any || Bits(stepped) != Bits(m_stepped)) flags |= kSteppedGiven;
+    if (Bits(measured) != Bits(stepped)) flags |= kMeasuredGiven;
+    const unsigned inline_ = std::min<std::size_t>(inputs.size(), kInlineInputs);
+    m_body.push_back(static_cast<std::uint8_t>(kFrame | (inline_ << 2) | flags));
+    if (flags & kSteppedGiven) PutVarint(m_body, Bits(stepped) ^ Bits(m_any ? m_stepped : 0.0f));
+    if (flags & kMeasuredGiven) PutVarint(m_body, Bits(measured) ^ Bits(stepped));
+    if (inline_ == kInlineInputs) PutVarint(m_body, inputs.size() - kInlineInputs);
     for (const RunInput& in : inputs) PutInput(m_body, in);
     m_any = true;
     m_stepped = stepped;

@@ -58,7 +58,8 @@ bool RunReplay::Begin(std::string& error) {
     for (int f = 0; f < kMostFramesToDuel && !recorder.recording() && !m_engine.stopped(); ++f)
         m_engine.Step(m_engine.config().fixedDeltaTime);
     if (!recorder.recording()) {
-        error = "the duel could not start";
+        error = recorder.playBackError().empty() ? "the duel could not start"
+                                                 : recorder.playBackError();
         return false;
     }
     return true;
@@ -96,7 +97,7 @@ bool RunReplay::PlayFrame(std::string& error, const std::function<void(engine::V
             m_fed.push_back(ToFed(in));
             answer = answer || Answers(in);
         }
-    engine::StepRecordedFrame(m_engine, f.stepped, m_fed, fitScreen);
+    engine::StepRecordedFrame(m_engine, f.stepped, f.measured, m_fed, fitScreen);
     ++m_report.frames;
     if (++m_played >= f.repeat) {
         m_played = 0;

@@ -135,6 +135,12 @@ void Autoplayer::Plan(engine::GameObject& action) {
 }
 
 void Autoplayer::Inject(const Op& op) {
+    if (hand) {
+        m_down = op.kind != Op::Up;
+        if (op.kind == Op::Down) ++m_taps;
+        hand(static_cast<Press>(op.kind), op.pos);
+        return;
+    }
     auto& input = m_engine.GetService<engine::InputService>();
     switch (op.kind) {
         case Op::Down:

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ public:
     bool PressMainMenu();
 
     int taps() const { return m_taps; }
+
+    // Where the duel's touches go: the engine's input, unless a hand takes them (a test of the
+    // window turns them into the window's own events).
+    enum class Press { Down, Move, Up };
+    std::function<void(Press, engine::Vec2)> hand;
 
 private:
     struct Op {

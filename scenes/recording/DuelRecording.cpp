@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "duel/CrazyTapAction.h"
 #include "duel/InputsController.h"
 #include "duel/StrikeFlag.h"
 #include "duel/TimeController.h"
@@ -18,7 +17,6 @@
 namespace tsubaro {
 
 namespace {
-using Velmora::Tsubaro::CrazyTapAction;
 using Velmora::Tsubaro::InputsController;
 using Velmora::Tsubaro::StrikeFlag;
 using Velmora::Tsubaro::TimeController;
@@ -34,27 +32,15 @@ struct Carried {
     std::string* s = nullptr;
 };
 
+// The duel's state that outlives a level and that the level does not set again as it starts:
+// the turn restart count (the samurai's colour) and the samurai's failed-on-last-turn flag
+// (the rest after a lost crazy tap). The rest of the class-wide turn state and the shared
+// variables are set by their owners as the level starts.
 std::vector<Carried> CarriedState() {
-    LevelAssets& a = LevelAssets::Get();
-    std::vector<Carried> c = {
-        {"TimeController.m_timeScale", nullptr, nullptr, &TimeController::m_timeScale},
-        {"TimeController.m_turn", &TimeController::m_turn},
-        {"TimeController.m_rounds", &TimeController::m_rounds},
+    return {
         {"TimeController.m_timesTurnsRestarted", &TimeController::m_timesTurnsRestarted},
-        {"TimeController.m_isLastTurn", nullptr, &TimeController::m_isLastTurn},
         {"Samurai.m_ninjaFailedOnLastTurn", nullptr, &StrikeFlag::m_ninjaFailedOnLastTurn},
-        {"InputsController.AllowPressing", nullptr, &InputsController::AllowPressing},
-        {"CrazyTapAction.m_state", nullptr, nullptr, &CrazyTapAction::m_state},
-        {"inputEnabled", nullptr, &a.inputEnabled.value},
-        {"ninjaWonTurn", nullptr, &a.ninjaWonTurn.value},
-        {"currentBarState", nullptr, nullptr, &a.currentBarState.value},
-        {"currentBlockProbability", nullptr, nullptr, &a.currentBlockProbability.value},
-        {"ninjaCurrentAttack", &a.ninjaCurrentAttack.value},
-        {"livesLeft", &a.livesLeft.value},
-        {"currentScore", &a.currentScore.value},
-        {"currentAction", nullptr, nullptr, nullptr, &a.currentAction.value},
     };
-    return c;
 }
 
 std::vector<CarriedValue> Capture() {
@@ -77,19 +63,26 @@ std::vector<CarriedValue> Capture() {
     return out;
 }
 
-void CarryIn(const std::vector<CarriedValue>& values) {
+std::string CarryIn(const std::vector<CarriedValue>& values) {
+    const std::vector<Carried> state = CarriedState();
+    // Each value once, of its kind, and one a game can have: a duel cannot start from
+    // anything else.
+    if (values.size() != state.size())
+        return "the recording carries state into the duel that no game has";
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        const CarriedValue& v = values[i];
+        const Carried& c = state[i];
+        const bool fits = v.name == c.name && v.kind == CarriedValue::Kind::Int &&
+                          (c.i ? v.i >= 0 && v.i <= INT32_MAX : v.i == 0 || v.i == 1);
+        if (!fits) return "the recording carries state into the duel that no game has";
+    }
     // As the game-over screen does before it loads the level again.
     InputsController::Reset();
-    const std::vector<Carried> state = CarriedState();
-    for (const CarriedValue& v : values)
-        for (const Carried& c : state) {
-            if (v.name != c.name) continue;
-            const bool isInt = v.kind == CarriedValue::Kind::Int;
-            if (c.i && isInt) *c.i = static_cast<std::int32_t>(v.i);
-            if (c.b && isInt) *c.b = v.i != 0;
-            if (c.f && v.kind == CarriedValue::Kind::Float) *c.f = v.f;
-            if (c.s && v.kind == CarriedValue::Kind::Text) *c.s = v.text;
-        }
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        if (state[i].i) *state[i].i = static_cast<std::int32_t>(values[i].i);
+        if (state[i].b) *state[i].b = values[i].i != 0;
+    }
+    return {};
 }
 }  // namespace
 
