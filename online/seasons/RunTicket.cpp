@@ -37,7 +37,22 @@ void AskRunTicket(engine::Engine& engine) {
     engine::HttpClient::Of(engine).PersistentOwner().StartRoutine(RequestRunTicket(engine, before));
 }
 
+namespace {
+int s_inFlight = 0;
+struct InFlight {
+    InFlight() { ++s_inFlight; }
+    ~InFlight() { --s_inFlight; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+};
+}  // namespace
+
+bool RunTicketInFlight() {
+    return s_inFlight > 0;
+}
+
 engine::Routine RequestRunTicket(engine::Engine& engine, int finishedRunsBefore) {
+    const InFlight inFlight;
     // A first start's registration still on its way: the ticket is for the tag it carries.
     while (TagRegistration::InFlight()) co_await engine::NextFrame{};
     const std::string tag = engine.settings().GetString("PlayerTag");
@@ -55,12 +70,14 @@ engine::Routine RequestRunTicket(engine::Engine& engine, int finishedRunsBefore)
         co_return;
     }
     // The level may still be loading when the answer comes: the run's recording starts with it.
+    // A duel shorter than the ticket's way back has ended: the run just ended takes it.
     Velmora_Utils::RunRecorder& recorder = Velmora_Utils::RunRecorder::Of(engine);
     for (int frames = 0; !recorder.recording() && frames < 600; ++frames) {
         if (recorder.finishedRuns() != finishedRunsBefore) break;
         co_await engine::NextFrame{};
     }
-    if (!recorder.recording() || recorder.finishedRuns() != finishedRunsBefore) {
+    const int ended = recorder.finishedRuns() - finishedRunsBefore;
+    if (!(ended == 0 && recorder.recording()) && !(ended == 1 && !recorder.recording())) {
         engine::Debug::Log("get_run_ticket.php: the ticket came after its run had ended");
         co_return;
     }

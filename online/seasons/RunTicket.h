@@ -21,6 +21,9 @@ public:
     void Start() override;
 };
 
+// A ticket request is on its way: the score upload of a short duel waits for its ticket.
+bool RunTicketInFlight();
+
 engine::Routine RequestRunTicket(engine::Engine& engine, int finishedRunsBefore);
 
 }  // namespace Velmora::Tsubaro

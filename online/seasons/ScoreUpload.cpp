@@ -13,6 +13,7 @@
 #include "online/OnlineSettings.h"
 #include "online/ReplyText.h"
 #include "online/StaticData.h"
+#include "online/seasons/RunTicket.h"
 #include "online/tags/PlayerTagForm.h"
 #include "online/tags/TagRegistration.h"
 
@@ -76,6 +77,8 @@ engine::Routine UploadBestScore(const Velmora_Utils::Variables::StringVariable* 
     }
     // A first start's registration still on its way: the score waits for the tag it carries.
     while (TagRegistration::InFlight()) co_await engine::NextFrame{};
+    // A duel shorter than its ticket's way back: the recording takes the ticket as it comes.
+    while (RunTicketInFlight()) co_await engine::NextFrame{};
     engine::Settings& store = engine::Settings::Current();
     const std::vector<std::string> best = SplitAtColons(store.GetString("LocalScore_1"));
     if (best.size() < 2) co_return;
