@@ -475,6 +475,24 @@ TEST_P(RunReplayTest, UnderRankingAllAScoreCountsAtOnceAndItsReplayMarksIt) {
     EXPECT_TRUE(after[1].verified);
 }
 
+TEST_P(RunReplayTest, OnlyAScoreUploadTakesABodyLargeEnoughForARecording) {
+    // A megabyte goes (an hour of play records in some 200 KB); past its bound it is refused.
+    const std::string hour(1000 * 1024, 'r'), tooLong(1200 * 1024, 'r');
+    const Answer big = Upload(kWolfKey, "Wolf", 10, Ticket(kWolfKey, "Wolf"), hour);
+    EXPECT_EQ(big.status, 200) << big.body;
+    const Answer past = Upload(kWolfKey, "Wolf", 11, Ticket(kWolfKey, "Wolf"), tooLong);
+    EXPECT_EQ(past.status, 400);
+    EXPECT_EQ(past.body, "bad request: field too long");
+    // Every other script keeps its small bound.
+    const Answer tag = m_client->Post("set_player_tag.php", {{"oldPlayerTag", Enc("")},
+                                                             {"playerTag", Enc("Crane")},
+                                                             {"phrase", std::string(20000, 'p')}});
+    EXPECT_EQ(tag.body, "bad request: body too large");
+    const auto rows = Settled();
+    ASSERT_EQ(rows.size(), 1u) << Listing();
+    EXPECT_EQ(rows[0].state, RunState::Refused);  // its bytes are no recording
+}
+
 TSUBARO_ON_EVERY_STORAGE(RunReplayTest);
 
 }  // namespace
