@@ -45,6 +45,15 @@ std::optional<int32_t> ParseScore(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
+// 64 lower-case hex digits, as RunUploads::NewTicket makes them.
+bool IsTicketText(std::string_view text) {
+    if (text.size() != 64) return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
 bool IsGet(const Request& r) {
     return r.method == "GET" || r.method == "HEAD";
 }
@@ -214,7 +223,10 @@ Reply Endpoints::UploadRun(const Request& request, const std::string& tag, int64
     upload.tag = tag;
     upload.score = score;
     upload.rankedAtUpload = !m_runs->VerifiedRanking();
-    if (const auto ticket = Single(request.form, "ticket")) upload.ticket = *ticket;
+    // Only a ticket of the service's own form is looked up; anything else is none.
+    if (const auto ticket = Single(request.form, "ticket"); ticket && IsTicketText(*ticket)) {
+        upload.ticket = *ticket;
+    }
     if (const auto run = Single(request.form, "run"); run && !run->empty()) {
         auto bytes = engine::Cipher::FromBase64(*run);
         if (!bytes || bytes->empty()) return BadRequest("the run is not Base64");

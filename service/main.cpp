@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -407,7 +408,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     serveCmd->callback([&] {
         replays.limits.deadline = std::chrono::milliseconds(std::lround(replayDeadline * 1e3));
-        replays.lease = std::chrono::milliseconds(std::lround(replayLease * 1e3));
+        // A lease that lapses while its replay still runs would hand the run to a second worker.
+        replays.lease = std::max(std::chrono::milliseconds(std::lround(replayLease * 1e3)),
+                                 replays.limits.deadline + std::chrono::seconds(10));
         replays.limits.memoryBytes = replayMib << 20;
         vibe.caps.dayBytes = dayMib << 20;
         vibe.caps.totalBytes = totalMib << 20;
