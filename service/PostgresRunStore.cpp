@@ -310,6 +310,15 @@ public:
         return finished;
     }
 
+    bool ReleaseRun(const RunJob& job) override {
+        Lease db(*this);
+        return db.Exec(
+                     "UPDATE runs SET state = 'queued', attempts = attempts - 1, "
+                     "lease_until_ms = 0 WHERE id = $1 AND attempts = $2 AND state = 'running'",
+                     {I(job.id), I(job.attempts)})
+                   .Changed() == 1;
+    }
+
     std::vector<RunRow> ListRuns(int limit) override {
         Lease db(*this);
         const Rows r = db.Exec(

@@ -9,6 +9,7 @@ namespace tsubaro::service {
 
 ReplayWorkers::ReplayWorkers(RunStore& runs, ReplaySettings settings, std::function<void()> ranked)
     : m_runs(runs), m_settings(std::move(settings)), m_ranked(std::move(ranked)) {
+    m_settings.limits.stop = &m_stop;
     m_settings.judge.deadlineSeconds =
         std::chrono::duration<double>(m_settings.limits.deadline).count();
     for (unsigned i = 0; i < m_settings.workers; ++i) m_threads.emplace_back([this] { Work(); });
@@ -19,6 +20,7 @@ ReplayWorkers::~ReplayWorkers() {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
+    m_stop = true;
     m_wake.notify_all();
     for (auto& t : m_threads) t.join();
 }
@@ -59,6 +61,11 @@ bool ReplayWorkers::RunOne() {
         verdict.reason = fmt::format("its replay took its worker down {} times", job->attempts - 1);
     } else {
         const ReplayResult replay = Replay(m_settings.limits, job->recording);
+        if (replay.end == ReplayResult::End::Stopped) {
+            // Another process, or this one's next start, replays it.
+            m_runs.ReleaseRun(*job);
+            return false;
+        }
         verdict = Judge(*job, replay, m_settings.judge);
     }
     bool ranked = false;

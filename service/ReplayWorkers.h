@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -48,6 +49,7 @@ private:
     std::condition_variable m_wake;
     unsigned m_pending = 0;
     bool m_stopping = false;
+    std::atomic<bool> m_stop{false};  // ends the replays under way
     std::vector<std::thread> m_threads;
 };
 

@@ -153,7 +153,7 @@ ReplayResult Replay(const ReplayLimits& limits, std::string_view recording) {
     }
 
     std::string out;
-    bool timedOut = false;
+    bool timedOut = false, stopped = false;
     const auto end = started + limits.deadline;
     char buffer[4096];
     while (!execFailed) {
@@ -163,8 +163,13 @@ ReplayResult Replay(const ReplayLimits& limits, std::string_view recording) {
             timedOut = true;
             break;
         }
+        if (limits.stop && limits.stop->load()) {
+            stopped = true;
+            break;
+        }
         pollfd p{outPipe[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        const int ready = ::poll(
+            &p, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 50)));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue;
         const ssize_t n = ::read(outPipe[0], buffer, sizeof buffer);
@@ -186,6 +191,8 @@ ReplayResult Replay(const ReplayLimits& limits, std::string_view recording) {
     result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
     if (execFailed) {
         result.end = ReplayResult::End::NotStarted;
+    } else if (stopped) {
+        result.end = ReplayResult::End::Stopped;
     } else if (timedOut) {
         result.end = ReplayResult::End::TimedOut;
     } else if (result.signal == SIGXCPU ||

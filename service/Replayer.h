@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -17,10 +18,13 @@ struct ReplayLimits {
     uint64_t memoryBytes = uint64_t{1} << 30;  // address space; 0: none
     uint64_t fileBytes = 0;                    // it writes no file
     unsigned openFiles = 64;
+    // Set when the service stops: the replay is killed at once and counts for nothing.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct ReplayResult {
-    enum class End { Answered, TimedOut, OutOfCpu, Crashed, NotStarted } end = End::NotStarted;
+    enum class End { Answered, TimedOut, OutOfCpu, Crashed, NotStarted, Stopped };
+    End end = End::NotStarted;
     std::string line;  // the first line of its standard output, when it answered
     int exitCode = -1;
     int signal = 0;

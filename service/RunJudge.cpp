@@ -29,6 +29,8 @@ RunVerdict Judge(const RunJob& job, const ReplayResult& replay, const JudgeSetti
     switch (replay.end) {
         case End::NotStarted:
             return Refused("the replayer did not start: " + replay.error, "");
+        case End::Stopped:
+            return Refused("the service stopped during the replay", "");
         case End::TimedOut:
             return Refused(
                 fmt::format("the replay did not end within {} s", settings.deadlineSeconds), "");

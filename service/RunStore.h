@@ -89,6 +89,9 @@ public:
     // of the run's season, or equal to an unverified one) and says whether it did. A run whose
     // claim lapsed and went to another worker is left to it: false.
     virtual bool FinishRun(const RunJob& job, const RunVerdict& verdict, bool* ranked) = 0;
+    // Puts a claimed run back in the queue as it was (its worker stops); false when the claim
+    // was no longer this one.
+    virtual bool ReleaseRun(const RunJob& job) = 0;
     // Newest first.
     virtual std::vector<RunRow> ListRuns(int limit) = 0;
 };

@@ -273,6 +273,17 @@ public:
         return finished;
     }
 
+    bool ReleaseRun(const RunJob& job) override {
+        return Transaction([&] {
+            Stmt back(m_db,
+                      "UPDATE runs SET state = 'queued', attempts = attempts - 1, "
+                      "lease_until_ms = 0 WHERE id = ?1 AND attempts = ?2 AND state = 'running'");
+            back.Bind(1, job.id).Bind(2, static_cast<int64_t>(job.attempts));
+            back.Step();
+            return sqlite3_changes(m_db) == 1;
+        });
+    }
+
     std::vector<RunRow> ListRuns(int limit) override {
         std::lock_guard lock(m_mutex);
         Stmt list(m_db,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "service/Replayer.h"
 
@@ -102,6 +103,19 @@ TEST_F(ReplayerTest, AReplayPastItsDeadlineOrItsCpuTimeIsKilled) {
     const ReplayResult crashed = Replay(Script("kill -SEGV $$"), "x");
     EXPECT_EQ(crashed.end, ReplayResult::End::Crashed);
     EXPECT_EQ(crashed.signal, SIGSEGV);
+
+    // The service stopping: the replay under way ends at once.
+    std::atomic<bool> stop{false};
+    auto stopped = Script("sleep 30");
+    stopped.stop = &stop;
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+    });
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(Replay(stopped, "x").end, ReplayResult::End::Stopped);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
 
     ReplayLimits missing;
     missing.program = (m_dir / "no-such-replayer").string();

@@ -388,6 +388,31 @@ TEST_P(RunReplayTest, AClaimWhoseWorkerDiedGoesBackToTheQueue) {
     EXPECT_EQ(Settled()[0].state, RunState::Ranked);
 }
 
+TEST_P(RunReplayTest, AServiceStoppingMidReplayPutsTheRunBack) {
+    const auto slow = m_dir / "slow-replayer.sh";
+    std::ofstream(slow) << "#!/bin/sh\nsleep 30\n";
+    std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+    auto settings = Settings();
+    settings.limits.program = slow.string();
+    StartWorkers(settings);
+    const RunRecording run = Stamped(Recorded()[0], "Wolf", Ticket(kWolfKey, "Wolf"));
+    Upload(kWolfKey, "Wolf", Verify(run)["score"], run.header.ticket, Bytes(run));
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (m_runs->ListRuns(1)[0].state != RunState::Running &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(m_runs->ListRuns(1)[0].state, RunState::Running);
+    const auto stopping = std::chrono::steady_clock::now();
+    m_workers.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
+    EXPECT_EQ(m_runs->ListRuns(1)[0].state, RunState::Queued);
+    EXPECT_EQ(m_runs->ListRuns(1)[0].attempts, 0);
+    StartWorkers(Settings());
+    const auto rows = Settled();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].state, RunState::Ranked) << Listing();
+}
+
 TEST_P(RunReplayTest, WorkersOnOneDatabaseNeverTakeTheSameRun) {
     m_workers.reset();
     constexpr int kRuns = 24;
