@@ -22,6 +22,13 @@ namespace tsubaro::service {
 namespace {
 
 constexpr size_t kMaxAnswer = 64 * 1024;
+// A sanitized build's replayer reserves terabytes of address space for its shadow memory: there
+// only CPU time and the deadline bound it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 // Where the child finds its descriptors: the recording, and the channel of its start.
 constexpr int kRecordingFd = 3;
 constexpr int kStartFd = 4;
@@ -72,7 +79,7 @@ void Limit(int resource, uint64_t soft, uint64_t hard) {
     }
     ::syscall(SYS_close_range, 5u, ~0u, 0u);
     Limit(RLIMIT_CPU, limits.cpuSeconds, limits.cpuSeconds + 1);
-    if (limits.memoryBytes) Limit(RLIMIT_AS, limits.memoryBytes, limits.memoryBytes);
+    if (limits.memoryBytes && !kSanitized) Limit(RLIMIT_AS, limits.memoryBytes, limits.memoryBytes);
     Limit(RLIMIT_FSIZE, limits.fileBytes, limits.fileBytes);
     Limit(RLIMIT_NOFILE, limits.openFiles, limits.openFiles);
     Limit(RLIMIT_CORE, 0, 0);

@@ -202,10 +202,6 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     if (runStore) {
         ReplaySettings replays = settings.replays;
         replays.limits.program = FindReplayer(settings.replayer);
-#if defined(__SANITIZE_ADDRESS__)
-        // The sanitizer's shadow memory is terabytes of address space: only CPU time bounds it.
-        replays.limits.memoryBytes = 0;
-#endif
         if (replays.limits.program.empty()) {
             // Runs wait in the queue for a process that has one.
             log::Write(log::Level::Warning, "replay",

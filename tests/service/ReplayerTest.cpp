@@ -80,7 +80,11 @@ TEST_F(ReplayerTest, TheReplayerSeesOnlyTheRecordingAndItsLimits) {
                       << interfaces;
     }
     // CPU seconds, file size, open files, address space in bytes.
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(field(), "7 0 40 unlimited ");
+#else
     EXPECT_EQ(field(), "7 0 40 " + std::to_string(uint64_t{900} << 20) + " ");
+#endif
     // stdin, stdout, stderr, the recording, and the one ls opens for its listing.
     EXPECT_LE(std::stoi(line), 5) << "descriptors of the service leak into the replay";
 }
