@@ -15,6 +15,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/device/Haptics.h"
+#include "engine/platform/WindowInput.h"
 #include "engine/storage/Settings.h"
 #include "framework/config/GameConfig.h"
 #include "framework/recording/BuildId.h"
@@ -131,11 +132,16 @@ int VerifyRun(const AppOptions& options) {
     const RunRecording& run = runs.front();
     if (std::string where; !engine::DataRootFound(&where))
         return VerifyFailed("the game's data files are not installed");
+    // A damaged data file would replay another duel: it is said, on standard error too.
+    if (!CheckDataAssets(options)) return VerifyFailed("the game's data files are damaged");
     std::unique_ptr<engine::Engine> eng = MakeReplayEngine(options);
     Velmora_Utils::RunReplay replay(*eng, run);
     if (!replay.Begin(error)) return VerifyFailed(error);
+    // The cameras are fitted to the screen the duel was played on, as its window fitted them.
+    auto fit = [&eng](engine::Vec2 size) { engine::FitScreen(*eng, size); };
     while (!replay.done())
-        if (!replay.PlayFrame(error)) return VerifyFailed(error);
+        if (!replay.PlayFrame(error, fit)) return VerifyFailed(error);
+    if (!replay.allPlayed()) return VerifyFailed("the recording goes on after the game has quit");
     const Velmora_Utils::ReplayReport r = replay.Finish();
     const Velmora_Utils::RunHeader& h = run.header;
     nlohmann::ordered_json j = {{"ok", true},
@@ -177,7 +183,8 @@ int ReplayHeadless(const AppOptions& options) {
     for (const RunRecording& run : runs) {
         Velmora_Utils::RunReplay replay(*eng, run);
         bool ok = replay.Begin(error);
-        while (ok && !replay.done()) ok = replay.PlayFrame(error);
+        auto fit = [&eng](engine::Vec2 size) { engine::FitScreen(*eng, size); };
+        while (ok && !replay.done()) ok = replay.PlayFrame(error, fit);
         const Velmora_Utils::ReplayReport r = replay.Finish();
         if (!ok) {
             std::fprintf(stderr, "tsubaro: error: duel %d of the recording: %s\n", number + 1,
@@ -186,6 +193,12 @@ int ReplayHeadless(const AppOptions& options) {
             break;
         }
         std::printf("%s\n", ReplaySummary(++number, r).c_str());
+        // As the recorded run said it, when it stopped at the cap.
+        if (!r.gameOver && r.frames >= Velmora_Utils::RunFormat::kMaxFrames)
+            std::printf(
+                "tsubaro: run %d reached the cap of %lld frames (an hour of play) before game "
+                "over; --max-turns lifts it\n",
+                number, static_cast<long long>(Velmora_Utils::RunFormat::kMaxFrames));
         std::fflush(stdout);
     }
     if (FinishRecording(*eng, options) != 0) code = 1;

@@ -35,10 +35,13 @@ public:
     // Loads the duel as the recording found it. False, with one sentence, when it cannot.
     bool Begin(std::string& error);
     bool done() const;
+    // Every recorded frame has been played (a game that quits stops a replay early).
+    bool allPlayed() const { return m_index >= m_run.frames.size(); }
     // The measured time of the frame to come: the pace of a replay in a window.
     float nextMeasured() const;
-    // Plays the next frame. False, with one sentence, when the recording cannot be played on.
-    bool PlayFrame(std::string& error, const std::function<void(engine::Vec2)>& fitScreen = {});
+    // Plays the next frame, fitting the cameras to the screen the duel was played on with
+    // `fitScreen`. False, with one sentence, when the recording cannot be played on.
+    bool PlayFrame(std::string& error, const std::function<void(engine::Vec2)>& fitScreen);
     // Ends the replay (done or not) and says what it came to.
     ReplayReport Finish();
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestWorld.h"
+#include "app/GameProcess.h"
 #include "engine/core/Random.h"
 #include "engine/platform/WindowInput.h"
 #include "framework/recording/RunRecorder.h"
@@ -165,6 +166,19 @@ TEST_F(WindowRunReplay, AHandPlayedWindowRunReplaysHeadlessToItsOwnTrace) {
     // Recorded again as it replays, the duel gives the same bytes.
     ASSERT_TRUE(RunRecorder::Of(*eng).LastRun());
     EXPECT_EQ(RunRecorder::Of(*eng).LastRun()->bytes, run.bytes);
+    // The service's verification, the game's own process, reads the same duel from the file.
+    const std::string file = Temp("window.run");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(run.bytes.data()),
+               static_cast<std::streamsize>(run.bytes.size()));
+    const app_test::GameRun verified =
+        app_test::RunProgram("'" + std::string(TSUBARO_BINARY) + "' --verify-run '" + file + "'");
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
+    EXPECT_NE(verified.output.find("\"score\":" + std::to_string(run.score) + ","),
+              std::string::npos)
+        << verified.output;
+    EXPECT_NE(verified.output.find("\"clampViolations\":0,"), std::string::npos) << verified.output;
+    std::remove(file.c_str());
     std::remove(windowTrace.c_str());
     std::remove(replayTrace.c_str());
 }
