@@ -114,8 +114,22 @@ std::string Admin::ListRanking(const std::string& season) {
     std::string out;
     int rank = 0;
     for (const auto& row : m_storage.Ranking(SeasonOr(season), std::numeric_limits<int>::max())) {
-        out += fmt::format("{:>4}. {}  -  {}  ({}, id {})\n", ++rank, Printable(row.tag), row.score,
-                           Printable(row.date), row.id);
+        out +=
+            fmt::format("{:>4}. {}  -  {}  ({}, id {}){}\n", ++rank, Printable(row.tag), row.score,
+                        Printable(row.date), row.id, row.verified ? "  verified" : "");
+    }
+    return out;
+}
+
+std::string Admin::ListRuns(RunStore& runs, int limit) {
+    std::string out;
+    for (const RunRow& row : runs.ListRuns(limit)) {
+        out += fmt::format("{} {} {:<10} {}  -  {}  (season {}, tries {})", row.id, row.uploaded,
+                           RunStateName(row.state), Printable(row.tag), row.score,
+                           Printable(row.season), row.attempts);
+        if (!row.reason.empty()) out += "  reason: " + Printable(row.reason);
+        if (!row.flagged.empty()) out += "  flagged: " + Printable(row.flagged);
+        out += '\n';
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "service/RunStore.h"
 #include "service/Storage.h"
 
 namespace tsubaro::service {
@@ -38,6 +39,9 @@ public:
     // The vibration rows received before `before` (UTC "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS"), or
     // all when it is empty. Returns how many went.
     int64_t RemoveVibrations(const std::string& before);
+
+    // The uploaded runs, newest first: state, tag, score, and why each refused one was.
+    static std::string ListRuns(RunStore& runs, int limit);
 
 private:
     std::string SeasonOr(const std::string& season);

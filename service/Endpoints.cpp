@@ -47,6 +47,15 @@ std::optional<int32_t> ParseScore(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
+// 64 lower-case hex digits, as RunUploads::NewTicket makes them.
+bool IsTicketText(std::string_view text) {
+    if (text.size() != 64) return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
 bool IsGet(const Request& r) {
     return r.method == "GET" || r.method == "HEAD";
 }
@@ -106,14 +115,19 @@ Reply Endpoints::Handle(const Request& request) {
     }
     for (const Fields* fields : {&request.query, &request.form}) {
         for (const auto& [key, value] : *fields) {
-            if (key.size() > m_limits.field || value.size() > m_limits.field) {
+            const size_t limit =
+                fields == &request.form && key == "run" && request.script == "set_score.php"
+                    ? m_limits.runField
+                    : m_limits.field;
+            if (key.size() > m_limits.field || value.size() > limit) {
                 return BadRequest("field too long");
             }
         }
     }
 
     const std::string& s = request.script;
-    const bool post = s == "set_score.php" || s == "set_player_tag.php";
+    const bool tickets = m_runs && s == "get_run_ticket.php";
+    const bool post = s == "set_score.php" || s == "set_player_tag.php" || tickets;
     const bool known = post || s == "get_current_season.php" || s == "get_app_url.php" ||
                        s == "season_top_image.jpg" || s == "get_ranking.php" ||
                        s == "suggest_name.php" || s == "get_credits.php" ||
@@ -125,6 +139,7 @@ Reply Endpoints::Handle(const Request& request) {
 
     if (s == "get_current_season.php") return CurrentSeason();
     if (s == "set_score.php") return SetScore(request);
+    if (tickets) return RunTicket(request);
     if (s == "get_app_url.php") return AppUrl(request);
     if (s == "season_top_image.jpg") return SeasonImage();
     if (s == "get_ranking.php") return GetRanking();
@@ -136,7 +151,7 @@ Reply Endpoints::Handle(const Request& request) {
 
 bool Endpoints::Writes(const Request& request) {
     const std::string& s = request.script;
-    return s == "set_score.php" || s == "set_player_tag.php" ||
+    return s == "set_score.php" || s == "set_player_tag.php" || s == "get_run_ticket.php" ||
            (s == "TBX_sendVibration.php" && request.method != "HEAD");
 }
 
@@ -168,6 +183,7 @@ Reply Endpoints::SetScore(const Request& request) {
     if (!MayActFor(installKey.key, *player)) {
         return Text("refused: the tag belongs to another install", 403);
     }
+    if (m_runs && m_runs->VerifiedRanking()) return UploadRun(request, *tag, player->id, *score);
     const ScoreOutcome outcome = m_storage.SubmitScoreByTag(*tag, *key, *score);
     switch (outcome.result) {
         case ScoreWrite::UnknownPlayer:
@@ -180,10 +196,63 @@ Reply Endpoints::SetScore(const Request& request) {
             break;
     }
     const std::string& season = outcome.season;
+    if (m_runs) UploadRun(request, *tag, player->id, *score);  // replayed afterwards
     // A better score than the player's own is above the hundredth only if it enters the rows.
     const auto shown = m_ranking.load();
     if (!shown || shown->season != season || !shown->hundredth || *score > *shown->hundredth) {
         ShowWrite();
+    }
+    return Text("success");
+}
+
+Reply Endpoints::RunTicket(const Request& request) {
+    const auto tagField = Single(request.form, "playerTag");
+    if (!tagField) return BadRequest("needs playerTag once");
+    const auto tag = engine::Cipher::Decrypt(m_passPhrase, m_iv, *tagField);
+    if (!tag) return BadRequest("cannot decrypt");
+    const auto installKey = ReadInstallKey(request);
+    if (installKey.error) return *installKey.error;
+    const auto key = TagKey(*tag);
+    const auto player = key && !tag->empty() ? m_storage.FindPlayer(*tag, *key) : std::nullopt;
+    if (!player) return BadRequest("unknown player tag");
+    if (!MayActFor(installKey.key, *player)) {
+        return Text("refused: the tag belongs to another install", 403);
+    }
+    return Text(m_runs->NewTicket(player->id));
+}
+
+// Keeps the upload's run for its replay. Under the verified ranking the reply is the upload's
+// only one; under "all" the score was already counted and this reply is not sent.
+Reply Endpoints::UploadRun(const Request& request, const std::string& tag, int64_t playerId,
+                           int32_t score) {
+    RunUpload upload;
+    upload.tag = tag;
+    upload.score = score;
+    upload.rankedAtUpload = !m_runs->VerifiedRanking();
+    // Only a ticket of the service's own form is looked up; anything else is none.
+    if (const auto ticket = Single(request.form, "ticket"); ticket && IsTicketText(*ticket)) {
+        upload.ticket = *ticket;
+    }
+    if (const auto run = Single(request.form, "run"); run && !run->empty()) {
+        auto bytes = engine::Cipher::FromBase64(*run);
+        if (!bytes || bytes->empty()) return BadRequest("the run is not Base64");
+        upload.recording = std::move(*bytes);
+    }
+    upload.playerId = playerId;
+    upload.season = Season();
+    if (upload.season == "none") return BadRequest("no season is open");
+    switch (m_runs->Add(upload)) {
+        case RunAdmission::Queued:
+        case RunAdmission::Stored:
+            return Text("success");
+        case RunAdmission::NotBetter:
+            return Text("not stored: not better than the best of this season");
+        case RunAdmission::Duplicate:
+            return Text("not stored: this run was uploaded before");
+        case RunAdmission::BadTicket:
+            return Text("not stored: the run ticket is not valid");
+        case RunAdmission::Busy:
+            return Text("not stored: earlier runs of this tag still wait for their replay");
     }
     return Text("success");
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "service/FormCodec.h"
+#include "service/RunUploads.h"
 #include "service/Storage.h"
 #include "service/VibrationLimits.h"
 
@@ -59,6 +60,9 @@ struct Limits {
     size_t body = 16 * 1024;
     size_t field = 4 * 1024;  // one form field or query value, decoded
     size_t fields = 16;       // form fields or query values in one request
+    // A score upload may carry its run's recording (Base64) in the field `run`.
+    size_t runField = size_t{1536} * 1024;
+    size_t runBody = size_t{4} << 20;  // the body of set_score.php (a form escapes Base64)
 };
 
 // The endpoint table: each script's rules on top of the storage. No HTTP here, so the rules
@@ -74,6 +78,12 @@ public:
 
     const Limits& GetLimits() const { return m_limits; }
 
+    // Run tickets and uploaded runs; without them "get_run_ticket.php" is unknown and a score
+    // counts at once, its recording ignored.
+    void SetRuns(RunUploads* runs) { m_runs = runs; }
+    // A score was ranked behind the endpoints' back (a replay agreed): the reply shows it.
+    void RankingChanged() { ShowWrite(); }
+
     // Rows of the ranking reply, at most this many.
     static constexpr int kRankingRows = 100;
     // How long a built ranking reply is served again, whatever the season. A write through this
@@ -86,6 +96,9 @@ public:
 private:
     Reply CurrentSeason();
     Reply SetScore(const Request& request);
+    Reply RunTicket(const Request& request);
+    Reply UploadRun(const Request& request, const std::string& tag, int64_t playerId,
+                    int32_t score);
     Reply AppUrl(const Request& request);
     Reply SeasonImage();
     Reply GetRanking();
@@ -109,6 +122,7 @@ private:
     bool MayActFor(const std::optional<std::string>& key, const Player& player);
 
     Storage& m_storage;
+    RunUploads* m_runs = nullptr;
     std::string m_passPhrase;
     std::array<uint8_t, 16> m_iv;
     Limits m_limits;

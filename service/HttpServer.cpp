@@ -24,6 +24,7 @@ namespace tsubaro::service {
 struct HttpServer::Exchange {
     std::string body;
     std::string refusal;  // set once the request is known to be bad; its body is then dropped
+    size_t bodyLimit = 0;
     std::optional<Reply> reply;  // a writer thread's, queued once the connection is resumed
     bool written = false;        // by a writer thread: its answer is owed even through a stop
 };
@@ -374,7 +375,8 @@ int HttpServer::Serve(MHD_Connection* connection, const char* url, const char* m
         if (post) {
             const char* length =
                 MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
-            if (length && std::strtoull(length, nullptr, 10) > m_limits.body) {
+            exchange->bodyLimit = BodyLimit(url);
+            if (length && std::strtoull(length, nullptr, 10) > exchange->bodyLimit) {
                 // Answer at once; the body is never read and the connection closes.
                 return Queue(connection, Refuse("body too large"));
             }
@@ -386,7 +388,7 @@ int HttpServer::Serve(MHD_Connection* connection, const char* url, const char* m
     }
     if (*uploadSize > 0) {
         if (exchange->refusal.empty()) {
-            if (exchange->body.size() + *uploadSize > m_limits.body) {
+            if (exchange->body.size() + *uploadSize > exchange->bodyLimit) {
                 exchange->refusal = "body too large";
                 std::string().swap(exchange->body);
             } else {
@@ -436,6 +438,13 @@ int HttpServer::Serve(MHD_Connection* connection, const char* url, const char* m
         }
     }
     return Queue(connection, Run(request));
+}
+
+size_t HttpServer::BodyLimit(std::string_view url) const {
+    const std::string_view root = m_options.root;
+    const bool score = url.size() > root.size() && url.substr(0, root.size()) == root &&
+                       url.substr(root.size()) == "set_score.php";
+    return score ? std::max(m_limits.body, m_limits.runBody) : m_limits.body;
 }
 
 Reply HttpServer::Run(const Request& request) {

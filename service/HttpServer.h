@@ -92,6 +92,8 @@ private:
     void Sweep();
 
     Reply Run(const Request& request);
+    // A score upload may carry its run's recording; every other body stays small.
+    size_t BodyLimit(std::string_view url) const;
 
     // Suspended connections whose request waits for a writer thread; each is resumed with its
     // reply, and all are before the daemon stops.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "service/RunSchema.h"
 #include "service/TagKey.h"
 
 namespace tsubaro::service {
@@ -77,6 +78,7 @@ CREATE INDEX vibrations_received ON vibrations (received) INCLUDE (bytes);
 ALTER TABLE players ADD COLUMN key_salt BYTEA, ADD COLUMN key_hash BYTEA,
     ADD CONSTRAINT players_install_key CHECK ((key_salt IS NULL) = (key_hash IS NULL));
 )sql",
+    kPostgresRunSchema,
 };
 constexpr size_t kRekeyMigration = 1;
 constexpr const char* kAfterRekey = "CREATE UNIQUE INDEX players_tag_key ON players (tag_key)";
@@ -501,15 +503,15 @@ ScoreOutcome PostgresStorage::SubmitScoreByTag(const std::string& tag, const std
 std::vector<RankingEntry> PostgresStorage::Ranking(const std::string& season, int limit) {
     Lease db(*this);
     const Result r = db.Exec(
-        "SELECT scores.id, scores.score, players.tag, scores.reached FROM scores "
+        "SELECT scores.id, scores.score, players.tag, scores.reached, scores.verified FROM scores "
         "JOIN players ON players.id = scores.player_id WHERE scores.season = $1 "
         "ORDER BY scores.score DESC, scores.seq ASC LIMIT $2",
         {Text(season), Int(limit)});
     std::vector<RankingEntry> rows;
     rows.reserve(static_cast<size_t>(r.Rows()));
     for (int i = 0; i < r.Rows(); ++i) {
-        rows.push_back(
-            {r.Int(i, 0), static_cast<int32_t>(r.Int(i, 1)), r.Text(i, 2), r.Text(i, 3)});
+        rows.push_back({r.Int(i, 0), static_cast<int32_t>(r.Int(i, 1)), r.Text(i, 2), r.Text(i, 3),
+                        r.Int(i, 4) != 0});
     }
     return rows;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "service/RunSchema.h"
 #include "service/TagKey.h"
 
 namespace tsubaro::service {
@@ -77,6 +78,7 @@ CREATE INDEX vibrations_received ON vibrations (received, bytes);
 ALTER TABLE players ADD COLUMN key_salt BLOB;
 ALTER TABLE players ADD COLUMN key_hash BLOB;
 )sql",
+    kSqliteRunSchema,
 };
 constexpr size_t kRekeyMigration = 1;
 constexpr const char* kAfterRekey = "CREATE UNIQUE INDEX players_tag_key ON players (tag_key)";
@@ -572,14 +574,16 @@ ScoreOutcome SqliteStorage::SubmitScoreByTag(const std::string& tag, const std::
 
 std::vector<RankingEntry> SqliteStorage::Ranking(const std::string& season, int limit) {
     Reader reader(*this);
-    Statement s(reader.Db(), reader.Cache(),
-                "SELECT scores.id, scores.score, players.tag, scores.reached FROM scores "
-                "JOIN players ON players.id = scores.player_id WHERE scores.season = ?1 "
-                "ORDER BY scores.score DESC, scores.seq ASC LIMIT ?2");
+    Statement s(
+        reader.Db(), reader.Cache(),
+        "SELECT scores.id, scores.score, players.tag, scores.reached, scores.verified FROM scores "
+        "JOIN players ON players.id = scores.player_id WHERE scores.season = ?1 "
+        "ORDER BY scores.score DESC, scores.seq ASC LIMIT ?2");
     s.Bind(1, season).Bind(2, static_cast<int64_t>(limit));
     std::vector<RankingEntry> rows;
     while (s.Step()) {
-        rows.push_back({s.Int(0), static_cast<int32_t>(s.Int(1)), s.Text(2), s.Text(3)});
+        rows.push_back(
+            {s.Int(0), static_cast<int32_t>(s.Int(1)), s.Text(2), s.Text(3), s.Int(4) != 0});
     }
     return rows;
 }

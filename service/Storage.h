@@ -25,8 +25,8 @@ struct RankingEntry {
     int64_t id = 0;  // the row's identifier, sent as ID_RANKING
     int32_t score = 0;
     std::string tag;
-    std::string date;  // UTC, "YYYY-MM-DD HH:MM:SS"
-    bool verified = false;
+    std::string date;       // UTC, "YYYY-MM-DD HH:MM:SS"
+    bool verified = false;  // ranked from a replay that agreed
 };
 
 // A row found in a season's ranking, with its place in the whole season (1: the best).

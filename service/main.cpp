@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,8 @@
 #include "service/HttpServer.h"
 #include "service/Log.h"
 #include "service/OpenStorage.h"
+#include "service/ReplayWorkers.h"
+#include "service/RunUploads.h"
 #include "service/Site.h"
 #include "service/TlsPriorities.h"
 
@@ -101,6 +104,9 @@ struct ServeArgs {
     unsigned dbPool = 64;
     ServerOptions limits;  // the connection limits and deadlines
     VibrationSettings vibrations;
+    std::string ranking = "verified";
+    std::string replayer;
+    ReplaySettings replays;
 };
 
 // Lifecycle lines go to standard output, which scripts read; a log file gets them too.
@@ -189,6 +195,31 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     for (const auto& note : storage->MigrationNotes())
         fmt::print(stderr, "tsubaro-service: migration: {}\n", note);
     Endpoints endpoints(*storage, secrets.passPhrase, secrets.iv, Limits{}, settings.vibrations);
+    // Uploaded runs are replayed by this process's workers, and by those of every other process
+    // on the same database.
+    const auto runStore =
+        OpenRunStore(settings.database, dir.Database(), settings.replays.workers + 4);
+    std::unique_ptr<ReplayWorkers> workers;
+    std::unique_ptr<RunUploads> runs;
+    if (runStore) {
+        ReplaySettings replays = settings.replays;
+        replays.limits.program = FindReplayer(settings.replayer);
+        if (replays.limits.program.empty()) {
+            // Runs wait in the queue for a process that has one.
+            log::Write(log::Level::Warning, "replay",
+                       "no replayer (tsubaro beside the service, or on PATH; --replayer PATH): "
+                       "this process replays no runs");
+        } else {
+            workers = std::make_unique<ReplayWorkers>(*runStore, replays,
+                                                      [&endpoints] { endpoints.RankingChanged(); });
+        }
+        RunUploadSettings uploads;
+        uploads.verifiedRanking = settings.ranking == "verified";
+        runs = std::make_unique<RunUploads>(*runStore, uploads, [&workers] {
+            if (workers) workers->Wake();
+        });
+        endpoints.SetRuns(runs.get());
+    }
     const VibrationRetention retention(*storage, settings.vibrations.retentionDays);
 
     // A folder given must be there; the installed one may be missing (a build without the
@@ -219,6 +250,7 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     sigwait(&stopSignals, &signal);
     Announce("stopping ({})", signal == SIGINT ? "SIGINT" : "SIGTERM");
     server.Stop();
+    workers.reset();
     log::Flush();
     return 0;
 }
@@ -348,7 +380,57 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     serveCmd->add_option("--trusted-proxy", vibe.trustedProxies,
                          "a balancer's address whose X-Forwarded-For names the client (repeat)");
+    serveCmd
+        ->add_option("--ranking", serve.ranking,
+                     "verified: a score counts once its run's replay agrees; all: at once, "
+                     "replayed afterwards")
+        ->check(CLI::IsMember({"verified", "all"}))
+        ->capture_default_str();
+    serveCmd->add_option("--replayer", serve.replayer,
+                         "the game binary that verifies runs (default: tsubaro beside this "
+                         "executable, then PATH)");
+    ReplaySettings& replays = serve.replays;
+    double replayDeadline = 20, replayLease = 60;
+    uint64_t replayMib = replays.limits.memoryBytes >> 20;
+    serveCmd->add_option("--replay-workers", replays.workers, "replays at once in this process")
+        ->check(CLI::Range(1u, 256u))
+        ->capture_default_str();
+    serveCmd->add_option("--replay-deadline", replayDeadline, "seconds a replay may take")
+        ->check(CLI::Range(0.01, 3600.0))
+        ->capture_default_str();
+    serveCmd->add_option("--replay-cpu-seconds", replays.limits.cpuSeconds, "CPU time of a replay")
+        ->check(CLI::Range(1u, 3600u))
+        ->capture_default_str();
+    serveCmd
+        ->add_option("--replay-memory-mib", replayMib, "address space of a replay (0: no limit)")
+        ->capture_default_str();
+    serveCmd
+        ->add_option("--replay-lease", replayLease,
+                     "seconds after which a claimed replay whose process died is queued again")
+        ->check(CLI::Range(0.1, 86400.0))
+        ->capture_default_str();
+    serveCmd
+        ->add_option("--clock-tolerance", replays.judge.clockTolerance,
+                     "share of the time between a run's ticket and its upload that its frames may "
+                     "fall short of")
+        ->check(CLI::Range(0.0, 1.0))
+        ->capture_default_str();
+    serveCmd
+        ->add_option("--clock-slack", replays.judge.clockSlackSeconds,
+                     "seconds its frames may fall short of that time besides")
+        ->check(CLI::Range(0.0, 86400.0))
+        ->capture_default_str();
+    serveCmd
+        ->add_option("--reaction-floor", replays.judge.reactionFloorSeconds,
+                     "reactions faster than this many seconds are flagged for the operator")
+        ->check(CLI::Range(0.0, 10.0))
+        ->capture_default_str();
     serveCmd->callback([&] {
+        replays.limits.deadline = std::chrono::milliseconds(std::lround(replayDeadline * 1e3));
+        // A lease that lapses while its replay still runs would hand the run to a second worker.
+        replays.lease = std::max(std::chrono::milliseconds(std::lround(replayLease * 1e3)),
+                                 replays.limits.deadline + std::chrono::seconds(10));
+        replays.limits.memoryBytes = replayMib << 20;
         vibe.caps.dayBytes = dayMib << 20;
         vibe.caps.totalBytes = totalMib << 20;
     });
@@ -382,6 +464,10 @@ int main(int argc, char** argv) {
     renameTag->add_option("new", a2)->required();
     auto* removeTag = admin->add_subcommand("remove-tag", "remove a player and its scores");
     removeTag->add_option("tag", a1)->required();
+    int runLimit = 100;
+    auto* listRuns = admin->add_subcommand("list-runs", "the uploaded runs and their replays");
+    listRuns->add_option("--limit", runLimit, "the newest this many (default 100)")
+        ->check(CLI::Range(1, 1000000));
     auto* releaseKey = admin->add_subcommand(
         "release-key", "unbind a tag from its install (the next game to send a key binds it)");
     releaseKey->add_option("tag", a1)->required();
@@ -429,7 +515,11 @@ int main(int argc, char** argv) {
             ops.RemoveTag(a1);
         else if (*releaseKey)
             ops.ReleaseKey(a1);
-        else if (*removeVibrations)
+        else if (*listRuns) {
+            const auto runs = OpenRunStore(adminDatabase, dir.Database());
+            if (!runs) throw AdminError("a database in memory holds no runs");
+            fmt::print("{}", Admin::ListRuns(*runs, runLimit));
+        } else if (*removeVibrations)
             fmt::print("removed {} vibration rows\n", ops.RemoveVibrations(a1));
         return 0;
     } catch (const AdminError& e) {

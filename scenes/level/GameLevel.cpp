@@ -46,6 +46,7 @@
 #include "fighters/effects/VibrateLayer.h"
 #include "fighters/effects/VignetteBehaviour.h"
 #include "framework/audio/EventPaths.h"
+#include "online/seasons/RunTicket.h"
 #include "online/seasons/ScoreUpload.h"
 #include "scenes/art/GameArt.h"
 #include "scenes/level/LevelAssets.h"
@@ -692,6 +693,8 @@ void BuildGameLevel(engine::Engine& engine) {
     BuildSamurai(p, a);
     BuildWorldEffects(p);
     BuildScreens(p, a);
+    // The service times the run from its ticket's issue, so it is asked for as the duel loads.
+    p.wiring->AddComponent<RunTicketRequest>();
 
     p.prepareWhenClear = p.wiring->AddComponent<PrepareWhenClear>();
     p.prepareWhenClear->m_prepare.Add(p.samurai, &Samurai::PrepareQTE);

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,10 @@ public:
         std::filesystem::remove_all(m_dir);
         std::vector<std::string> args = {TSUBARO_SERVICE_BINARY, "serve",    "--data-dir",
                                          m_dir.string(),         "--listen", "127.0.0.1:0"};
+        // The board's tests post scores with no recording: counted at once, unless a test asks
+        // for the verified ranking.
+        if (std::find(extra.begin(), extra.end(), "--ranking") == extra.end())
+            args.insert(args.end(), {"--ranking", "all"});
         args.insert(args.end(), extra.begin(), extra.end());
         m_child = std::make_unique<test_support::ChildProcess>(
             "tsubaro-service serve", args,

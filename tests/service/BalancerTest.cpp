@@ -62,8 +62,10 @@ protected:
                                << kSharedIv << R"("})";
         // The balancer names each client in X-Forwarded-For; the vibration limits are small
         // enough to reach.
-        std::vector<std::string> args = {"--plain-http", "--secrets", secrets.string(),
-                                         "--database", m_schema->Url()};
+        // Scores without a recording count at once.
+        std::vector<std::string> args = {"--plain-http", "--secrets",     secrets.string(),
+                                         "--database",   m_schema->Url(), "--ranking",
+                                         "all"};
         args.insert(args.end(), {"--trusted-proxy", "127.0.0.1", "--vibration-burst", "4",
                                  "--vibration-rate", "0.01", "--vibration-day-rows", "10"});
         m_first.Start(m_dir / "first", args);

@@ -141,7 +141,7 @@ TEST_P(ScoreRulesTest, StoredScoreSurvivesAReopen) {
     m_storage.reset();
     const auto reopened = OpenStorage();
     // The tags' keys came second, the vibrations' sizes third, the install keys fourth.
-    EXPECT_EQ(reopened->SchemaVersion(), 4);
+    EXPECT_EQ(reopened->SchemaVersion(), 5);
     const auto rows = reopened->Ranking("1", 100);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].tag, "Tiger");

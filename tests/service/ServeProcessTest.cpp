@@ -150,7 +150,9 @@ TEST_P(ServeProcessTest, ProcessesGivenOneSecretsFileShareTheCipherAndTheData) {
         std::ofstream out(secrets);
         out << R"({"pass_phrase": "Tb6RkJ2eQp3Lw8Ns", "cipher_iv": "090807060504030201000b16212c3742"})";
     }
-    std::vector<std::string> args = {"--plain-http", "--secrets", secrets.string()};
+    // Scores without a recording, counted at once.
+    std::vector<std::string> args = {"--plain-http", "--secrets", secrets.string(), "--ranking",
+                                     "all"};
     if (m_database.empty()) {
         args.insert(args.end(), {"--database", (m_dir / "shared.db").string()});
     } else {

@@ -153,7 +153,8 @@ TEST_P(TagRulesTest, MigrationRekeysTagsThatNowCollide) {
         "DROP INDEX players_tag; DROP INDEX players_tag_key; "
         "CREATE UNIQUE INDEX players_tag_key ON players (tag_key); "
         "DROP INDEX vibrations_received; ALTER TABLE vibrations DROP COLUMN bytes; "
-        "ALTER TABLE players DROP COLUMN key_salt; ALTER TABLE players DROP COLUMN key_hash; ";
+        "ALTER TABLE players DROP COLUMN key_salt; ALTER TABLE players DROP COLUMN key_hash; "
+        "DROP TABLE runs; DROP TABLE run_tickets; ALTER TABLE scores DROP COLUMN verified; ";
     if (GetParam() == Backend::Postgres) {
         m_schema->Run(std::string(downgrade) + "UPDATE schema_version SET version = 1");
     } else {
@@ -166,7 +167,7 @@ TEST_P(TagRulesTest, MigrationRekeysTagsThatNowCollide) {
     }
 
     const auto migrated = OpenStorage();
-    EXPECT_EQ(migrated->SchemaVersion(), 4);
+    EXPECT_EQ(migrated->SchemaVersion(), 5);
     const auto& notes = migrated->MigrationNotes();
     ASSERT_EQ(notes.size(), 3u) << ::testing::PrintToString(notes);
     EXPECT_NE(notes[0].find("\"Wolf\" (player 2) now looks like \" Wolf\" (player 1)"),

@@ -1,0 +1,45 @@
+#include "service/RunStore.h"
+
+#include <array>
+#include <utility>
+
+#include "service/OpenStorage.h"
+#include "service/PostgresRunStore.h"
+#include "service/SqliteRunStore.h"
+
+namespace tsubaro::service {
+
+namespace {
+constexpr std::array<std::pair<RunState, const char*>, 6> kNames = {{
+    {RunState::Queued, "queued"},
+    {RunState::Running, "running"},
+    {RunState::Ranked, "ranked"},
+    {RunState::Agreed, "agreed"},
+    {RunState::Refused, "refused"},
+    {RunState::Unverified, "unverified"},
+}};
+}  // namespace
+
+const char* RunStateName(RunState state) {
+    for (const auto& [s, name] : kNames) {
+        if (s == state) return name;
+    }
+    return "refused";
+}
+
+std::optional<RunState> RunStateFromName(const std::string& name) {
+    for (const auto& [s, n] : kNames) {
+        if (name == n) return s;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<RunStore> OpenRunStore(const std::string& database,
+                                       const std::filesystem::path& defaultFile, size_t pool) {
+    if (database.empty()) return MakeSqliteRunStore(defaultFile);
+    if (IsPostgresAddress(database)) return MakePostgresRunStore(database, pool);
+    if (database == ":memory:") return nullptr;
+    return MakeSqliteRunStore(database);
+}
+
+}  // namespace tsubaro::service
