@@ -521,9 +521,10 @@ std::vector<PlacedEntry> PostgresStorage::FindInRanking(const std::string& seaso
     Lease db(*this);
     // The places come from the whole season in the ranking's order, then the rows are picked.
     const Result r = db.Exec(
-        "SELECT place, id, score, tag, reached FROM ("
+        "SELECT place, id, score, tag, reached, verified FROM ("
         "  SELECT row_number() OVER (ORDER BY scores.score DESC, scores.seq ASC) AS place,"
-        "    scores.id, scores.score, players.tag, players.tag_key, scores.reached"
+        "    scores.id, scores.score, players.tag, players.tag_key, scores.reached,"
+        "    scores.verified"
         "  FROM scores JOIN players ON players.id = scores.player_id"
         "  WHERE scores.season = $1) AS ranked "
         "WHERE strpos(tag_key, $2) > 0 ORDER BY place LIMIT $3",
@@ -531,9 +532,9 @@ std::vector<PlacedEntry> PostgresStorage::FindInRanking(const std::string& seaso
     std::vector<PlacedEntry> rows;
     rows.reserve(static_cast<size_t>(r.Rows()));
     for (int i = 0; i < r.Rows(); ++i) {
-        rows.push_back(
-            {r.Int(i, 0),
-             {r.Int(i, 1), static_cast<int32_t>(r.Int(i, 2)), r.Text(i, 3), r.Text(i, 4)}});
+        rows.push_back({r.Int(i, 0),
+                        {r.Int(i, 1), static_cast<int32_t>(r.Int(i, 2)), r.Text(i, 3), r.Text(i, 4),
+                         r.Int(i, 5) != 0}});
     }
     return rows;
 }

@@ -594,9 +594,10 @@ std::vector<PlacedEntry> SqliteStorage::FindInRanking(const std::string& season,
     // The places come from the whole season in the ranking's order (the index's), then the
     // rows are picked: one pass over the season.
     Statement s(reader.Db(), reader.Cache(),
-                "SELECT place, id, score, tag, reached FROM ("
+                "SELECT place, id, score, tag, reached, verified FROM ("
                 "  SELECT row_number() OVER (ORDER BY scores.score DESC, scores.seq ASC) AS place,"
-                "    scores.id, scores.score, players.tag, players.tag_key, scores.reached"
+                "    scores.id, scores.score, players.tag, players.tag_key, scores.reached,"
+                "    scores.verified"
                 "  FROM scores JOIN players ON players.id = scores.player_id"
                 "  WHERE scores.season = ?1) "
                 "WHERE instr(tag_key, ?2) > 0 ORDER BY place LIMIT ?3");
@@ -604,7 +605,8 @@ std::vector<PlacedEntry> SqliteStorage::FindInRanking(const std::string& season,
     std::vector<PlacedEntry> rows;
     while (s.Step()) {
         rows.push_back(
-            {s.Int(0), {s.Int(1), static_cast<int32_t>(s.Int(2)), s.Text(3), s.Text(4)}});
+            {s.Int(0),
+             {s.Int(1), static_cast<int32_t>(s.Int(2)), s.Text(3), s.Text(4), s.Int(5) != 0}});
     }
     return rows;
 }

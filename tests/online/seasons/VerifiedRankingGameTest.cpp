@@ -89,5 +89,22 @@ TEST_F(VerifiedRankingGameTest, EveryRunsBestIsRankedVerifiedAndEachReplayIsList
     EXPECT_NE(ranking.find("   1. Kitsune7  -  " + std::to_string(best) + "  ("), std::string::npos)
         << ranking;
     EXPECT_NE(ranking.find("verified"), std::string::npos) << ranking;
+
+    // The public page's search finds the same row, with its mark.
+    std::string page;
+    bool done = false;
+    auto ask = [&]() -> engine::Routine {
+        engine::HttpResult r = co_await engine::HttpGet(Velmora::Tsubaro::StaticData::URL_ROOT() +
+                                                        "ranking?tag=kitsune");
+        page = r.answered() ? r.text : "failed: " + r.error;
+        done = true;
+    };
+    MakeHost("page")->StartRoutine(ask());
+    ASSERT_TRUE(FramesUntil([&] { return done; }));
+    const std::regex row(
+        "<bdi>Kitsune7</bdi><span class=\"mark\" title=\"verified\">"
+        "[^\\n]*<td class=\"score\">" +
+        std::to_string(best) + "<");
+    EXPECT_TRUE(std::regex_search(page, row)) << page;
     std::filesystem::remove_all(dir);
 }
