@@ -435,7 +435,7 @@ void Engine::BuildScene(const std::string& name) {
     auto handlers = m_sceneLoaded;
     for (auto& [id, h] : handlers) {
         bool stillThere = std::any_of(m_sceneLoaded.begin(), m_sceneLoaded.end(),
-                                      [&](auto& p) { return p.first == id; });
+                                      [&, id = id](auto& p) { return p.first == id; });
         if (stillThere) h(m_activeScene, LoadSceneMode::Single);
     }
 }

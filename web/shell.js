@@ -1,0 +1,52 @@
+// The page around the game: its command line from the address, the canvas, the sound's start
+// on the first touch, full screen on request. game.js reads the Module set up here.
+"use strict";
+(function () {
+  var status = document.getElementById("status");
+  var canvas = document.getElementById("game");
+
+  // ?seed=3&autoplay=perfect&headless -> --seed 3 --autoplay perfect --headless
+  var args = [];
+  new URLSearchParams(location.search).forEach(function (value, key) {
+    args.push("--" + key);
+    if (value !== "") args.push(value);
+  });
+
+  var lines = [];
+  window.Module = {
+    canvas: canvas,
+    arguments: args,
+    // Kept for tests and for a player's bug report; the console shows them too.
+    print: function (text) { lines.push(text); console.log(text); },
+    printErr: function (text) { lines.push(text); console.warn(text); },
+    tsubaroLines: lines,
+    setStatus: function (text) {
+      status.textContent = text;
+      status.style.display = text ? "flex" : "none";
+    },
+    onRuntimeInitialized: function () { Module.setStatus(""); },
+    onAbort: function (what) { Module.setStatus("The game stopped: " + what); },
+  };
+
+  // Browsers start Web Audio only from a touch, a click or a key; the first one resumes it.
+  var kinds = ["pointerdown", "touchstart", "keydown"];
+  function startSound() {
+    var sdl = Module.SDL2;
+    if (!sdl || !sdl.audioContext) return;  // not open yet: the next touch tries again
+    if (sdl.audioContext.state === "suspended") sdl.audioContext.resume();
+    kinds.forEach(function (k) { document.removeEventListener(k, startSound, true); });
+  }
+  kinds.forEach(function (k) { document.addEventListener(k, startSound, true); });
+
+  document.getElementById("full").addEventListener("click", function () {
+    var root = document.documentElement;
+    var ask = root.requestFullscreen || root.webkitRequestFullscreen;
+    if (ask) {
+      var asked = ask.call(root);
+      // Phones held upright stay upright where the browser lets a page say so.
+      if (asked && asked.then && screen.orientation && screen.orientation.lock)
+        asked.then(function () { return screen.orientation.lock("portrait"); }).catch(function () {});
+    }
+    canvas.focus();
+  });
+})();
