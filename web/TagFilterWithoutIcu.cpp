@@ -14,7 +14,11 @@ namespace {
 bool ToUtf16(std::string_view in, std::u16string& out) {
     for (std::size_t i = 0; i < in.size();) {
         const auto b = static_cast<unsigned char>(in[i]);
-        const int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        const int n = b < 0x80         ? 1
+                      : (b >> 5) == 6  ? 2
+                      : (b >> 4) == 14 ? 3
+                      : (b >> 3) == 30 ? 4
+                                       : 0;
         if (n == 0 || i + n > in.size()) return false;
         std::uint32_t c = n == 1 ? b : b & (0x7f >> n);
         for (int k = 1; k < n; ++k) {

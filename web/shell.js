@@ -3,7 +3,7 @@
 "use strict";
 (function () {
   var status = document.getElementById("status");
-  var canvas = document.getElementById("game");
+  var canvas = document.getElementById("canvas");
 
   // ?seed=3&autoplay=perfect&headless -> --seed 3 --autoplay perfect --headless
   var args = [];
@@ -27,16 +27,6 @@
     onRuntimeInitialized: function () { Module.setStatus(""); },
     onAbort: function (what) { Module.setStatus("The game stopped: " + what); },
   };
-
-  // Browsers start Web Audio only from a touch, a click or a key; the first one resumes it.
-  var kinds = ["pointerdown", "touchstart", "keydown"];
-  function startSound() {
-    var sdl = Module.SDL2;
-    if (!sdl || !sdl.audioContext) return;  // not open yet: the next touch tries again
-    if (sdl.audioContext.state === "suspended") sdl.audioContext.resume();
-    kinds.forEach(function (k) { document.removeEventListener(k, startSound, true); });
-  }
-  kinds.forEach(function (k) { document.addEventListener(k, startSound, true); });
 
   document.getElementById("full").addEventListener("click", function () {
     var root = document.documentElement;

@@ -41,8 +41,7 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-HttpResult Finish(const emscripten_fetch_t& f, const Fetches& s,
-                  const Fetches::Live& l) {
+HttpResult Finish(const emscripten_fetch_t& f, const Fetches& s, const Fetches::Live& l) {
     HttpResult r;
     r.status = f.status;
     // Status 0: the browser gives no reason (no connection, refused by CORS, timed out);

@@ -9,13 +9,14 @@ namespace {
 
 EM_JS(void, MountIdbfs, (const char* dir), {
     var path = UTF8ToString(dir);
-    var store = Module.tsubaroStore = {loaded: false, busy: false, again: false, syncs: 0};
+    var store = Module.tsubaroStore = {loaded : false, busy : false, again : false, syncs : 0};
     FS.mkdirTree(path);
     FS.mount(IDBFS, {}, path);
-    FS.syncfs(true, function(err) {
-        if (err) console.warn("store: IndexedDB could not be read: " + err);
-        store.loaded = true;
-    });
+    FS.syncfs(
+        true, function(err) {
+            if (err) console.warn("store: IndexedDB could not be read: " + err);
+            store.loaded = true;
+        });
 });
 
 EM_JS(int, IdbfsLoaded, (), { return Module.tsubaroStore && Module.tsubaroStore.loaded ? 1 : 0; });
@@ -30,16 +31,17 @@ EM_JS(void, ScheduleSync, (), {
     }
     store.busy = true;
     var run = function() {
-        FS.syncfs(false, function(err) {
-            if (err) console.warn("store: IndexedDB could not be written: " + err);
-            store.syncs++;
-            if (store.again) {
-                store.again = false;
-                setTimeout(run, 0);
-            } else {
-                store.busy = false;
-            }
-        });
+        FS.syncfs(
+            false, function(err) {
+                if (err) console.warn("store: IndexedDB could not be written: " + err);
+                store.syncs++;
+                if (store.again) {
+                    store.again = false;
+                    setTimeout(run, 0);
+                } else {
+                    store.busy = false;
+                }
+            });
     };
     setTimeout(run, 0);
 });
