@@ -102,8 +102,8 @@ set(WEB_LINK_FLAGS
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFETCH=1 -lidbfs.js
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']"
-  # SDL's Web Audio starts its context through this: suspended until the page's first touch,
-  # click or key, as browsers require.
+  # SDL's Web Audio starts its context through the first (suspended until the page's first
+  # touch, click or key, as browsers require) and calls its mixer through the second.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/share/tsubaro"
   "SHELL:--preload-file ${WEB_FONTS}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"

@@ -50,6 +50,13 @@ EM_JS(void, ReportExit, (int code), {
     if (Module.onTsubaroExit) Module.onTsubaroExit(code);
 });
 
+// The page (and its tests) see which scene is up and how many frames have passed.
+EM_JS(void, ReportScene, (const char* name), {
+    Module.tsubaroScene = UTF8ToString(name);
+    Module.tsubaroScenes = (Module.tsubaroScenes || []).concat([Module.tsubaroScene]);
+});
+EM_JS(void, ReportFrame, (double frame), { Module.tsubaroFrame = frame; });
+
 void Stop(int code) {
     emscripten_cancel_main_loop();
     if (g_run && g_run->engine) engine::Renderer::Of(*g_run->engine).SetBackend(nullptr);
@@ -95,6 +102,8 @@ int Start(Run& run) {
     engine::Renderer::Of(eng).UseBackend<engine::SdlRenderBackend>(run.window->renderer());
     run.input = std::make_unique<engine::WindowInput>(eng);
     run.input->onEscape = nullptr;  // the game's own, as in a window
+    eng.AddSceneLoaded(
+        [](const engine::Scene& scene, engine::LoadSceneMode) { ReportScene(scene.name.c_str()); });
     app::StartFirstScene(eng);
     if (!options.autoplay.empty())
         run.player = std::make_unique<tsubaro::DemoPlay>(
@@ -133,6 +142,7 @@ void Frame() {
     if (run.player) run.player->BeforeFrame();
     eng.Step(static_cast<float>(dt));
     run.window->Present();
+    ReportFrame(static_cast<double>(eng.frameCount()));
     if (eng.stopped()) Stop(0);
 }
 

@@ -56,7 +56,7 @@ std::to_chars_result ToChars(char* first, char* last, T v) {
         const int n = static_cast<int>(d.size());
         std::string sci = d.substr(0, 1);
         if (n > 1) sci += '.' + d.substr(1);
-        char ex[8];
+        char ex[16];
         std::snprintf(ex, sizeof ex, "e%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
         sci += ex;
         std::string fixed;

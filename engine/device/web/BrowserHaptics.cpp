@@ -10,10 +10,11 @@ namespace engine {
 
 namespace {
 
+// (The script passes through the C preprocessor as tokens: "!==" would come out as "!=".)
 // The browser refuses a vibration before the page has had a touch (and says so on the
 // console): until then nothing is asked.
 EM_JS(int, VibratePage, (double ms), {
-    if (typeof navigator === "undefined" || !navigator.vibrate) return 0;
+    if (typeof navigator == "undefined" || !navigator.vibrate) return 0;
     if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return 0;
     try {
         return navigator.vibrate(ms) ? 1 : 0;
@@ -23,7 +24,7 @@ EM_JS(int, VibratePage, (double ms), {
 });
 
 EM_JS(int, PageCanVibrate, (),
-      { return (typeof navigator != = "undefined" && !!navigator.vibrate) ? 1 : 0; });
+      { return (typeof navigator != "undefined" && !!navigator.vibrate) ? 1 : 0; });
 
 }  // namespace
 
