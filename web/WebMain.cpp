@@ -61,7 +61,9 @@ void Stop(int code) {
     emscripten_cancel_main_loop();
     if (g_run && g_run->engine) engine::Renderer::Of(*g_run->engine).SetBackend(nullptr);
     std::string why;
-    if (g_run && !g_run->options.trace.empty() && !Velmora_Utils::RunTrace::Close(&why)) {
+    // A headless run has closed its own files.
+    if (g_run && !g_run->options.headless && !g_run->options.trace.empty() &&
+        !Velmora_Utils::RunTrace::Close(&why)) {
         std::fprintf(stderr, "tsubaro: error: the trace file %s could not be written: %s\n",
                      g_run->options.trace.c_str(), why.c_str());
         code = code ? code : 1;
