@@ -63,7 +63,11 @@ std::to_chars_result ToChars(char* first, char* last, T v) {
         if (e < 0) {
             fixed = "0." + std::string(static_cast<std::size_t>(-e - 1), '0') + d;
         } else if (e + 1 >= n) {
-            fixed = d + std::string(static_cast<std::size_t>(e + 1 - n), '0');
+            // A whole number is written out exactly, as the desktop's library writes it (the
+            // same length as the shortest digits padded with zeros).
+            char whole[400];
+            std::snprintf(whole, sizeof whole, "%.0f", static_cast<double>(a));
+            fixed = whole;
         } else {
             fixed = d.substr(0, static_cast<std::size_t>(e + 1)) + '.' +
                     d.substr(static_cast<std::size_t>(e + 1));
