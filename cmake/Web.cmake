@@ -101,7 +101,7 @@ set_target_properties(tsubaro_web PROPERTIES OUTPUT_NAME game SUFFIX .js
 set(WEB_LINK_FLAGS
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFETCH=1 -lidbfs.js
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
-  "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','addRunDependency','removeRunDependency']"
   # SDL's Web Audio starts its context through the first (suspended until the page's first
   # touch, click or key, as browsers require) and calls its mixer through the second.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json"

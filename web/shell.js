@@ -25,6 +25,22 @@
       status.style.display = text ? "flex" : "none";
     },
     onRuntimeInitialized: function () { Module.setStatus(""); },
+    // The web service's keys (the same client.json a desktop player is given), when the
+    // page's own folder holds one: the game then asks its service through the same origin.
+    preRun: [function () {
+      Module.addRunDependency("client.json");
+      var done = function () { Module.removeRunDependency("client.json"); };
+      fetch("client.json", { cache: "no-store" })
+        .then(function (r) { return r.ok ? r.text() : null; })
+        .then(function (text) {
+          if (text) {
+            Module.FS.mkdirTree("/run");
+            Module.FS.writeFile("/run/client.json", text);
+            args.push("--online", "/run/client.json");
+          }
+          done();
+        }, done);
+    }],
     onAbort: function (what) { Module.setStatus("The game stopped: " + what); },
   };
 

@@ -96,8 +96,12 @@ try {
   await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
+  // Only the service keys may be missing (the static server has none: the game plays offline).
+  page.on("response", (r) => {
+    if (r.status() >= 400 && !r.url().endsWith("/client.json")) errors.push(`${r.status()} ${r.url()}`);
+  });
   page.on("console", (m) => {
-    if (m.type() === "error") errors.push(m.text());
+    if (m.type() === "error" && !/Failed to load resource/.test(m.text())) errors.push(m.text());
     if (process.env.VERBOSE) console.log("console:", m.type(), m.text());
   });
 
