@@ -105,6 +105,11 @@ try {
     if (process.env.VERBOSE) console.log("console:", m.type(), m.text());
   });
 
+  // The phone's vibrator, as the page sees it: every call is kept.
+  await page.evaluateOnNewDocument(() => {
+    window.tsubaroVibrations = [];
+    navigator.vibrate = (pattern) => (window.tsubaroVibrations.push(pattern), true);
+  });
   await page.goto(url);
   await waitFor(page, "first frame", () => window.Module && Module.tsubaroFrame >= 1);
   const first = await page.evaluate(() => Module.tsubaroScenes.slice());
@@ -141,6 +146,9 @@ try {
   await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
   await new Promise((r) => setTimeout(r, 1500));
   await shot(browser, page, "duel");
+  const vibrations = await page.evaluate(() => window.tsubaroVibrations.slice());
+  say(`vibrations asked of the phone: ${vibrations.length} (${vibrations.slice(0, 8).join(", ")} ms)`);
+  if (vibrations.length === 0) throw new Error("the duel never vibrated");
   const frame = await page.evaluate(() => Module.tsubaroFrame);
   say(`frame ${frame}; page errors: ${errors.length ? errors.length + ", first: " + errors.slice(0, 3).join(" | ") : "none"}`);
   if (errors.some((e) => !/vibrate/.test(e))) throw new Error("the page reported errors");
