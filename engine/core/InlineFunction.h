@@ -50,7 +50,8 @@ public:
     InlineFunction(std::nullptr_t) noexcept {}  // NOLINT: implicit like std::function's
 
     template <class F, class D = std::decay_t<F>>
-    requires(!std::is_same_v<D, InlineFunction>) && kCallable<D> InlineFunction(F&& f) {  // NOLINT: implicit like std::function's
+    requires(!std::is_same_v<D, InlineFunction>) &&
+        kCallable<D> InlineFunction(F&& f) {  // NOLINT: implicit like std::function's
         if (IsEmpty(f)) return;
         Emplace<D>(m_store, std::forward<F>(f));
         m_ops = &kOps<D>;
