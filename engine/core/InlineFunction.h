@@ -49,6 +49,8 @@ public:
     InlineFunction() noexcept = default;
     InlineFunction(std::nullptr_t) noexcept {}  // NOLINT: implicit like std::function's
 
+    // The self check is a constraint of its own, first: clang 14 would otherwise ask whether
+    // this class is copyable while deciding whether it is.
     template <class F, class D = std::decay_t<F>>
     requires(!std::is_same_v<D, InlineFunction>) &&
         kCallable<D> InlineFunction(F&& f) {  // NOLINT: implicit like std::function's
