@@ -64,7 +64,12 @@ try {
   const page = await browser.newPage();
   await page.setViewport({ width: 360, height: 640, isMobile: true, hasTouch: true });
   const answers = [];
-  page.on("response", (r) => { if (r.url().includes("/svc/")) answers.push(`${r.status()} ${new URL(r.url()).pathname}`); });
+  page.on("response", async (r) => {
+    if (!r.url().includes("/svc/")) return;
+    let said = "";
+    if (r.status() >= 400) said = ` "${(await r.text().catch(() => "")).slice(0, 120)}"`;
+    answers.push(`${r.status()} ${new URL(r.url()).pathname}${said}`);
+  });
   await page.goto(`http://127.0.0.1:${front.address().port}/index.html`);
   await page.waitForFunction(() => window.Module && Module.tsubaroScene === "MainMenu", { timeout: 60000 });
   await new Promise((r) => setTimeout(r, 3000));
@@ -73,6 +78,10 @@ try {
   say(`the page asked the service: ${answers.join(", ") || "nothing"}`);
   if (!online.includes("--online")) throw new Error("the page did not take the service keys");
   if (!answers.some((a) => a.startsWith("200 "))) throw new Error("no request was answered by the service");
+  // The player-tag form is a POST: a body the service cannot read comes back as a 400.
+  if (!answers.some((a) => a.includes("set_player_tag"))) throw new Error("the player tag was never sent");
+  const refused = answers.filter((a) => !a.startsWith("2"));
+  if (refused.length) throw new Error(`the service refused: ${refused.join(", ")}`);
 } catch (e) {
   failed = true;
   say(`FAILED: ${e.message}`);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <string>
 
 #include "engine/net/HttpWorker.h"
 #include "engine/net/ImageDecode.h"
@@ -23,6 +25,9 @@ struct Fetches {
         HttpBody kind;
         std::size_t cap;
         bool keepHead;
+        // The browser reads a POST's body when it sends the request, which may come after
+        // emscripten_fetch returns: the body lives as long as the request.
+        std::unique_ptr<std::string> body;
     };
     std::map<emscripten_fetch_t*, Live> live;
     std::vector<HttpWorker::Done> finished;
@@ -85,7 +90,7 @@ void OnDone(emscripten_fetch_t* f) {
     auto* s = static_cast<Fetches*>(f->userData);
     auto it = s->live.find(f);
     if (it == s->live.end()) return;  // cancelled: its close called us and frees it
-    Fetches::Live l = it->second;
+    Fetches::Live l = std::move(it->second);
     s->live.erase(it);
     s->finished.push_back(HttpWorker::Done{l.id, Finish(*f, *s, l)});
     emscripten_fetch_close(f);
@@ -133,12 +138,12 @@ void HttpWorker::Submit(Job job) {
     attr.timeoutMSecs = static_cast<unsigned>(std::ceil(s.timeouts.totalSeconds * 1000));
     static const char* kFormHeaders[] = {"Content-Type", "application/x-www-form-urlencoded",
                                          nullptr};
-    std::string form;
+    auto form = std::make_unique<std::string>();
     if (post) {
-        form = FormEncode(job.request.form);
+        *form = FormEncode(job.request.form);
         attr.requestHeaders = kFormHeaders;
-        attr.requestData = form.data();  // copied by the browser before emscripten_fetch returns
-        attr.requestDataSize = form.size();
+        attr.requestData = form->data();
+        attr.requestDataSize = form->size();
     }
     const std::size_t cap = job.request.maxBodyBytes
                                 ? std::min(job.request.maxBodyBytes, s.limits.maxBodyBytes)
@@ -151,7 +156,7 @@ void HttpWorker::Submit(Job job) {
         s.finished.push_back(Done{job.id, std::move(r)});
         return;
     }
-    s.live[f] = Fetches::Live{job.id, job.request.body, cap, job.request.keepHead};
+    s.live[f] = Fetches::Live{job.id, job.request.body, cap, job.request.keepHead, std::move(form)};
 }
 
 void HttpWorker::Cancel(std::uint64_t id) {
