@@ -452,9 +452,10 @@ void Engine::BuildScene(const std::string& name) {
         m_sceneBuilders[name](*this);
     }
     auto handlers = m_sceneLoaded;
+    // The binding goes into the lambda by an init-capture: clang 14 captures no bindings.
     for (auto& [id, h] : handlers) {
         bool stillThere = std::any_of(m_sceneLoaded.begin(), m_sceneLoaded.end(),
-                                      [&](auto& p) { return p.first == id; });
+                                      [&, id = id](auto& p) { return p.first == id; });
         if (stillThere) h(m_activeScene, LoadSceneMode::Single);
     }
 }

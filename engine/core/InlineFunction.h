@@ -49,8 +49,11 @@ public:
     InlineFunction() noexcept = default;
     InlineFunction(std::nullptr_t) noexcept {}  // NOLINT: implicit like std::function's
 
+    // The self check is a constraint of its own, first: clang 14 would otherwise ask whether
+    // this class is copyable while deciding whether it is.
     template <class F, class D = std::decay_t<F>>
-    requires kCallable<D> InlineFunction(F&& f) {  // NOLINT: implicit like std::function's
+    requires(!std::is_same_v<D, InlineFunction>) &&
+        kCallable<D> InlineFunction(F&& f) {  // NOLINT: implicit like std::function's
         if (IsEmpty(f)) return;
         Emplace<D>(m_store, std::forward<F>(f));
         m_ops = &kOps<D>;
@@ -84,7 +87,7 @@ public:
         return *this;
     }
     template <class F, class D = std::decay_t<F>>
-    requires kCallable<D> InlineFunction& operator=(F&& f) {
+    requires(!std::is_same_v<D, InlineFunction>) && kCallable<D> InlineFunction& operator=(F&& f) {
         InlineFunction made(std::forward<F>(f));
         Reset();
         Take(made);

@@ -133,7 +133,6 @@ private:
 
     std::unordered_map<std::string, bool> m_transparent;  // texture id and area
     SDL_Texture* m_backdrop = nullptr;
-    bool m_backdropReady = false;
     bool m_leading = false;    // still in the frame's leading run of plain sprites
     bool m_recording = false;  // still noting the frame's plain sprites for the next frame
     bool m_cacheRun = false, m_stableRun = false;

@@ -1,0 +1,119 @@
+# The browser build (emscripten): the same engine, game and scenes over the browser's
+# backends. The libraries come from scripts/web.sh's prefix (Debian's sources built for the
+# web); nothing here downloads. Included by the top CMakeLists.txt instead of the desktop half.
+set(TSUBARO_WEB_PREFIX "$ENV{TSUBARO_WEB_PREFIX}" CACHE PATH "Where scripts/web.sh installed the web libraries")
+if(NOT EXISTS "${TSUBARO_WEB_PREFIX}/lib/libSDL2.a")
+  message(FATAL_ERROR "No web libraries in '${TSUBARO_WEB_PREFIX}': run scripts/web.sh deps")
+endif()
+# The tag filter folds case and accents with ICU, which the web build does not carry. Off: the
+# game checks what it can without ICU and the service, which checks every tag, refuses the rest.
+option(TSUBARO_TAG_FILTER "The full tag filter (ICU) in the browser build" OFF)
+
+# Its clang (14) takes coroutines from std::experimental and says so.
+add_compile_options(-Wall -Wextra -Werror -fexceptions -Wno-deprecated-experimental-coroutine)
+# A routine resumes the next one by a tail call (every browser the game targets has them).
+add_compile_options(-mtail-call)
+add_link_options(-mtail-call)
+add_link_options(-fexceptions)
+set(WEB ${TSUBARO_WEB_PREFIX})
+
+# nlohmann-json and fmt are used as headers only; Debian's copies are plain C++.
+set(HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${HOST_HEADERS})
+foreach(dir nlohmann fmt CLI)
+  if(NOT EXISTS ${HOST_HEADERS}/${dir})
+    file(CREATE_LINK /usr/include/${dir} ${HOST_HEADERS}/${dir} SYMBOLIC)
+  endif()
+endforeach()
+
+add_library(web_libs INTERFACE)
+target_include_directories(web_libs SYSTEM INTERFACE ${CMAKE_SOURCE_DIR}/cmake/web/compat ${WEB}/include ${WEB}/include/SDL2 ${HOST_HEADERS})
+target_compile_definitions(web_libs INTERFACE FMT_HEADER_ONLY=1)
+target_link_libraries(web_libs INTERFACE ${WEB}/lib/libSDL2_ttf.a ${WEB}/lib/libSDL2_image.a
+  ${WEB}/lib/libfreetype.a ${WEB}/lib/libpng16.a ${WEB}/lib/libjpeg.a ${WEB}/lib/libz.a
+  ${WEB}/lib/libSDL2.a ${WEB}/lib/libsqlite3.a ${WEB}/lib/libcrypto.a)
+
+# The data files, as the desktop build lays them out; packed into game.data at link time.
+file(GLOB_RECURSE DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+
+add_library(tsubaro_shared STATIC engine/net/Cipher.cpp online/Encryptor.cpp)
+target_include_directories(tsubaro_shared PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(tsubaro_shared PUBLIC web_libs)
+
+file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
+list(REMOVE_ITEM ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/engine/net/Cipher.cpp
+  ${CMAKE_SOURCE_DIR}/engine/net/HttpWorker.cpp)
+add_library(engine STATIC ${ENGINE_SOURCES})
+target_include_directories(engine PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(engine PUBLIC web_libs)
+
+set(OFFENSIVE_WORDS_FILE ${CMAKE_SOURCE_DIR}/assets/online/offensive_words.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${OFFENSIVE_WORDS_FILE})
+file(READ ${OFFENSIVE_WORDS_FILE} OFFENSIVE_WORDS_TEXT)
+configure_file(online/tags/OffensiveWordsText.cpp.in generated/OffensiveWordsText.cpp @ONLY)
+set(TAG_SOURCES online/StaticData.cpp online/tags/WordList.cpp
+  ${CMAKE_CURRENT_BINARY_DIR}/generated/OffensiveWordsText.cpp)
+if(TSUBARO_TAG_FILTER)
+  list(APPEND TAG_SOURCES online/tags/TagFilter.cpp)
+else()
+  list(APPEND TAG_SOURCES web/TagFilterWithoutIcu.cpp)
+endif()
+add_library(online_tags STATIC ${TAG_SOURCES})
+target_include_directories(online_tags PUBLIC ${CMAKE_SOURCE_DIR})
+if(NOT TSUBARO_TAG_FILTER)
+  # The filter's header names ICU's string type; a stand-in keeps it as it is.
+  target_include_directories(online_tags SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/cmake/web/no-icu)
+endif()
+target_link_libraries(online_tags PUBLIC web_libs)
+add_library(online_credits STATIC online/credits/CreditsBound.cpp)
+target_include_directories(online_credits PUBLIC ${CMAKE_SOURCE_DIR})
+add_library(online_ranking STATIC online/ranking/RankingReply.cpp)
+target_include_directories(online_ranking PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(online_ranking PUBLIC web_libs)
+
+file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS
+  framework/*.cpp duel/*.cpp fighters/*.cpp online/*.cpp frontend/*.cpp devtools/*.cpp)
+list(FILTER GAME_SOURCES EXCLUDE REGEX
+  "/online/(StaticData|Encryptor|tags/TagFilter|tags/WordList|ranking/RankingReply|credits/CreditsBound)\\.cpp$")
+add_library(game STATIC ${GAME_SOURCES})
+target_link_libraries(game PUBLIC engine tsubaro_shared online_tags online_ranking online_credits)
+
+file(GLOB_RECURSE SCENE_SOURCES CONFIGURE_DEPENDS scenes/*.cpp)
+file(GLOB ART_CODE CONFIGURE_DEPENDS scenes/art/*.cpp scenes/art/*.h)
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/ArtVersion.h
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_CURRENT_SOURCE_DIR}
+          -DOUT=${CMAKE_CURRENT_BINARY_DIR}/generated/ArtVersion.h
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/ArtVersion.cmake
+  DEPENDS ${ART_CODE} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/ArtVersion.cmake)
+add_library(scenes STATIC ${SCENE_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/generated/ArtVersion.h)
+target_include_directories(scenes PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_link_libraries(scenes PUBLIC game)
+
+# The page's program: the app's engine set-up, the browser's frame loop. game.js, game.wasm and
+# game.data (the data files and the fonts) beside our own index.html.
+set(WEB_FONTS /usr/share/fonts/truetype/dejavu)
+add_executable(tsubaro_web app/Engine.cpp app/DataAssets.cpp app/CommandLine.cpp
+  app/RunHeadless.cpp web/WebMain.cpp)
+target_link_libraries(tsubaro_web PRIVATE scenes)
+set_target_properties(tsubaro_web PROPERTIES OUTPUT_NAME game SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+set(WEB_LINK_FLAGS
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFETCH=1 -lidbfs.js
+  -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','addRunDependency','removeRunDependency']"
+  # SDL's Web Audio starts its context through the first (suspended until the page's first
+  # touch, click or key, as browsers require) and calls its mixer through the second.
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/share/tsubaro"
+  "SHELL:--preload-file ${WEB_FONTS}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
+  "SHELL:--preload-file ${WEB_FONTS}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf"
+  "SHELL:--preload-file ${WEB_FONTS}/DejaVuSans-Oblique.ttf@/fonts/DejaVuSans-Oblique.ttf"
+  "SHELL:--preload-file ${WEB_FONTS}/DejaVuSans-BoldOblique.ttf@/fonts/DejaVuSans-BoldOblique.ttf")
+target_link_options(tsubaro_web PRIVATE ${WEB_LINK_FLAGS})
+set_property(TARGET tsubaro_web APPEND PROPERTY LINK_DEPENDS ${DATA_FILES})
+
+# The page and its script, as they are.
+foreach(f index.html shell.js)
+  configure_file(${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f} COPYONLY)
+endforeach()

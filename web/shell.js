@@ -1,0 +1,58 @@
+// The page around the game: its command line from the address, the canvas, the sound's start
+// on the first touch, full screen on request. game.js reads the Module set up here.
+"use strict";
+(function () {
+  var status = document.getElementById("status");
+  var canvas = document.getElementById("canvas");
+
+  // ?seed=3&autoplay=perfect&headless -> --seed 3 --autoplay perfect --headless
+  var args = [];
+  new URLSearchParams(location.search).forEach(function (value, key) {
+    args.push("--" + key);
+    if (value !== "") args.push(value);
+  });
+
+  var lines = [];
+  window.Module = {
+    canvas: canvas,
+    arguments: args,
+    // Kept for tests and for a player's bug report; the console shows them too.
+    print: function (text) { lines.push(text); console.log(text); },
+    printErr: function (text) { lines.push(text); console.warn(text); },
+    tsubaroLines: lines,
+    setStatus: function (text) {
+      status.textContent = text;
+      status.style.display = text ? "flex" : "none";
+    },
+    onRuntimeInitialized: function () { Module.setStatus(""); },
+    // The web service's keys (the same client.json a desktop player is given), when the
+    // page's own folder holds one: the game then asks its service through the same origin.
+    preRun: [function () {
+      Module.addRunDependency("client.json");
+      var done = function () { Module.removeRunDependency("client.json"); };
+      fetch("client.json", { cache: "no-store" })
+        .then(function (r) { return r.ok ? r.text() : null; })
+        .then(function (text) {
+          if (text) {
+            Module.FS.mkdirTree("/run");
+            Module.FS.writeFile("/run/client.json", text);
+            args.push("--online", "/run/client.json");
+          }
+          done();
+        }, done);
+    }],
+    onAbort: function (what) { Module.setStatus("The game stopped: " + what); },
+  };
+
+  document.getElementById("full").addEventListener("click", function () {
+    var root = document.documentElement;
+    var ask = root.requestFullscreen || root.webkitRequestFullscreen;
+    if (ask) {
+      var asked = ask.call(root);
+      // Phones held upright stay upright where the browser lets a page say so.
+      if (asked && asked.then && screen.orientation && screen.orientation.lock)
+        asked.then(function () { return screen.orientation.lock("portrait"); }).catch(function () {});
+    }
+    canvas.focus();
+  });
+})();
