@@ -92,7 +92,7 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         ->check(kNotEmpty);
     cli.add_flag("--verify-runs", o.verifyRuns,
                  "As --verify-run, for each recording on standard input (its length in 4 bytes, "
-                 "little-endian, then its bytes), one line each");
+                 "little-endian, then its bytes), one numbered line each");
     CLI::Option* windowSizeOption = cli.add_option("--window-size", windowSize,
                                                    "Window size in pixels, WIDTHxHEIGHT (540x960)");
     try {

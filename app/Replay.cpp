@@ -230,7 +230,7 @@ int VerifyRuns(const AppOptions& options) {
     ::close(devNull);
     const std::string problem = DataProblem(options);
     std::vector<std::uint8_t> bytes;
-    for (;;) {
+    for (long long number = 1;; ++number) {
         std::uint8_t size[4];
         if (!ReadAll(STDIN_FILENO, size, sizeof size)) return 0;  // the service is done
         const std::uint32_t length =
@@ -251,7 +251,8 @@ int VerifyRuns(const AppOptions& options) {
         else if (runs.size() == 1)
             line = problem;
         if (line.empty()) line = VerifyOne(options, std::move(runs));
-        if (!WriteAll(answers, line + "\n")) return 1;
+        // Numbered, so that the service can tell this run's answer from anything else.
+        if (!WriteAll(answers, std::to_string(number) + " " + line + "\n")) return 1;
     }
 }
 

@@ -64,7 +64,7 @@ verify_in_one() {  # as verify, the runs one after another given to one --verify
   cpu=$( { /usr/bin/time -f "%U %S" taskset -c "$core" "$game" --verify-runs \
       <"$work/frames.bin" >"$work/answers.txt" ; } 2>&1 | tail -1)
   end=$(date +%s.%N)
-  [ "$(sort -u "$work/answers.txt" | wc -l)" = 1 ] || { echo "runs answered unlike" >&2; exit 1; }
+  [ "$(cut -d' ' -f2- "$work/answers.txt" | sort -u | wc -l)" = 1 ] || { echo "runs answered unlike" >&2; exit 1; }
   awk -v c="$cpu" -v n="$count" -v s="$start" -v e="$end" \
     'BEGIN { split(c, t, " "); printf "%.1f %.1f\n", (t[1] + t[2]) * 1000 / n, n / (e - s) }'
 }

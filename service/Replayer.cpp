@@ -318,12 +318,24 @@ bool ReplayerChild::Start(ReplayResult& result) {
 
 ReplayResult ReplayerChild::Replay(std::string_view recording) {
     if (m_limits.runsPerChild == 0) return service::Replay(m_limits, recording);
-    ReplayResult result;
     if (m_limits.program.empty()) {
+        ReplayResult result;
         result.error = "no replayer";
         return result;
     }
     const auto started = std::chrono::steady_clock::now();
+    bool unasked = false;
+    ReplayResult result = Attempt(recording, started, unasked);
+    // A line that is not this run's answer came from a child that talked out of turn: it is
+    // gone, and a fresh one answers within what is left of the deadline.
+    if (unasked) result = Attempt(recording, started, unasked);
+    return result;
+}
+
+ReplayResult ReplayerChild::Attempt(std::string_view recording,
+                                    std::chrono::steady_clock::time_point started, bool& unasked) {
+    ReplayResult result;
+    unasked = false;
     if (m_pid > 0) {
         // A child that has done its share, or that said something unasked (or ended), goes.
         pollfd p{m_socket, POLLIN, 0};
@@ -386,8 +398,15 @@ ReplayResult ReplayerChild::Replay(std::string_view recording) {
         result.cpuSeconds = CpuSeconds() - cpuBefore;
         result.end = ReplayResult::End::Answered;
         result.line = out.substr(0, out.find('\n'));
+        const std::string number = std::to_string(m_runs) + " ";
+        if (result.line.starts_with(number)) {
+            result.line.erase(0, number.size());
+        } else {
+            unasked = m_runs > 1;  // a fresh child's first line is its answer, whatever it says
+            out.clear();           // and the child goes
+        }
         // More than its line: the next answer could not be told from this one's leftovers.
-        if (out.size() > result.line.size() + 1) End(result);
+        if (out.size() != result.line.size() + number.size() + 1) End(result);
         result.exitCode = 0;
         result.signal = 0;
         return result;

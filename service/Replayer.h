@@ -45,8 +45,9 @@ ReplayResult Replay(const ReplayLimits& limits, std::string_view recording);
 // given run after run; it pays the game's start once, not for every run. Each run has the
 // deadline and CPU seconds of `limits` to itself: past either, the child is killed and the next
 // run starts another, as does a child that crashed, ended, said more than its answer or did its
-// `runsPerChild`. One per thread; it forks from the thread that calls Replay, and its child
-// dies with that thread.
+// `runsPerChild`. Its answers are numbered: a line without this run's number is not taken for
+// the answer, and the run is given to a fresh child. One per thread; it forks from the thread that
+// calls Replay, and its child dies with that thread.
 class ReplayerChild {
 public:
     explicit ReplayerChild(ReplayLimits limits);
@@ -58,6 +59,8 @@ public:
     unsigned starts() const { return m_starts; }  // children started so far
 
 private:
+    ReplayResult Attempt(std::string_view recording, std::chrono::steady_clock::time_point started,
+                         bool& unasked);
     bool Start(ReplayResult& result);
     void End(ReplayResult& result);
     double CpuSeconds() const;

@@ -209,7 +209,7 @@ TEST_F(RecordingOption, ARecordingThatCannotBeWrittenIsSaidBeforeTheRun) {
 }
 
 // The service keeps one verifier for many runs: what an earlier run left, however it ended,
-// must not change a later one's answer.
+// must not change a later one's answer. Each answer is numbered, then the line of the run alone.
 TEST_F(RecordingOption, RunsVerifiedInOneProcessAnswerAsEachAlone) {
     const std::string human = Path("human.run"), perfect = Path("perfect.run");
     ASSERT_EQ(
@@ -278,11 +278,12 @@ TEST_F(RecordingOption, RunsVerifiedInOneProcessAnswerAsEachAlone) {
         const app_test::GameRun v = verifyInOne(order, SIZE_MAX);
         EXPECT_EQ(v.exitCode, 0) << v.output;
         std::vector<std::string> expected;
-        for (std::size_t i : order) expected.push_back(alone[i]);
+        for (std::size_t i : order)
+            expected.push_back(std::to_string(expected.size() + 1) + " " + alone[i]);
         EXPECT_EQ(Lines(v.output), expected);
     }
     // Input that ends within a recording: the runs before it are answered, then it fails.
     const app_test::GameRun broken = verifyInOne({0, 2}, 4 + recordings[0].size() + 10);
     EXPECT_EQ(broken.exitCode, 1);
-    EXPECT_EQ(Lines(broken.output), std::vector<std::string>{alone[0]});
+    EXPECT_EQ(Lines(broken.output), std::vector<std::string>{"1 " + alone[0]});
 }

@@ -148,15 +148,17 @@ TEST_F(ReplayerTest, AReplayerThatWritesAFileOrTalksOnGetsNowhere) {
 namespace {
 
 // A replayer that stays, spoken to as the workers speak to it: `take` reads one request (its
-// length, then its bytes, into $request) and ends the script at the end of the input.
+// length, then its bytes, into $request), counts it in $n, and ends the script at the end of the
+// input. Each answer starts with its request's number.
 class ReplayerChildTest : public ReplayerTest {
 protected:
     ReplayLimits Bash(const std::string& body) {
         ReplayLimits limits = Script(body);
         const fs::path file = limits.program;
         std::ofstream(file) << "#!/bin/bash\n"
-                            << "take() { local n; n=$(head -c 4 | od -An -tu4);"
-                               " [ -n \"$n\" ] || exit 0; request=$(head -c $n); }\n"
+                            << "n=0; take() { local size; size=$(head -c 4 | od -An -tu4);"
+                               " [ -n \"$size\" ] || exit 0; request=$(head -c $size);"
+                               " n=$((n + 1)); }\n"
                             << body << "\n";
         return limits;
     }
@@ -165,14 +167,15 @@ protected:
 TEST_F(ReplayerChildTest, TheChildSeesOnlyItsRequestsAndItsLimits) {
     auto limits = Bash(
         "take\n"
-        "printf '%s|' \"$1\" \"$(env | grep -v -e '^PWD=' -e '^SHLVL=' -e '^_=' | sort | tr "
+        "printf '%s ' $n; printf '%s|' \"$1\" \"$(env | grep -v -e '^PWD=' -e '^SHLVL=' -e '^_=' | "
+        "sort | tr "
         "'\\n' ' ')\"\n"
         "printf '%s|' \"$(awk -F: 'NR > 2 { gsub(/ /, \"\", $1); print $1 }' /proc/net/dev)\"\n"
         "awk '/^Max (cpu time|file size|open files|address space)/ { printf \"%s \", $(NF-2) }' "
         "/proc/$$/limits\n"
         "printf '|%s %s\\n' \"$(ls /proc/self/fd | wc -l)\" \"$(ls /proc/self/fd | tr '\\n' ' "
         "')\"\n"
-        "while take; do echo again; done");
+        "while take; do echo \"$n again\"; done");
     tsubaro::service::ReplayerChild child(limits);
     const ReplayResult r = child.Replay("RECORDED BYTES");
     ASSERT_EQ(r.end, ReplayResult::End::Answered) << r.error;
@@ -209,28 +212,36 @@ TEST_F(ReplayerChildTest, ARunThatFailsItsChildFailsOnlyItself) {
     using End = ReplayResult::End;
     // Each child answers its first request, then does what the second asks of it.
     auto limits = Bash(
-        "take; echo first\n"
+        "take; echo \"$n first\"\n"
         "take\n"
         "case \"$request\" in\n"
         "  s) sleep 30 ;;\n"
         "  c) while :; do :; done ;;\n"
         "  k) kill -SEGV $$ ;;\n"
         "  q) exit 3 ;;\n"
-        "  t) printf 'one\\ntwo\\n' ;;\n"
-        "  *) echo second ;;\n"
+        "  t) printf '%s one\\ntwo\\n' $n ;;\n"
+        "  u) echo \"{\\\"ok\\\":true}\" ;;\n"
+        "  *) echo \"$n second\" ;;\n"
         "esac\n"
-        "while take; do echo later; done");
-    limits.deadline = std::chrono::seconds(3);
+        "while take; do echo \"$n later\"; done");
     limits.cpuSeconds = 1;
     struct Case {
         const char* request;
         End end;
         const char* line;
+        int deadline;                // seconds; the spinner's wide, for a loaded machine
+        const char* next = "first";  // the next run's answer
     } cases[] = {
-        {"s", End::TimedOut, ""}, {"c", End::OutOfCpu, ""},    {"k", End::Crashed, ""},
-        {"q", End::Answered, ""}, {"t", End::Answered, "one"},
+        {"s", End::TimedOut, "", 2},
+        {"c", End::OutOfCpu, "", 60},
+        {"k", End::Crashed, "", 20},
+        {"q", End::Answered, "", 20},
+        {"t", End::Answered, "one", 20},
+        // Its line is not this run's answer: the run goes to a fresh child, which keeps on.
+        {"u", End::Answered, "first", 20, "second"},
     };
     for (const Case& c : cases) {
+        limits.deadline = std::chrono::seconds(c.deadline);
         tsubaro::service::ReplayerChild child(limits);
         ASSERT_EQ(child.Replay("x").line, "first") << c.request;
         const ReplayResult r = child.Replay(c.request);
@@ -239,7 +250,7 @@ TEST_F(ReplayerChildTest, ARunThatFailsItsChildFailsOnlyItself) {
         // The next run has a child of its own, which answers it as its first.
         const ReplayResult next = child.Replay("x");
         EXPECT_EQ(next.end, End::Answered) << c.request;
-        EXPECT_EQ(next.line, "first") << c.request << ": the failed run's child answered";
+        EXPECT_EQ(next.line, c.next) << c.request << ": the failed run's child answered";
         EXPECT_EQ(child.starts(), 2u) << c.request;
     }
 }
@@ -249,8 +260,8 @@ TEST_F(ReplayerChildTest, EachRunHasItsOwnCpuTimeAndAChildHasItsShareOfRuns) {
     auto limits = Bash(
         "spin() { local s; while :; do read -r -a s < /proc/$$/stat;"
         " [ $((s[13] + s[14])) -ge $1 ] && return; done; }\n"
-        "ticks=$(getconf CLK_TCK); n=0\n"
-        "while take; do n=$((n + 1)); spin $((n * ticks * 6 / 10)); echo \"run $n\"; done");
+        "ticks=$(getconf CLK_TCK)\n"
+        "while take; do spin $((n * ticks * 6 / 10)); echo \"$n run $n\"; done");
     limits.cpuSeconds = 1;
     limits.runsPerChild = 3;
     tsubaro::service::ReplayerChild child(limits);
