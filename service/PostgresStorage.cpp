@@ -465,20 +465,21 @@ constexpr const char* kSubmitByTag =
     "FROM current";
 
 // A batch of submits in one statement, so one round trip and one commit: $1 the tags, $2 their
-// keys, $3 their scores, in the order they came. A player with several submits in the batch has
-// only the best written (the earliest of equals), as if they had come one after the other; the
-// others are not better. `seq` follows that order, and the rows are locked by player, so that
-// batches committing at once never wait on each other in a circle. One row per submit, in order:
-// whether its player was found, the season, whether it was stored.
+// keys, $3 their scores, in the order they came. Each player is looked up as FindPlayer does (the
+// exact tag first, then the key), one index probe at a time. A player with several submits in the
+// batch has only the best written (the earliest of equals), as if they had come one after the
+// other; the others are not better. `seq` follows that order, and the rows are locked by player, so
+// that batches committing at once never wait on each other in a circle. One row per submit, in
+// order: whether its player was found, the season, whether it was stored.
 constexpr const char* kSubmitBatch =
     "WITH input AS (SELECT * FROM unnest($1::text[], $2::text[], $3::bigint[]) "
     "               WITH ORDINALITY AS i (tag, tag_key, score, n)), "
     "current AS (SELECT coalesce((SELECT convert_from(value, 'UTF8') FROM settings "
     "                             WHERE key = 'current_season'), 'none') AS season), "
     "found AS (SELECT input.n, input.score, "
-    "                 (SELECT id FROM players WHERE players.tag = input.tag "
-    "                  OR players.tag_key = input.tag_key "
-    "                  ORDER BY players.tag = input.tag DESC LIMIT 1) AS player_id "
+    "                 coalesce((SELECT id FROM players WHERE players.tag = input.tag), "
+    "                          (SELECT id FROM players WHERE players.tag_key = input.tag_key)) "
+    "                 AS player_id "
     "          FROM input), "
     "best AS (SELECT DISTINCT ON (player_id) player_id, n, score FROM found "
     "         WHERE player_id IS NOT NULL ORDER BY player_id, score DESC, n), "
