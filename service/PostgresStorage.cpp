@@ -586,6 +586,14 @@ void PostgresStorage::Commit() {
 void PostgresStorage::RunBatch(std::vector<Submit*>& batch) {
     try {
         Lease db(*this);
+        if (batch.size() == 1) {
+            // Alone, the plain statement costs the server less than the batch's.
+            Submit& submit = *batch.front();
+            submit.Take(
+                db.Exec(kSubmitByTag, {Text(submit.tag), Text(submit.tagKey), Int(submit.score)}),
+                0);
+            return;
+        }
         ArrayParam tags(kTextArrayOid, kTextOid, batch.size());
         ArrayParam keys(kTextArrayOid, kTextOid, batch.size());
         ArrayParam scores(kInt8ArrayOid, kInt8Oid, batch.size());
@@ -599,7 +607,6 @@ void PostgresStorage::RunBatch(std::vector<Submit*>& batch) {
             r.emplace(db.Exec(kSubmitBatch, {std::move(tags).Done(), std::move(keys).Done(),
                                              std::move(scores).Done()}));
         } catch (const StorageError&) {
-            if (batch.size() == 1) throw;
         }
         if (r) {
             // Committed: a reply that does not fit is no reason to run the submits again.
