@@ -10,6 +10,9 @@
 #   env: ROUNDS (3), CONNECTIONS (1000), SECONDS_EACH (10), SERVICE_THREADS (16), DB_POOL (64),
 #        DATABASES ("sqlite postgresql")
 set -euo pipefail
+# Scores without a recording count at once only under --ranking all (older builds have no
+# such option and count every score at once).
+ranking_all() { "$1" serve --help 2>&1 | grep -q -- '--ranking' && echo "--ranking all"; }
 cd "$(dirname "$0")/.."
 rounds=${ROUNDS:-3}
 connections=${CONNECTIONS:-1000}
@@ -63,7 +66,7 @@ for round in $(seq 1 "$rounds"); do
         args=(--database "$url")
       fi
       # The load tool connects from one address: no per-address limit.
-      "$service" serve --data-dir "$dir" --plain-http --threads "$service_threads" \
+      "$service" serve $(ranking_all "$service") --data-dir "$dir" --plain-http --threads "$service_threads" \
         --per-address-limit 0 --db-pool "$db_pool" "${args[@]}" >"$dir.log" 2>&1 &
       pid=$!
       for _ in $(seq 1 1000); do [ -f "$dir/client.json" ] && break; sleep 0.01; done
