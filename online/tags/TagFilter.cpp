@@ -134,6 +134,12 @@ std::u32string Sounds(std::u32string_view folded) {
     return out;
 }
 
+std::uint64_t CharacterBits(std::u32string_view text) {
+    std::uint64_t bits = 0;
+    for (char32_t c : text) bits |= std::uint64_t{1} << (c % 64);
+    return bits;
+}
+
 std::u32string Trimmed(std::u32string_view text) {
     while (!text.empty() && IsTagWhiteSpace(text.back())) text.remove_suffix(1);
     while (!text.empty() && IsTagWhiteSpace(text.front())) text.remove_prefix(1);
@@ -175,7 +181,7 @@ TagFilter::TagFilter(std::span<const std::string_view> allowedWords,
                                   Trimmed(Sounds(folded))}});
             continue;
         }
-        Entry entry{folded, word, sounds ? Reading::Sounds : Reading::Words};
+        Entry entry{folded, word, sounds ? Reading::Sounds : Reading::Words, CharacterBits(folded)};
         if (!sounds && std::any_of(folded.begin(), folded.end(), KeptInEntries))
             entry.reading = Reading::WordsAndEntryCharacters;
         m_offensive.push_back(std::move(entry));
@@ -211,8 +217,12 @@ TagCheck TagFilter::Check(std::string_view tag, Characters characters) const {
 // The first entry, in list order, found somewhere no excuse covers it. Plain entries come before
 // the sound-alike ones in the list, so a plain spelling is named by its own entry.
 const TagFilter::Entry* TagFilter::Found(const std::u32string (&texts)[3]) const {
+    const std::uint64_t held[3] = {CharacterBits(texts[0]), CharacterBits(texts[1]),
+                                   CharacterBits(texts[2])};
     for (const Entry& entry : m_offensive) {
-        const std::u32string& text = texts[static_cast<int>(entry.reading)];
+        const int reading = static_cast<int>(entry.reading);
+        if ((entry.characters & ~held[reading]) != 0) continue;
+        const std::u32string& text = texts[reading];
         // The boundary spaces of an anchored entry are not inside the word that excuses it.
         const std::size_t lead = entry.folded.front() == U' ' ? 1 : 0;
         const std::size_t trail = entry.folded.back() == U' ' ? 1 : 0;

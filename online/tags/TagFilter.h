@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -71,6 +72,9 @@ private:
         // one, else with them read as spaces, so that "Ass69" and "Fat-Ass" have the word "ass".
         // Entries after "~" search its sound-alike form.
         Reading reading = Reading::Words;
+        // The entry's characters, each as one of 64 bits: an entry holding a character that the
+        // reading lacks cannot be in it, which rules out most entries without a search.
+        std::uint64_t characters = 0;
     };
     // An ordinary word that holds an entry, in each reading of the tag.
     struct Excuse {
