@@ -141,6 +141,26 @@ TEST_F(RecordingOption, AutoplayRunsReplayToTheirSummariesAndTraceAndVerifyToThe
     }
 }
 
+// A replay in a window (SDL's dummy display here) is the same duel, at the recorded pace, and
+// writes the same trace as a headless replay.
+TEST_F(RecordingOption, AWindowReplayTracesTheSameDuelAsAHeadlessOne) {
+    const std::string rec = Path("short.run");
+    ASSERT_EQ(
+        Game("--headless --autoplay human --max-turns 1 --seed 2 --record '" + rec + "'").exitCode,
+        0);
+    const app_test::GameRun headless =
+        Game("--headless --replay '" + rec + "' --trace '" + Path("headless.jsonl") + "'");
+    ASSERT_EQ(headless.exitCode, 0) << headless.output;
+    const app_test::GameRun window = app_test::RunProgram(
+        "SDL_VIDEODRIVER=dummy '" + std::string(TSUBARO_BINARY) + "' --data-dir '" + Path("data") +
+        "' --replay '" + rec + "' --trace '" + Path("window.jsonl") + "'");
+    ASSERT_EQ(window.exitCode, 0) << window.output;
+    EXPECT_EQ(SummaryLines(window.output), SummaryLines(headless.output)) << window.output;
+    const std::string trace = ReadText(Path("headless.jsonl"));
+    EXPECT_GT(Lines(trace).size(), 5u);
+    EXPECT_EQ(ReadText(Path("window.jsonl")), trace);
+}
+
 TEST_F(RecordingOption, ABadRecordingIsOneClearErrorAndNoCrash) {
     const std::string rec = Path("good.run");
     ASSERT_EQ(Game("--headless --autoplay perfect --max-turns 3 --record '" + rec + "'").exitCode,
