@@ -20,6 +20,7 @@ How a source word becomes entries:
 - folded as the tag filter folds a tag: case, accents and the tilde dropped ("cabrón" becomes
   "cabron");
 - with it come its stem, its longer prefixes and its two dictionary halves written apart;
+- a stem, prefix or half that is an ordinary word itself ("finger" of "fingerbang") is left out;
 - a word that is not 2 to 19 characters of a-z, 0-9, space, hyphen and apostrophe is left out;
 - the filter finds an entry anywhere in " " + tag + " ", with every run of characters other than
   letters read as one space. An entry that sits inside at most EXCUSED_HITS ordinary words (of
@@ -33,7 +34,7 @@ How a source word becomes entries:
 - an entry that holds an earlier kept entry which no excuse holds is left out: it could never be
   the one found.
 - an entry that ends anchored or dropped is also sought in compounds: at the start of a longer
-  word before a given letter (" cockw"), or at its end after one ("eass "), for every letter where
+  word before a given letter (" cockg"), or at its end after one ("gprick "), for every letter where
   at most COMPOUND_HITS ordinary words have it so (those become excuses).
 """
 
@@ -109,7 +110,7 @@ BADWORDS = ("badwords-list", "2.0.1-4", "sha512-FxfZUp7B9yCnesNtFQS9v6PvZdxTYa14
             "JzoER8ooeT8SAAKoHLjKfCV7XgYUQ==")
 # A compound: an entry that is anchored or dropped (it sits inside too many ordinary words) is also
 # looked for at the start of a longer word followed by a letter, or at its end after one
-# (" cockw", "eass "), where at most COMPOUND_HITS ordinary words have it so. Only entries of
+# (" cockg", "gprick "), where at most COMPOUND_HITS ordinary words have it so. Only entries of
 # COMPOUND_MIN letters or more, as a shorter one starts or ends too many unlisted words.
 COMPOUND_MIN = 4
 COMPOUND_HITS = 0
@@ -286,14 +287,19 @@ def build(sources, ordinary, dictionary, listed):
     # them is refused by it, so the longer entry is not needed.
     sure = {False: [], SOUNDS: []}
     report = {"form": [], "start": [], "end": [], "word": [], "dropped": [], "inside": 0,
-              "plural": 0, "sounds": 0, "compound": 0}
+              "plural": 0, "sounds": 0, "compound": 0, "plain": 0}
     candidates = {}
     listed = listed | {fold(w) for words in sources for w in words}
-    for word in (v for words in sources for w in words for v in with_variants(fold(w), dictionary)):
-        if not ENTRY.fullmatch(word.strip()) or word.strip() != " ".join(word.split()):
-            report["form"].append(word)
-        else:
-            candidates.setdefault(word, None)
+    derived = set()
+    for words in sources:
+        for w in words:
+            for word in with_variants(fold(w), dictionary):
+                if not ENTRY.fullmatch(word.strip()) or word.strip() != " ".join(word.split()):
+                    report["form"].append(word)
+                else:
+                    candidates.setdefault(word, None)
+                    if word != fold(w):
+                        derived.add(word)
 
     def offensive(i):
         """Whether ordinary word i is a source word or one with an ending (a given name such as
@@ -302,6 +308,14 @@ def build(sources, ordinary, dictionary, listed):
         return word in listed or any(
             word.endswith(e) and word[:-len(e)] in listed
             for language in ordinary.languages.get(ordinary.words[i], ()) for e in ENDINGS[language])
+
+    # A stem or prefix that is itself an ordinary word ("finger" of "fingerbang", Spanish "tonta"
+    # of "tontas") is no entry: it would refuse that word.
+    plain = {ordinary.folded[i] for i in range(len(ordinary.folded)) if not offensive(i)}
+    for word in derived:
+        if word.strip() in plain and word.strip() not in listed:
+            del candidates[word]
+            report["plain"] += 1
 
     def place(entry, sound, source):
         """Keeps the entry bare or anchored, whichever first refuses at most EXCUSED_HITS ordinary
@@ -348,7 +362,7 @@ def build(sources, ordinary, dictionary, listed):
             continue
         if place(" " + sound + " " if entry.startswith(" ") else sound, True, entry):
             report["sounds"] += 1
-    # Compounds ("cockwomble", "wiseass"): an anchored entry at the start of a longer word before a
+    # Compounds ("CockGoblin", "KingPrick"): an anchored entry at the start of a longer word before a
     # letter, or at its end after one, where next to no ordinary word has it so. An entry already
     # anchored at a word's start matches there in every word, and so for the end.
     for core, kind in anchored:
@@ -496,8 +510,8 @@ def main():
         "  dictionaries or the given names hold and no other English source lists;", "  {}",
         "These, less the words that the dictionaries or the given names hold and no English source",
         "above lists (they rate plain words, or were translated word by word):",
-        f"- {google.pin()} (MIT, by Robert James Gabriel / Coffee & Fun LLC): data/en.txt and",
-        "  data/es.txt;", "  {}",
+        f"- {google.pin()} (MIT, by Robert James Gabriel / Coffee & Fun LLC):",
+        "  data/en.txt and data/es.txt;", "  {}",
         f"- {allprofanity.pin()} (MIT, by Ayush Jadaun): dist/languages/english-words.js and",
         "  dist/languages/spanish-words.js;", "  {}",
         f"- {swearjar.pin()} (MIT, by Ramon Torres; English): lib/config/en_US.json;", "  {}",
@@ -515,9 +529,10 @@ def main():
         "for their plurals), or is left out "
         f"({len(report['dropped'])}); {report['inside']} more held an earlier entry that no excuse"
         " holds, and",
-        f"{len(report['form'])} source words were outside the entry form. An anchored or left-out",
+        f"{len(report['form'])} source words were outside the entry form; {report['plain']} stems or"
+        " prefixes were ordinary words themselves and left out. An anchored or left-out",
         f"entry of {COMPOUND_MIN} letters or more is also found at the start of a longer word"
-        " before a letter, or at its end after one (\" cockw\", \"eass \"), where at most"
+        " before a letter, or at its end after one (\" cockg\", \"gprick \"), where at most"
         f" {COMPOUND_HITS} ordinary words have it so ({report['compound']} compounds).",
         f"The ordinary words that hold an entry are listed as excuses ({len(excuses)}). "
         f"{len(kept)} entries, {report['sounds']} of them sound-alike.",
