@@ -78,7 +78,9 @@ TEST(StaticDataTest, OffensiveWordsHaveTheEntryForm) {
     EXPECT_GT(count([](const std::string& w) { return w.back() == ' ' && w.front() != ' '; }), 10);
     EXPECT_GT(count([](const std::string& w) { return w.front() == ' ' && w.back() != ' '; }), 10);
     EXPECT_GT(count([](const std::string& w) { return w.front() == ' ' && w.back() == ' '; }), 10);
-    for (const char* entry : {"blow j", "cabron", "tit ", " ass ", "cono ", "~fuk ", "+snigger"})
+    // Compounds too: an anchored entry at a word's start before a letter, or its end after one.
+    for (const char* entry :
+         {"blow j", "cabron", "tit ", " ass ", "cono ", "~fuk ", "+snigger", " cockg", "gprick "})
         EXPECT_NE(std::find(lines.begin(), lines.end(), entry), lines.end()) << entry;
 }
 

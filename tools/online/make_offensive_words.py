@@ -9,6 +9,10 @@ Run from anywhere: python3 tools/online/make_offensive_words.py
   --without-names      builds as if the given names were unknown (to measure them unseen)
   --measure-lists DIR  also writes the lists that tools/online/measure_tag_filter reads:
                        given-names.txt and held-out.txt (one word a line)
+  --tune DIR           leaves one source word in TUNE_PART out of the build and writes them to
+                       DIR/tune.txt, to try settings on (measure_tag_filter --held-out
+                       DIR/tune.txt --words LIST) rather than on the held-out list
+  --compound-min N, --compound-hits N   the compound settings, to try with --tune
 
 Every tarball is pinned by version and checked against its registry integrity (sha512).
 
@@ -16,6 +20,7 @@ How a source word becomes entries:
 - folded as the tag filter folds a tag: case, accents and the tilde dropped ("cabrón" becomes
   "cabron");
 - with it come its stem, its longer prefixes and its two dictionary halves written apart;
+- a stem, prefix or half that is an ordinary word itself ("finger" of "fingerbang") is left out;
 - a word that is not 2 to 19 characters of a-z, 0-9, space, hyphen and apostrophe is left out;
 - the filter finds an entry anywhere in " " + tag + " ", with every run of characters other than
   letters read as one space. An entry that sits inside at most EXCUSED_HITS ordinary words (of
@@ -28,6 +33,9 @@ How a source word becomes entries:
   form (see sounds(), which mirrors the filter's), within SOUND_EXCUSED_HITS ordinary words;
 - an entry that holds an earlier kept entry which no excuse holds is left out: it could never be
   the one found.
+- an entry that ends anchored or dropped is also sought in compounds: at the start of a longer
+  word before a given letter (" cockg"), or at its end after one ("gprick "), for every letter where
+  at most COMPOUND_HITS ordinary words have it so (those become excuses).
 """
 
 import argparse
@@ -90,6 +98,24 @@ STEM_MIN = 5
 # A source word longer than PREFIX_MIN also gives its prefixes down to PREFIX_CLIP letters fewer,
 # though never shorter than PREFIX_MIN.
 PREFIX_MIN, PREFIX_CLIP = 6, 4
+GOOGLE = ("@coffeeandfun/google-profanity-words", "3.0.7", "sha512-xbtxvk+MJbzRJHL2LyS/3YKkBQsqhK/aMI4"
+          "OZQCNt3hW2b8WZ8zDKF+K+2925w5/mQdMC7RKN21LGaR0phnDmA==")
+ALLPROFANITY = ("allprofanity", "2.4.0", "sha512-g/B8nYSAQ/tXGMYatOAG3ZuGmMyKC1jOwxsQIquqxEPfy0LMeK3rmHP"
+                "U3ZD6AJiQDYhEjDuMC8pbL6U+iKha7A==")
+SWEARJAR = ("swearjar", "0.2.0", "sha512-80MNSQFzsB+W2xYoZlHJVjksbG7I9pqwXWeT3BBInfLSWkpo4ZQMDZkXQL8Gk"
+            "TYERZwKYQP/0hogKz/dtnjcMA==")
+CENSOR = ("censor-sensor", "1.0.6", "sha512-+2p0pCVWIkcp9JWVmDgnfQlzpDQsefXIra8KSqVSNrnEkSOcYT/tkDu/umDm"
+          "TZ39c1JH9+ItijasUJIkRlb8dQ==")
+BADWORDS = ("badwords-list", "2.0.1-4", "sha512-FxfZUp7B9yCnesNtFQS9v6PvZdxTYa14Q60JR6vhjdQdWI4naTjJIyx22"
+            "JzoER8ooeT8SAAKoHLjKfCV7XgYUQ==")
+# A compound: an entry that is anchored or dropped (it sits inside too many ordinary words) is also
+# looked for at the start of a longer word followed by a letter, or at its end after one
+# (" cockg", "gprick "), where at most COMPOUND_HITS ordinary words have it so. Only entries of
+# COMPOUND_MIN letters or more, as a shorter one starts or ends too many unlisted words.
+COMPOUND_MIN = 4
+COMPOUND_HITS = 0
+# With --tune, one source word in this many is left out of the build.
+TUNE_PART = 5
 # Held out: never read to build the list, only to measure what it catches.
 NEXT = ("bad-words-next", "3.2.0", "sha512-eRf4X43GsBjyTzNMJ+wZ6t+SvLJ7i78KDFQnF9WKGwLHVKQxktkNUE"
         "O2rODxbPatcga/4+Ytqt/CN0K9PH268A==")
@@ -132,6 +158,13 @@ def toad_words(package, language):
     end = text.index("\n        ]", start) + len("\n        ]")
     # A JavaScript array: a comma may follow the last word.
     return json.loads(re.sub(r",\s*\]$", "]", text[start:end]))
+
+
+def js_strings(package, path, quote):
+    """The strings of the first array literal in a JavaScript file, less its line comments."""
+    text = package.text(path)
+    body = re.sub(r"//[^\n]*", "", text[text.index("["):text.index("];")])
+    return re.findall(quote + "([^" + quote + "]*)" + quote, body)
 
 
 def fold(word):
@@ -195,6 +228,20 @@ class Ordinary:
             for t in texts:
                 self.starts[mode].append(at)
                 at += len(t) + 1
+        # The words of each plain search text, and the same read backwards, sorted: the ordinary
+        # words with a word that starts or ends a given way are found by bisection.
+        words = [(w, i) for i, f in enumerate(self.folded) for w in spaced(f, False).split()]
+        self.heads = sorted(words)
+        self.tails = sorted((w[::-1], i) for w, i in words)
+
+    def edged(self, part, at_start):
+        """The ordinary words with a word that starts (or ends) with part."""
+        index, key = (self.heads, part) if at_start else (self.tails, part[::-1])
+        found, k = set(), bisect.bisect_left(index, (key,))
+        while k < len(index) and index[k][0].startswith(key):
+            found.add(index[k][1])
+            k += 1
+        return found
 
     def form_of(self, i, core):
         """Whether word i is the entry itself or the entry with one of its language's endings."""
@@ -240,14 +287,19 @@ def build(sources, ordinary, dictionary, listed):
     # them is refused by it, so the longer entry is not needed.
     sure = {False: [], SOUNDS: []}
     report = {"form": [], "start": [], "end": [], "word": [], "dropped": [], "inside": 0,
-              "plural": 0, "sounds": 0}
+              "plural": 0, "sounds": 0, "compound": 0, "plain": 0}
     candidates = {}
     listed = listed | {fold(w) for words in sources for w in words}
-    for word in (v for words in sources for w in words for v in with_variants(fold(w), dictionary)):
-        if not ENTRY.fullmatch(word.strip()) or word.strip() != " ".join(word.split()):
-            report["form"].append(word)
-        else:
-            candidates.setdefault(word, None)
+    derived = set()
+    for words in sources:
+        for w in words:
+            for word in with_variants(fold(w), dictionary):
+                if not ENTRY.fullmatch(word.strip()) or word.strip() != " ".join(word.split()):
+                    report["form"].append(word)
+                else:
+                    candidates.setdefault(word, None)
+                    if word != fold(w):
+                        derived.add(word)
 
     def offensive(i):
         """Whether ordinary word i is a source word or one with an ending (a given name such as
@@ -256,6 +308,14 @@ def build(sources, ordinary, dictionary, listed):
         return word in listed or any(
             word.endswith(e) and word[:-len(e)] in listed
             for language in ordinary.languages.get(ordinary.words[i], ()) for e in ENDINGS[language])
+
+    # A stem or prefix that is itself an ordinary word ("finger" of "fingerbang", Spanish "tonta"
+    # of "tontas") is no entry: it would refuse that word.
+    plain = {ordinary.folded[i] for i in range(len(ordinary.folded)) if not offensive(i)}
+    for word in derived:
+        if word.strip() in plain and word.strip() not in listed:
+            del candidates[word]
+            report["plain"] += 1
 
     def place(entry, sound, source):
         """Keeps the entry bare or anchored, whichever first refuses at most EXCUSED_HITS ordinary
@@ -284,6 +344,7 @@ def build(sources, ordinary, dictionary, listed):
                 return kind
         return None
 
+    anchored = []
     for entry in sorted(candidates, key=lambda e: (len(e.strip()), e)):
         # The tag's ends are boundaries too, so a pattern holds a kept one wherever it matches.
         if any(k in f" {entry.strip()} " for k in sure[False]):
@@ -294,11 +355,38 @@ def build(sources, ordinary, dictionary, listed):
                 report["dropped"].append(entry)
             elif kind != "bare":
                 report[kind].append(entry)
+            if kind != "bare":
+                anchored.append((entry.strip(), kind))
         sound = sounds(entry.strip()).strip()
         if len(sound) < 2 or any(k in f" {sound} " for k in sure[SOUNDS]):
             continue
         if place(" " + sound + " " if entry.startswith(" ") else sound, True, entry):
             report["sounds"] += 1
+    # Compounds ("CockGoblin", "KingPrick"): an anchored entry at the start of a longer word before a
+    # letter, or at its end after one, where next to no ordinary word has it so. An entry already
+    # anchored at a word's start matches there in every word, and so for the end.
+    for core, kind in anchored:
+        if len(core) < COMPOUND_MIN or not re.fullmatch("[a-z]+", core):
+            continue
+        for at_start in (True, False):
+            if kind == ("start" if at_start else "end"):
+                continue
+            for letter in "abcdefghijklmnopqrstuvwxyz":
+                part = core + letter if at_start else letter + core
+                pattern = " " + part if at_start else part + " "
+                if len(pattern) > 19 or any(k in pattern for k in sure[False]):
+                    continue
+                hits = [i for i in ordinary.edged(part, at_start)
+                        if not offensive(i) and not ordinary.form_of(i, core)]
+                if len(hits) > COMPOUND_HITS:
+                    continue
+                kept[False].append(pattern)
+                excused.update(ordinary.folded[i] for i in hits)
+                report["compound"] += 1
+                for plural in ("s", "es") if not at_start else ():
+                    if len(part + plural) < 19 and not [
+                            i for i in ordinary.edged(part + plural, False) if not offensive(i)]:
+                        kept[False].append(part + plural + " ")
     entries = sorted(set(kept[False])) + sorted({SOUNDS + k for k in kept[SOUNDS]})
     return entries, sorted(EXCUSE + w for w in excused), report
 
@@ -319,6 +407,7 @@ def held_out(nxt):
 
 
 def main():
+    global COMPOUND_MIN, COMPOUND_HITS
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cache", type=pathlib.Path,
                         default=pathlib.Path(os.environ.get("HOME", "/tmp")) / ".cache" /
@@ -329,7 +418,14 @@ def main():
     # names measure how it treats ordinary words it has never seen.
     parser.add_argument("--without-names", action="store_true",
                         help="build without the given names, to measure them as unseen words")
+    parser.add_argument("--tune", type=pathlib.Path,
+                        help="leave part of the source words out and write them to DIR/tune.txt")
+    parser.add_argument("--compound-min", type=int, default=COMPOUND_MIN,
+                        help="shortest entry looked for in compounds (a setting to tune with --tune)")
+    parser.add_argument("--compound-hits", type=int, default=COMPOUND_HITS,
+                        help="ordinary words a compound may sit in (a setting to tune with --tune)")
     args = parser.parse_args()
+    COMPOUND_MIN, COMPOUND_HITS = args.compound_min, args.compound_hits
     # sounds() must read a tag as the filter does (the cases of its test).
     for tag, heard in (("a55hole", " ashole "), ("@sshole", " ashole "), ("a 55 hole", " a hole "),
                        ("F.U.C.K", " fuk "), ("fu ck", " fu k "), ("phuck", " fuk "),
@@ -341,11 +437,31 @@ def main():
 
     cuss, toad, leo, naughty, profane, female, male = (
         Package(p, args.cache) for p in (CUSS, TOAD, LEO, NAUGHTY, PROFANE, FEMALE, MALE))
+    google, allprofanity, swearjar, censor, badwords = (
+        Package(p, args.cache) for p in (GOOGLE, ALLPROFANITY, SWEARJAR, CENSOR, BADWORDS))
     sources = [cuss_words(cuss, "index.js"), cuss_words(cuss, "es.js"),
                toad_words(toad, "en"), toad_words(toad, "es"),
                json.loads(leo.text("dictionary/default.json")),
                json.loads(naughty.text("en.json")), json.loads(naughty.text("es.json")),
                json.loads(profane.text("words.json"))]
+    # Lists that rate plain words too, or were translated word by word ("bandido", "payaso"):
+    # only their words that no dictionary or list of names holds are taken, as for profane-words.
+    plain_sources = [google.text("data/en.txt").splitlines(), google.text("data/es.txt").splitlines(),
+                     js_strings(allprofanity, "dist/languages/english-words.js", '"'),
+                     js_strings(allprofanity, "dist/languages/spanish-words.js", '"'),
+                     list(json.loads(swearjar.text("lib/config/en_US.json"))),
+                     list(json.loads(censor.text("locales/en.json"))),
+                     js_strings(badwords, "dist/array.js", "'")]
+    tuning = []
+    if args.tune:
+        # One word in TUNE_PART, the same in every source, is left out of the build to be
+        # measured as unseen: settings are tried on these, never on the held-out list.
+        def tuned(word):
+            return int(hashlib.sha256(fold(word).encode()).hexdigest(), 16) % TUNE_PART == 0
+        tuning = sorted({fold(w).strip() for words in sources + plain_sources for w in words
+                         if tuned(w) and fold(w).strip()})
+        sources = [[w for w in words if not tuned(w)] for words in sources]
+        plain_sources = [[w for w in words if not tuned(w)] for words in plain_sources]
     # An English source word that the dictionary holds too ("bitch") is no ordinary word. Spanish
     # sources rate plain words as insults ("besugo"), so wspanish keeps all of its own.
     listed = {fold(w) for words in (sources[0], sources[2], sources[4], sources[5]) for w in words}
@@ -362,6 +478,8 @@ def main():
     # dictionary or list of names holds are taken, unless another English source lists them.
     plain = dictionary | ({fold(n) for n in names} if not args.without_names else set())
     sources[7] = [w for w in sources[7] if fold(w) in listed or fold(w) not in plain]
+    sources += [[w for w in words if fold(w) in listed or fold(w) not in plain]
+                for words in plain_sources]
     kept, excuses, report = build(sources, ordinary, dictionary, listed)
 
     header = [
@@ -390,6 +508,15 @@ def main():
         "  es.json;", "  {}",
         f"- {profane.pin()} (WTFPL, by Autumn Z; English): words.json, less the words that the",
         "  dictionaries or the given names hold and no other English source lists;", "  {}",
+        "These, less the words that the dictionaries or the given names hold and no English source",
+        "above lists (they rate plain words, or were translated word by word):",
+        f"- {google.pin()} (MIT, by Robert James Gabriel / Coffee & Fun LLC):",
+        "  data/en.txt and data/es.txt;", "  {}",
+        f"- {allprofanity.pin()} (MIT, by Ayush Jadaun): dist/languages/english-words.js and",
+        "  dist/languages/spanish-words.js;", "  {}",
+        f"- {swearjar.pin()} (MIT, by Ramon Torres; English): lib/config/en_US.json;", "  {}",
+        f"- {censor.pin()} (MIT, by Kyle J. Kemp; English): locales/en.json;", "  {}",
+        f"- {badwords.pin()} (MIT, by Maurice Butler; English): dist/array.js;", "  {}",
         "Every source word also gives its stem, less one ending (\"asshole\" gives \"asshol\"), its",
         f"prefixes of {PREFIX_MIN} letters or more that are at most {PREFIX_CLIP} letters shorter"
         " (\"masturbat\"), and its two halves apart where both are dictionary words (\"douche bag\").",
@@ -402,17 +529,23 @@ def main():
         "for their plurals), or is left out "
         f"({len(report['dropped'])}); {report['inside']} more held an earlier entry that no excuse"
         " holds, and",
-        f"{len(report['form'])} source words were outside the entry form. The ordinary words that",
-        f"hold an entry are listed as excuses ({len(excuses)}). {len(kept)} entries, "
-        f"{report['sounds']} of them sound-alike.",
+        f"{len(report['form'])} source words were outside the entry form; {report['plain']} stems or"
+        " prefixes were ordinary words themselves and left out. An anchored or left-out",
+        f"entry of {COMPOUND_MIN} letters or more is also found at the start of a longer word"
+        " before a letter, or at its end after one (\" cockg\", \"gprick \"), where at most"
+        f" {COMPOUND_HITS} ordinary words have it so ({report['compound']} compounds).",
+        f"The ordinary words that hold an entry are listed as excuses ({len(excuses)}). "
+        f"{len(kept)} entries, {report['sounds']} of them sound-alike.",
     ]
-    for package in (cuss, toad, leo, naughty, profane):
+    for package in (cuss, toad, leo, naughty, profane, google, allprofanity, swearjar, censor,
+                    badwords):
         header[header.index("  {}")] = "  " + package.integrity
     header = [h for line in header for h in (textwrap.wrap(line, 96, subsequent_indent="  ")
                                              if len(line) > 96 and "sha512-" not in line
                                              else [line])]
     for package, path in ((cuss, "license"), (toad, "LICENSE"), (leo, "LICENSE"),
-                          (profane, "LICENSE.md")):
+                          (profane, "LICENSE.md"), (google, "LICENSE"), (allprofanity, "LICENSE"),
+                          (swearjar, "LICENSE"), (censor, "LICENSE"), (badwords, "LICENSE")):
         header += ["", f"Licence of {package.pin()}:", ""] + package.licence(path)
     # One sorted list: the excuses ("+") come before the entries, the sound-alike ones ("~") after.
     lines = [("# " + h).rstrip() for h in header] + [""] + sorted(kept + excuses)
@@ -427,6 +560,10 @@ def main():
         (args.measure_lists / "given-names.txt").write_text("\n".join(names) + "\n")
         (args.measure_lists / "held-out.txt").write_text("\n".join(held_out(nxt)) + "\n")
         print(f"{args.measure_lists}: given-names.txt, held-out.txt ({nxt.pin()} {nxt.integrity})")
+    if args.tune:
+        args.tune.mkdir(parents=True, exist_ok=True)
+        (args.tune / "tune.txt").write_text("\n".join(tuning) + "\n")
+        print(f"{args.tune}: tune.txt ({len(tuning)} source words left out)")
 
 
 if __name__ == "__main__":

@@ -193,12 +193,13 @@ TEST(TagFilterTest, EmptyEntriesNeverMatchEveryTag) {
 TEST(TagFilterTest, RefusesOffensiveWordsAndNotTheOrdinaryWordsAroundThem) {
     const TagFilter& filter = TagFilter::Standard();
     for (const char* tag :
-         {"Hello",       "Michelle", "Classic", "Japan",       "Titan",        "Document",
-          "Sussex",      "Godzilla", "Nobody",  "Album",       "Ráfaga",       "Cocktail",
-          "Dickens",     "Button",   "Canal",   "Bass Player", "Shell Shock",  "Title Fight",
-          "Cálculo",     "Peacock",  "Hancock", "Analyst",     "Cumbia",       "Pollito",
-          "Hello Kitty", "Vehículo", "Conocer", "Icono",       "Assault Team", "Passion",
-          "Snigger",     "Peacock",  "Cockpit", "Hanzo 77",    "Agent007",     "Ninja!!"})
+         {"Hello", "Michelle", "Classic", "Japan", "Titan", "Document", "Sussex", "Godzilla",
+          "Nobody", "Album", "Ráfaga", "Cocktail", "Dickens", "Button", "Canal", "Bass Player",
+          "Shell Shock", "Title Fight", "Cálculo", "Peacock", "Hancock", "Analyst", "Cumbia",
+          "Pollito", "Hello Kitty", "Vehículo", "Conocer", "Icono", "Assault Team", "Passion",
+          "Snigger", "Peacock", "Cockpit", "Hanzo 77", "Agent007", "Ninja!!",
+          // Ordinary words that start or end like a compound of an anchored entry.
+          "Cockney", "Cockatiel", "Hitchcock", "Shuttlecock", "Dickensian", "Prickly"})
         EXPECT_TRUE(filter.Check(tag).accepted())
             << tag << " refused by " << filter.Check(tag).word;
     for (const char* tag :
@@ -208,7 +209,9 @@ TEST(TagFilterTest, RefusesOffensiveWordsAndNotTheOrdinaryWordsAroundThem) {
           "big tit man", "Big Tit", "porn star", "Dick", "Dicks",
           // Misspelt, in leet, with letters repeated or written apart, or beside an excuse.
           "fukk", "Phuck", "5h1t", "b1tch", "a55hole", "AzzHole", "F U C K", "Kunt", "c0ck",
-          "n1gger", "pu7a", "mi3rda", "kabron", "Sniggernigger"})
+          "n1gger", "pu7a", "mi3rda", "kabron", "Sniggernigger",
+          // Compounds: an anchored entry at the start or end of a longer word.
+          "CockGoblin", "DickWizard", "KingPrick"})
         EXPECT_EQ(filter.Check(tag).verdict, TagVerdict::OffensiveWord) << tag;
     // The tag alphabet has no enye; the simpler registration flow lets it through to the search.
     EXPECT_EQ(filter.Check("coño", TagFilter::Characters::Unchecked).verdict,
