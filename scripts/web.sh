@@ -216,6 +216,16 @@ game() {
   cd "$root"
   TSUBARO_WEB_PREFIX=$prefix cmake --preset web >/dev/null
   cmake --build --preset web -j"$jobs"
+  # The service sends brotli and gzip copies to browsers that take them (made again only
+  # when a file of the page is newer than its copy: brotli's best takes a while).
+  local f
+  for f in game.js game.wasm game.data index.html shell.js; do
+    # A copy carries its file's time.
+    if [ "$(stat -c %Y "build/web/$f.br" 2>/dev/null)" != "$(stat -c %Y "build/web/$f")" ]; then
+      "$here/precompress-web.sh" build/web >/dev/null
+      break
+    fi
+  done
   log "built $(ls build/web/game.js build/web/game.wasm build/web/game.data build/web/index.html | tr '\n' ' ')"
 }
 
