@@ -89,8 +89,11 @@ serve() {
     local dir
     dir=$(mktemp -d)
     chown tsubaro-service: "$dir"
+    # systemd's PATH, which holds no /usr/games: the service must find the game it replays
+    # runs with all the same.
     setpriv --reuid tsubaro-service --regid tsubaro-service --init-groups \
-        tsubaro-service serve --data-dir "$dir/data" --listen 127.0.0.1:0 &
+        env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        tsubaro-service serve --data-dir "$dir/data" --listen 127.0.0.1:0 2>"$dir/stderr" &
     local pid=$!
     for _ in $(seq 100); do
         [[ -s $dir/data/client.json ]] && break
@@ -98,6 +101,12 @@ serve() {
         sleep 0.2
     done
     grep -q '"url_root"' "$dir/data/client.json" || { kill "$pid"; wait "$pid"; return 1; }
+    if grep -q "no replayer" "$dir/stderr"; then
+        cat "$dir/stderr"
+        kill "$pid"
+        wait "$pid"
+        return 1
+    fi
     sed -E 's/"(pass_phrase|cipher_iv)": *"[^"]*"/"\1": "..."/g' "$dir/data/client.json"
     kill -TERM "$pid"
     for _ in $(seq 100); do

@@ -220,9 +220,11 @@ std::string FindReplayer(const std::string& given) {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        // Installed, the two share a folder; in a build tree the game is in app/.
-        for (const fs::path& beside : {self.parent_path() / "tsubaro",
-                                       self.parent_path().parent_path() / "app" / "tsubaro"}) {
+        // Installed, the two share a folder, or the game is in the games folder beside it
+        // (/usr/games as Debian has it); in a build tree the game is in app/.
+        const fs::path up = self.parent_path().parent_path();
+        for (const fs::path& beside :
+             {self.parent_path() / "tsubaro", up / "games" / "tsubaro", up / "app" / "tsubaro"}) {
             if (::access(beside.c_str(), X_OK) == 0) return beside.string();
         }
     }
