@@ -11,7 +11,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 what=${1:-all}
-jobs=${TSUBARO_JOBS:-6}
+# At most 6 jobs on the shared machine; fewer where fewer cores are ours (taskset, CI).
+jobs=${TSUBARO_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
 
 # Emscripten, Chromium and the rest of the web list, through the project's one install script.
 "$here/install-deps.sh" $(grep -vE '^\s*(#|$)' "$here/packages-web.txt")
