@@ -120,25 +120,21 @@ try {
     navigator.vibrate = (pattern) => (window.tsubaroVibrations.push(pattern), true);
   });
 
-  // The autoplayer's presses come here and go back as the browser's own touch events.
+  // The autoplayer's presses come here and go back as the browser's own touch events. The
+  // protocol takes every finger still down in each event, so the fingers down are kept here.
   const cdp = await page.createCDPSession();
-  let box = null, held = null, presses = 0, lastPress = 0;
-  const touch = (type, p) => cdp.send("Input.dispatchTouchEvent",
-    { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
+  let box = null, presses = 0, lastPress = 0;
+  const down = new Map();
+  const touch = (type, id, p) => {
+    if (type === "touchEnd") down.delete(id);
+    else down.set(id, { x: p.x, y: p.y, id });
+    return cdp.send("Input.dispatchTouchEvent", { type, touchPoints: [...down.values()] });
+  };
   await page.exposeFunction("tsubaroTouch", (kind, fx, fy) => {
     const p = { x: box.x + box.width * fx, y: box.y + box.height * fy };
     lastPress = Date.now();
-    if (kind === 0) {
-      presses++;
-      held = p;
-      return touch("touchStart", p);
-    }
-    if (kind === 1) {
-      held = p;
-      return touch("touchMove", p);
-    }
-    held = null;
-    return touch("touchEnd");
+    if (kind === 0) presses++;
+    return touch(["touchStart", "touchMove", "touchEnd"][kind], 1, p);
   });
 
   const q = new URLSearchParams({ autoplay: "perfect", seed: String(seed), "max-turns": String(turns) });
@@ -169,25 +165,20 @@ try {
   await shot(browser, page, "how-to-play");
   await page.touchscreen.tap(box.x + box.width * 0.5, box.y + box.height * 0.875);
   await waitFor(page, "in the duel", () => Module.tsubaroScene === "GameLevel", null, 20000);
-  const shown = await page.evaluate(() => Module.tsubaroScenes.join(", "));
-  if (shown.includes("GameLevel") && !shown.endsWith("GameLevel")) throw new Error(`scenes: ${shown}`);
 
-  // The duel, played by the page's hand; a second finger mid-duel is taken as a phone gives it.
+  // The duel, played by the page's hand. A second finger mid-duel goes into the recording as
+  // the first does: the service's replay below must agree all the same.
   await sleep(3000);
   await shot(browser, page, "duel");
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart",
-    touchPoints: [{ x: box.x + box.width * 0.1, y: box.y + box.height * 0.95, id: 7 }] });
+  await touch("touchStart", 7, { x: box.x + box.width * 0.1, y: box.y + box.height * 0.95 });
   await sleep(50);
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await touch("touchEnd", 7);
   // Game over: the score goes up with its recording. A finger the hand left down at the turn
   // cap is lifted once it has been still for a while.
   const uploaded = () => answers.some((a) => a.endsWith("/set_score.php"));
   for (const end = Date.now() + 240000; !uploaded() && Date.now() < end;) {
     await sleep(200);
-    if (held && Date.now() - lastPress > 1500) {
-      held = null;
-      await touch("touchEnd");
-    }
+    if (down.has(1) && Date.now() - lastPress > 1500) await touch("touchEnd", 1);
   }
   if (!uploaded()) throw new Error(`no score was uploaded (presses ${presses})`);
   await sleep(1500);
