@@ -94,9 +94,9 @@ cmake_pkg() { # name srcdir cmake-args...
   shift 2
   rm -rf "$b" && mkdir -p "$b"
   emcmake cmake -S "$src" -B "$b" "${cm_common[@]}" "$@" >"$b.configure.log" 2>&1 ||
-    { tail -40 "$b.configure.log" >&2; return 1; }
-  cmake --build "$b" -j"$jobs" >"$b.build.log" 2>&1 || { tail -40 "$b.build.log" >&2; return 1; }
-  cmake --install "$b" >"$b.install.log" 2>&1 || { tail -20 "$b.install.log" >&2; return 1; }
+    { tail -n 40 "$b.configure.log" >&2; return 1; }
+  cmake --build "$b" -j"$jobs" >"$b.build.log" 2>&1 || { tail -n 40 "$b.build.log" >&2; return 1; }
+  cmake --install "$b" >"$b.install.log" 2>&1 || { tail -n 20 "$b.install.log" >&2; return 1; }
 }
 
 build_one() { # name deps...
@@ -167,7 +167,7 @@ build_sqlite3() {
   local b=$cache/build/sqlite3
   rm -rf "$b" && mkdir -p "$b"
   (cd "$b" && "$1/configure" --disable-tcl >configure.log 2>&1 && make sqlite3.c >make.log 2>&1) ||
-    { tail -30 "$b"/*.log >&2; return 1; }
+    { tail -n 30 "$b"/*.log >&2; return 1; }
   emcc -O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION \
     -c "$b/sqlite3.c" -o "$b/sqlite3.o"
   emar rcs "$prefix/lib/libsqlite3.a" "$b/sqlite3.o"
@@ -182,7 +182,7 @@ build_openssl() {
     --prefix="$prefix" --libdir=lib -O2 >configure.log 2>&1 &&
     sed -i 's/^CROSS_COMPILE=.*/CROSS_COMPILE=/' Makefile &&
     emmake make -j"$jobs" build_generated >make.log 2>&1 &&
-    emmake make -j"$jobs" libcrypto.a >>make.log 2>&1) || { tail -30 "$b"/*.log >&2; return 1; }
+    emmake make -j"$jobs" libcrypto.a >>make.log 2>&1) || { tail -n 30 "$b"/*.log >&2; return 1; }
   cp "$b/libcrypto.a" "$prefix/lib/"
   mkdir -p "$prefix/include/openssl" && cp "$b"/include/openssl/*.h "$prefix/include/openssl/"
 }
@@ -233,6 +233,7 @@ game() {
 case $what in
   deps) deps ;;
   game) game ;;
-  all) deps && game ;;
+  # Not "deps && game": a function run on the left of && runs without errexit.
+  all) deps; game ;;
   *) echo "usage: $0 [deps|game]" >&2; exit 2 ;;
 esac
