@@ -18,6 +18,10 @@ int RunWindow(const AppOptions& options);
 int RunHeadless(const AppOptions& options);
 // --verify-run: one JSON line on standard output; 0 when the recording replayed, else 1.
 int VerifyRun(const AppOptions& options);
+// --verify-runs: recordings on standard input, each as its length (4 bytes, little-endian) and
+// its bytes; for each, its number (from 1) and a space, then the line --verify-run prints for it
+// alone. 0 at the end of the input.
+int VerifyRuns(const AppOptions& options);
 // --replay --headless: the summary of each recorded duel, as the recorded run printed it.
 int ReplayHeadless(const AppOptions& options);
 // Records the session's duels into --record's file, if given; false (said) when it cannot.

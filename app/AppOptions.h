@@ -23,12 +23,13 @@ struct AppOptions {
     std::string autoplay;
     int runs = 1;
     int maxTurns = 0;
-    std::string trace;      // JSON Lines of the run's game events
-    bool unpaced = false;   // window: fixed steps as fast as it can draw (screenshots, demos)
-    std::string scene;      // where Boot moves on to; empty: its default
-    std::string record;     // every duel of the session is recorded into this file
-    std::string replay;     // a recording to play back (headless, or in a window)
-    std::string verifyRun;  // a recording to replay and report on, as one JSON line
+    std::string trace;        // JSON Lines of the run's game events
+    bool unpaced = false;     // window: fixed steps as fast as it can draw (screenshots, demos)
+    std::string scene;        // where Boot moves on to; empty: its default
+    std::string record;       // every duel of the session is recorded into this file
+    std::string replay;       // a recording to play back (headless, or in a window)
+    std::string verifyRun;    // a recording to replay and report on, as one JSON line
+    bool verifyRuns = false;  // the same for each recording read from standard input
 };
 
 // Fills options from argv. Returns -1 to go on, else the exit code (help shown, or a usage

@@ -90,6 +90,9 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
                    "Replay one recorded duel headless, offline, and print what it came to as "
                    "one JSON line")
         ->check(kNotEmpty);
+    cli.add_flag("--verify-runs", o.verifyRuns,
+                 "As --verify-run, for each recording on standard input (its length in 4 bytes, "
+                 "little-endian, then its bytes), one numbered line each");
     CLI::Option* windowSizeOption = cli.add_option("--window-size", windowSize,
                                                    "Window size in pixels, WIDTHxHEIGHT (540x960)");
     try {

@@ -1,5 +1,10 @@
 #include "app/Replay.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -11,9 +16,11 @@
 #include "duel/TimeController.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/RecordingAudioBackend.h"
+#include "engine/core/ClassState.h"
 #include "engine/core/DataFolders.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/device/Haptics.h"
 #include "engine/platform/WindowInput.h"
 #include "engine/storage/Settings.h"
@@ -30,6 +37,26 @@ namespace app {
 
 using Velmora_Utils::RunRecording;
 
+namespace {
+
+// A recording's bytes as the game accepts them: its duels, all of this build.
+bool DecodeRecordings(const std::vector<std::uint8_t>& bytes, std::vector<RunRecording>& runs,
+                      std::string& error) {
+    if (bytes.size() > Velmora_Utils::RunFormat::kMaxFileBytes) {
+        error = "the recording is larger than any run of this game";
+        return false;
+    }
+    if (!Velmora_Utils::DecodeRuns(bytes, runs, error)) return false;
+    for (const RunRecording& run : runs)
+        if (run.header.build != Velmora_Utils::DuelBuildId()) {
+            error = "the recording was made by another build of the game";
+            return false;
+        }
+    return true;
+}
+
+}  // namespace
+
 // Reads no more than a recording can be, so a huge file is refused before it is read.
 bool ReadRecordings(const std::string& path, std::vector<RunRecording>& runs, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -45,17 +72,7 @@ bool ReadRecordings(const std::string& path, std::vector<RunRecording>& runs, st
         return false;
     }
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > Velmora_Utils::RunFormat::kMaxFileBytes) {
-        error = "the recording is larger than any run of this game";
-        return false;
-    }
-    if (!Velmora_Utils::DecodeRuns(bytes, runs, error)) return false;
-    for (const RunRecording& run : runs)
-        if (run.header.build != Velmora_Utils::DuelBuildId()) {
-            error = "the recording was made by another build of the game";
-            return false;
-        }
-    return true;
+    return DecodeRecordings(bytes, runs, error);
 }
 
 std::string ReplaySummary(int number, const Velmora_Utils::ReplayReport& r) {
@@ -96,9 +113,77 @@ std::string Json(const nlohmann::ordered_json& j) {
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-int VerifyFailed(const std::string& why) {
-    std::printf("%s\n", Json({{"ok", false}, {"error", why}}).c_str());
-    return 1;
+std::string Failed(const std::string& why) {
+    return Json({{"ok", false}, {"error", why}});
+}
+
+// Whether the data files are there and whole; empty when they are, else the answer to every
+// verification. A damaged data file would replay another duel.
+std::string DataProblem(const AppOptions& options) {
+    if (std::string where; !engine::DataRootFound(&where))
+        return Failed("the game's data files are not installed");
+    if (!CheckDataAssets(options)) return Failed("the game's data files are damaged");
+    return {};
+}
+
+// The answer for one recording, on data already checked: the replay starts from the class-wide
+// values of a fresh process and a fresh engine, so what an earlier run left changes nothing.
+std::string VerifyOne(const AppOptions& options, std::vector<RunRecording> runs) {
+    if (runs.size() != 1)
+        return Failed("the file holds " + std::to_string(runs.size()) +
+                      " recorded duels; a verification takes one");
+    engine::ClassState::ResetAll();
+    const RunRecording& run = runs.front();
+    std::string error;
+    std::unique_ptr<engine::Engine> eng = MakeReplayEngine(options);
+    engine::StartupTrace::Mark("verify: engine made");
+    Velmora_Utils::RunReplay replay(*eng, run);
+    if (!replay.Begin(error)) return Failed(error);
+    // The cameras are fitted to the screen the duel was played on, as its window fitted them.
+    auto fit = [&eng](engine::Vec2 size) { engine::FitScreen(*eng, size); };
+    while (!replay.done())
+        if (!replay.PlayFrame(error, fit)) return Failed(error);
+    if (!replay.allPlayed()) return Failed("the recording goes on after the game has quit");
+    const Velmora_Utils::ReplayReport r = replay.Finish();
+    engine::StartupTrace::Mark("verify: replayed");
+    const Velmora_Utils::RunHeader& h = run.header;
+    return Json({{"ok", true},
+                 {"build", h.build},
+                 {"season", h.season},
+                 {"currentSeason", h.currentSeason},
+                 {"tag", h.tag},
+                 {"ticket", h.ticket},
+                 {"seed", h.seed},
+                 {"score", r.score},
+                 {"gameOver", r.gameOver},
+                 {"frames", r.frames},
+                 {"steppedSeconds", r.steppedSeconds},
+                 {"measuredSeconds", r.measuredSeconds},
+                 {"clampViolations", r.clampViolations},
+                 {"fastestReactionSeconds", r.fastestReactionSeconds}});
+}
+
+bool ReadAll(int fd, void* into, std::size_t size) {
+    auto* at = static_cast<std::uint8_t*>(into);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 }  // namespace
 
@@ -124,42 +209,51 @@ int FinishRecording(engine::Engine& eng, const AppOptions& options) {
 int VerifyRun(const AppOptions& options) {
     engine::Debug::SetConsoleLevel(engine::LogLevel::Error);
     std::vector<RunRecording> runs;
-    std::string error;
-    if (!ReadRecordings(options.verifyRun, runs, error)) return VerifyFailed(error);
-    if (runs.size() != 1)
-        return VerifyFailed("the file holds " + std::to_string(runs.size()) +
-                            " recorded duels; a verification takes one");
-    const RunRecording& run = runs.front();
-    if (std::string where; !engine::DataRootFound(&where))
-        return VerifyFailed("the game's data files are not installed");
-    // A damaged data file would replay another duel: it is said, on standard error too.
-    if (!CheckDataAssets(options)) return VerifyFailed("the game's data files are damaged");
-    std::unique_ptr<engine::Engine> eng = MakeReplayEngine(options);
-    Velmora_Utils::RunReplay replay(*eng, run);
-    if (!replay.Begin(error)) return VerifyFailed(error);
-    // The cameras are fitted to the screen the duel was played on, as its window fitted them.
-    auto fit = [&eng](engine::Vec2 size) { engine::FitScreen(*eng, size); };
-    while (!replay.done())
-        if (!replay.PlayFrame(error, fit)) return VerifyFailed(error);
-    if (!replay.allPlayed()) return VerifyFailed("the recording goes on after the game has quit");
-    const Velmora_Utils::ReplayReport r = replay.Finish();
-    const Velmora_Utils::RunHeader& h = run.header;
-    nlohmann::ordered_json j = {{"ok", true},
-                                {"build", h.build},
-                                {"season", h.season},
-                                {"currentSeason", h.currentSeason},
-                                {"tag", h.tag},
-                                {"ticket", h.ticket},
-                                {"seed", h.seed},
-                                {"score", r.score},
-                                {"gameOver", r.gameOver},
-                                {"frames", r.frames},
-                                {"steppedSeconds", r.steppedSeconds},
-                                {"measuredSeconds", r.measuredSeconds},
-                                {"clampViolations", r.clampViolations},
-                                {"fastestReactionSeconds", r.fastestReactionSeconds}};
-    std::printf("%s\n", Json(j).c_str());
-    return 0;
+    std::string error, line;
+    if (!ReadRecordings(options.verifyRun, runs, error))
+        line = Failed(error);
+    else if (runs.size() == 1)
+        line = DataProblem(options);
+    engine::StartupTrace::Mark("verify: data checked");
+    if (line.empty()) line = VerifyOne(options, std::move(runs));
+    std::printf("%s\n", line.c_str());
+    return line.starts_with(R"({"ok":true)") ? 0 : 1;
+}
+
+int VerifyRuns(const AppOptions& options) {
+    engine::Debug::SetConsoleLevel(engine::LogLevel::Error);
+    // The answers have a descriptor of their own: whatever else would reach standard output
+    // goes nowhere, and cannot be taken for the next run's answer.
+    const int answers = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (answers < 0 || devNull < 0 || ::dup2(devNull, STDOUT_FILENO) < 0) return 1;
+    ::close(devNull);
+    const std::string problem = DataProblem(options);
+    std::vector<std::uint8_t> bytes;
+    for (long long number = 1;; ++number) {
+        std::uint8_t size[4];
+        if (!ReadAll(STDIN_FILENO, size, sizeof size)) return 0;  // the service is done
+        const std::uint32_t length =
+            size[0] | size[1] << 8 | size[2] << 16 | static_cast<std::uint32_t>(size[3]) << 24;
+        // One byte past the largest recording is enough to refuse it; the rest is skipped.
+        bytes.resize(std::min<std::size_t>(length, Velmora_Utils::RunFormat::kMaxFileBytes + 1));
+        if (!ReadAll(STDIN_FILENO, bytes.data(), bytes.size())) return 1;
+        for (std::size_t left = length - bytes.size(); left > 0;) {
+            std::uint8_t skip[4096];
+            const std::size_t n = std::min(left, sizeof skip);
+            if (!ReadAll(STDIN_FILENO, skip, n)) return 1;
+            left -= n;
+        }
+        std::vector<RunRecording> runs;
+        std::string error, line;
+        if (!DecodeRecordings(bytes, runs, error))
+            line = Failed(error);
+        else if (runs.size() == 1)
+            line = problem;
+        if (line.empty()) line = VerifyOne(options, std::move(runs));
+        // Numbered, so that the service can tell this run's answer from anything else.
+        if (!WriteAll(answers, std::to_string(number) + " " + line + "\n")) return 1;
+    }
 }
 
 int ReplayHeadless(const AppOptions& options) {

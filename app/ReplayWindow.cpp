@@ -15,6 +15,7 @@
 #include "engine/storage/Settings.h"
 #include "framework/config/GameConfig.h"
 #include "framework/recording/RunRecorder.h"
+#include "framework/trace/RunTrace.h"
 #include "scenes/Scenes.h"
 
 namespace app {
@@ -47,6 +48,13 @@ int ReplayInWindow(const AppOptions& options, engine::SdlWindow& window,
     eng->GetService<engine::AudioSystem>().OpenDevice();
     engine::Renderer::Of(*eng).UseBackend<engine::SdlRenderBackend>(window.renderer());
     StartFirstScene(*eng);
+    // As the headless replay does: the duels' frames only, numbered as they were when recorded.
+    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
+        std::fprintf(stderr, "tsubaro: error: cannot write the trace file %s\n",
+                     options.trace.c_str());
+        engine::Renderer::Of(*eng).SetBackend(nullptr);
+        return 2;
+    }
     auto fit = [&eng](engine::Vec2 size) { engine::FitScreen(*eng, size); };
     int code = 0, number = 0;
     for (const auto& run : runs) {
@@ -79,6 +87,11 @@ int ReplayInWindow(const AppOptions& options, engine::SdlWindow& window,
         if (eng->stopped()) break;
     }
     engine::Renderer::Of(*eng).SetBackend(nullptr);
+    if (std::string why; !options.trace.empty() && !Velmora_Utils::RunTrace::Close(&why)) {
+        std::fprintf(stderr, "tsubaro: error: the trace file %s could not be written: %s\n",
+                     options.trace.c_str(), why.c_str());
+        code = 1;
+    }
     return code;
 }
 

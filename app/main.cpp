@@ -41,7 +41,8 @@ int Run(int argc, char** argv) {
     }
     engine::UsePlayerFolder(options.dataDir);
     if (!options.dataRoot.empty()) engine::UseDataRoot(options.dataRoot);
-    if (std::string where; options.verifyRun.empty() && !engine::DataRootFound(&where)) {
+    if (std::string where;
+        options.verifyRun.empty() && !options.verifyRuns && !engine::DataRootFound(&where)) {
         std::fprintf(stderr,
                      "tsubaro: error: the game's data files are not installed: no config/game.json "
                      "in %s (--data-root or TSUBARO_DATA_ROOT names another folder)\n",
@@ -52,6 +53,8 @@ int Run(int argc, char** argv) {
     engine::StartupTrace::Mark("options read");
     if (!options.verifyRun.empty())
         code = app::VerifyRun(options);
+    else if (options.verifyRuns)
+        code = app::VerifyRuns(options);
     else if (app::CheckDataAssets(options))
         code = !options.headless         ? app::RunWindow(options)
                : !options.replay.empty() ? app::ReplayHeadless(options)

@@ -34,6 +34,8 @@ void ReplayWorkers::Wake() {
 }
 
 void ReplayWorkers::Work() {
+    // Each worker keeps its own replayer, which pays the game's start once for many runs.
+    ReplayerChild replayer(m_settings.limits);
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
@@ -42,7 +44,7 @@ void ReplayWorkers::Work() {
         }
         bool worked = false;
         try {
-            worked = RunOne();
+            worked = RunOne(replayer);
         } catch (const std::exception& e) {
             log::Write(log::Level::Error, "replay",
                        fmt::format("the run queue failed: {}", e.what()));
@@ -53,14 +55,14 @@ void ReplayWorkers::Work() {
     }
 }
 
-bool ReplayWorkers::RunOne() {
+bool ReplayWorkers::RunOne(ReplayerChild& replayer) {
     auto job = m_runs.ClaimRun(m_settings.lease.count());
     if (!job) return false;
     RunVerdict verdict;
     if (job->attempts > m_settings.maxAttempts) {
         verdict.reason = fmt::format("its replay took its worker down {} times", job->attempts - 1);
     } else {
-        const ReplayResult replay = Replay(m_settings.limits, job->recording);
+        const ReplayResult replay = replayer.Replay(job->recording);
         if (replay.end == ReplayResult::End::Stopped) {
             // Another process, or this one's next start, replays it.
             m_runs.ReleaseRun(*job);

@@ -40,7 +40,7 @@ public:
 
 private:
     void Work();
-    bool RunOne();
+    bool RunOne(ReplayerChild& replayer);
 
     RunStore& m_runs;
     ReplaySettings m_settings;

@@ -402,6 +402,12 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1u, 3600u))
         ->capture_default_str();
     serveCmd
+        ->add_option("--replay-runs-per-child", replays.limits.runsPerChild,
+                     "runs a worker's replayer verifies before it is started again (0: a process "
+                     "for each run)")
+        ->check(CLI::Range(0u, 100000u))
+        ->capture_default_str();
+    serveCmd
         ->add_option("--replay-memory-mib", replayMib, "address space of a replay (0: no limit)")
         ->capture_default_str();
     serveCmd

@@ -279,8 +279,8 @@ void BuildWorldEffects(LevelParts& p) {
     p.petals = petals->AddComponent<PetalsCrazyTap>();
     p.petals->m_petalsAmount = 30;
     p.petals->m_widths = {4, 2};
-    p.petals->m_petalTemplate = [](GameObject* parent) {
-        static int made = 0;
+    // Counted per level, so every duel's petals go the same way, replayed or played.
+    p.petals->m_petalTemplate = [made = 0](GameObject* parent) mutable {
         GameObject* o = GameObject::Create("Petal", parent);
         auto* r = o->AddComponent<engine::SpriteRenderer>();
         r->sprite = engine::SpriteSheets::Find(kSheetScenery, "petal_0");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,6 +141,26 @@ TEST_F(RecordingOption, AutoplayRunsReplayToTheirSummariesAndTraceAndVerifyToThe
     }
 }
 
+// A replay in a window (SDL's dummy display here) is the same duel, at the recorded pace, and
+// writes the same trace as a headless replay.
+TEST_F(RecordingOption, AWindowReplayTracesTheSameDuelAsAHeadlessOne) {
+    const std::string rec = Path("short.run");
+    ASSERT_EQ(
+        Game("--headless --autoplay human --max-turns 1 --seed 2 --record '" + rec + "'").exitCode,
+        0);
+    const app_test::GameRun headless =
+        Game("--headless --replay '" + rec + "' --trace '" + Path("headless.jsonl") + "'");
+    ASSERT_EQ(headless.exitCode, 0) << headless.output;
+    const app_test::GameRun window = app_test::RunProgram(
+        "SDL_VIDEODRIVER=dummy '" + std::string(TSUBARO_BINARY) + "' --data-dir '" + Path("data") +
+        "' --replay '" + rec + "' --trace '" + Path("window.jsonl") + "'");
+    ASSERT_EQ(window.exitCode, 0) << window.output;
+    EXPECT_EQ(SummaryLines(window.output), SummaryLines(headless.output)) << window.output;
+    const std::string trace = ReadText(Path("headless.jsonl"));
+    EXPECT_GT(Lines(trace).size(), 5u);
+    EXPECT_EQ(ReadText(Path("window.jsonl")), trace);
+}
+
 TEST_F(RecordingOption, ABadRecordingIsOneClearErrorAndNoCrash) {
     const std::string rec = Path("good.run");
     ASSERT_EQ(Game("--headless --autoplay perfect --max-turns 3 --record '" + rec + "'").exitCode,
@@ -204,4 +226,84 @@ TEST_F(RecordingOption, ARecordingThatCannotBeWrittenIsSaidBeforeTheRun) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.output.find("cannot write the recording"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("run 1:"), std::string::npos) << run.output;
+}
+
+// The service keeps one verifier for many runs: what an earlier run left, however it ended,
+// must not change a later one's answer. Each answer is numbered, then the line of the run alone.
+TEST_F(RecordingOption, RunsVerifiedInOneProcessAnswerAsEachAlone) {
+    const std::string human = Path("human.run"), perfect = Path("perfect.run");
+    ASSERT_EQ(
+        Game("--headless --autoplay human --runs 2 --seed 5 --record '" + human + "'").exitCode, 0);
+    ASSERT_EQ(
+        Game("--headless --autoplay perfect --max-turns 6 --seed 3 --record '" + perfect + "'")
+            .exitCode,
+        0);
+    std::vector<Velmora_Utils::RunRecording> runs, more;
+    std::string error;
+    ASSERT_TRUE(Velmora_Utils::DecodeRuns(ReadBytes(human), runs, error)) << error;
+    ASSERT_TRUE(Velmora_Utils::DecodeRuns(ReadBytes(perfect), more, error)) << error;
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_EQ(more.size(), 1u);
+    // Stopped mid-duel: the duel's class-wide values are left halfway through a turn.
+    Velmora_Utils::RunRecording cut = runs[1];
+    cut.frames.resize(cut.frames.size() / 2);
+    // Fails after its whole duel has been played.
+    Velmora_Utils::RunRecording longer = more[0];
+    longer.frames.push_back({1.0f / 60, 1.0f / 60, 30, {}});
+    const Bytes one = Velmora_Utils::EncodeRun(runs[0]);
+    Bytes twice = one;
+    twice.insert(twice.end(), one.begin(), one.end());
+    Bytes flipped = Velmora_Utils::EncodeRun(runs[0]);
+    flipped[flipped.size() / 2] ^= 0x5a;
+    const std::vector<Bytes> recordings = {Velmora_Utils::EncodeRun(runs[0]),
+                                           Velmora_Utils::EncodeRun(runs[1]),
+                                           Velmora_Utils::EncodeRun(more[0]),
+                                           Velmora_Utils::EncodeRun(cut),
+                                           Velmora_Utils::EncodeRun(longer),
+                                           {'{', '}', '\n'},
+                                           twice,
+                                           flipped,
+                                           {}};
+    std::vector<std::string> alone;
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        Write(Path("one.run"), recordings[i]);
+        const std::vector<std::string> lines = Lines(Verify(Path("one.run")).output);
+        ASSERT_EQ(lines.size(), 1u) << i;
+        alone.push_back(lines[0]);
+    }
+    ASSERT_NE(alone[0], alone[1]);
+    ASSERT_EQ(alone[3].find(R"("gameOver":false)") != std::string::npos, true) << alone[3];
+
+    const auto verifyInOne = [&](const std::vector<std::size_t>& order, std::size_t cutAt) {
+        Bytes input;
+        for (std::size_t i : order) {
+            const Bytes& r = recordings[i];
+            const auto n = static_cast<std::uint32_t>(r.size());
+            for (int shift = 0; shift < 32; shift += 8)
+                input.push_back(static_cast<std::uint8_t>(n >> shift));
+            input.insert(input.end(), r.begin(), r.end());
+        }
+        input.resize(std::min(input.size(), cutAt));
+        Write(Path("runs.in"), input);
+        return app_test::RunProgram("'" + std::string(TSUBARO_BINARY) + "' --verify-runs < '" +
+                                    Path("runs.in") + "' 2>/dev/null");
+    };
+    const std::vector<std::vector<std::size_t>> orders = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8},
+        {8, 7, 6, 5, 4, 3, 2, 1, 0},
+        // Each good run after each kind of failure, and after itself.
+        {3, 1, 4, 0, 5, 2, 6, 1, 7, 0, 8, 2, 2, 3, 3, 1},
+    };
+    for (const auto& order : orders) {
+        const app_test::GameRun v = verifyInOne(order, SIZE_MAX);
+        EXPECT_EQ(v.exitCode, 0) << v.output;
+        std::vector<std::string> expected;
+        for (std::size_t i : order)
+            expected.push_back(std::to_string(expected.size() + 1) + " " + alone[i]);
+        EXPECT_EQ(Lines(v.output), expected);
+    }
+    // Input that ends within a recording: the runs before it are answered, then it fails.
+    const app_test::GameRun broken = verifyInOne({0, 2}, 4 + recordings[0].size() + 10);
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_EQ(Lines(broken.output), std::vector<std::string>{"1 " + alone[0]});
 }

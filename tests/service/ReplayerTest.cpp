@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -140,6 +141,153 @@ TEST_F(ReplayerTest, AReplayerThatWritesAFileOrTalksOnGetsNowhere) {
     // Only the first line counts, and an endless answer is cut short.
     const ReplayResult talker = Replay(Script("echo first; yes"), "x");
     EXPECT_EQ(talker.line, "first");
+}
+
+}  // namespace
+
+namespace {
+
+// A replayer that stays, spoken to as the workers speak to it: `take` reads one request (its
+// length, then its bytes, into $request), counts it in $n, and ends the script at the end of the
+// input. Each answer starts with its request's number.
+class ReplayerChildTest : public ReplayerTest {
+protected:
+    ReplayLimits Bash(const std::string& body) {
+        ReplayLimits limits = Script(body);
+        const fs::path file = limits.program;
+        std::ofstream(file) << "#!/bin/bash\n"
+                            << "n=0; take() { local size; size=$(head -c 4 | od -An -tu4);"
+                               " [ -n \"$size\" ] || exit 0; request=$(head -c $size);"
+                               " n=$((n + 1)); }\n"
+                            << body << "\n";
+        return limits;
+    }
+};
+
+TEST_F(ReplayerChildTest, TheChildSeesOnlyItsRequestsAndItsLimits) {
+    auto limits = Bash(
+        "take\n"
+        "printf '%s ' $n; printf '%s|' \"$1\" \"$(env | grep -v -e '^PWD=' -e '^SHLVL=' -e '^_=' | "
+        "sort | tr "
+        "'\\n' ' ')\"\n"
+        "printf '%s|' \"$(awk -F: 'NR > 2 { gsub(/ /, \"\", $1); print $1 }' /proc/net/dev)\"\n"
+        "awk '/^Max (cpu time|file size|open files|address space)/ { printf \"%s \", $(NF-2) }' "
+        "/proc/$$/limits\n"
+        "printf '|%s %s\\n' \"$(ls /proc/self/fd | wc -l)\" \"$(ls /proc/self/fd | tr '\\n' ' "
+        "')\"\n"
+        "while take; do echo \"$n again\"; done");
+    tsubaro::service::ReplayerChild child(limits);
+    const ReplayResult r = child.Replay("RECORDED BYTES");
+    ASSERT_EQ(r.end, ReplayResult::End::Answered) << r.error;
+    std::string line = r.line;
+    const auto field = [&line] {
+        const size_t bar = line.find('|');
+        std::string f = line.substr(0, bar);
+        line = bar == std::string::npos ? "" : line.substr(bar + 1);
+        return f;
+    };
+    EXPECT_EQ(field(), "--verify-runs");
+    EXPECT_EQ(field(), "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy ");
+    EXPECT_EQ(field(), "lo") << "a namespace of its own holds only a loopback";
+    EXPECT_TRUE(r.networkIsolated);
+    // CPU seconds: what it has used, rounded up, plus a run's 7.
+    std::istringstream limitsSeen(field());
+    unsigned cpu = 0;
+    std::string fileSize, openFiles, addressSpace;
+    limitsSeen >> cpu >> fileSize >> openFiles >> addressSpace;
+    EXPECT_GE(cpu, 7u);
+    EXPECT_LE(cpu, 8u);
+    EXPECT_EQ(fileSize, "0");
+    EXPECT_EQ(openFiles, "40");
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(addressSpace, std::to_string(uint64_t{900} << 20));
+#endif
+    // stdin and stdout (one socket), stderr, and the one ls opens for its listing.
+    EXPECT_LE(std::stoi(line), 4) << "descriptors of the service leak into the replay: " << line;
+    EXPECT_EQ(child.Replay("x").line, "again");
+    EXPECT_EQ(child.starts(), 1u);
+}
+
+TEST_F(ReplayerChildTest, ARunThatFailsItsChildFailsOnlyItself) {
+    using End = ReplayResult::End;
+    // Each child answers its first request, then does what the second asks of it.
+    auto limits = Bash(
+        "take; echo \"$n first\"\n"
+        "take\n"
+        "case \"$request\" in\n"
+        "  s) sleep 30 ;;\n"
+        "  c) while :; do :; done ;;\n"
+        "  k) kill -SEGV $$ ;;\n"
+        "  q) exit 3 ;;\n"
+        "  t) printf '%s one\\ntwo\\n' $n ;;\n"
+        "  u) echo \"{\\\"ok\\\":true}\" ;;\n"
+        "  *) echo \"$n second\" ;;\n"
+        "esac\n"
+        "while take; do echo \"$n later\"; done");
+    limits.cpuSeconds = 1;
+    struct Case {
+        const char* request;
+        End end;
+        const char* line;
+        int deadline;                // seconds; the spinner's wide, for a loaded machine
+        const char* next = "first";  // the next run's answer
+    } cases[] = {
+        {"s", End::TimedOut, "", 2},
+        {"c", End::OutOfCpu, "", 60},
+        {"k", End::Crashed, "", 20},
+        {"q", End::Answered, "", 20},
+        {"t", End::Answered, "one", 20},
+        // Its line is not this run's answer: the run goes to a fresh child, which keeps on.
+        {"u", End::Answered, "first", 20, "second"},
+    };
+    for (const Case& c : cases) {
+        limits.deadline = std::chrono::seconds(c.deadline);
+        tsubaro::service::ReplayerChild child(limits);
+        ASSERT_EQ(child.Replay("x").line, "first") << c.request;
+        const ReplayResult r = child.Replay(c.request);
+        EXPECT_EQ(r.end, c.end) << c.request;
+        EXPECT_EQ(r.line, c.line) << c.request;
+        // The next run has a child of its own, which answers it as its first.
+        const ReplayResult next = child.Replay("x");
+        EXPECT_EQ(next.end, End::Answered) << c.request;
+        EXPECT_EQ(next.line, c.next) << c.request << ": the failed run's child answered";
+        EXPECT_EQ(child.starts(), 2u) << c.request;
+    }
+}
+
+TEST_F(ReplayerChildTest, EachRunHasItsOwnCpuTimeAndAChildHasItsShareOfRuns) {
+    // Each answer takes 0.6 s of CPU: three of them are more than one run's second.
+    auto limits = Bash(
+        "spin() { local s; while :; do read -r -a s < /proc/$$/stat;"
+        " [ $((s[13] + s[14])) -ge $1 ] && return; done; }\n"
+        "ticks=$(getconf CLK_TCK)\n"
+        "while take; do spin $((n * ticks * 6 / 10)); echo \"$n run $n\"; done");
+    limits.cpuSeconds = 1;
+    limits.runsPerChild = 3;
+    tsubaro::service::ReplayerChild child(limits);
+    for (const char* expected : {"run 1", "run 2", "run 3", "run 1"}) {
+        const ReplayResult r = child.Replay("x");
+        EXPECT_EQ(r.end, ReplayResult::End::Answered) << expected;
+        EXPECT_EQ(r.line, expected);
+        EXPECT_GE(r.cpuSeconds, 0.3) << expected;
+        EXPECT_LT(r.cpuSeconds, 1.0) << expected << ": a run counts only its own CPU time";
+    }
+    EXPECT_EQ(child.starts(), 2u);
+}
+
+TEST_F(ReplayerChildTest, TheServiceStoppingEndsTheRunAtOnce) {
+    std::atomic<bool> stop{false};
+    auto limits = Bash("take; sleep 30");
+    limits.stop = &stop;
+    tsubaro::service::ReplayerChild child(limits);
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+    });
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(child.Replay("x").end, ReplayResult::End::Stopped);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
 }
 
 }  // namespace
