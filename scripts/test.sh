@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
-#   scripts/test.sh [preset]   the native suite of the preset (default debug); with debug, also
-#                              the browser build and its tests in headless Chromium
+#   scripts/test.sh [preset]   the native suite of the preset (default debug); with debug or
+#                              asan, also the browser build and its tests in headless Chromium,
+#                              served by that preset's service and replayed by its game
 # TSUBARO_WEB=0 leaves the browser stage out, TSUBARO_WEB=only runs nothing else (it needs the
-# preset's game and service built).
+# preset's game and service built). The stage installs tests/web's packages from npm's registry
+# (or its cache), so it needs a machine whose node reaches that registry.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 preset=${1:-debug}
-web=${TSUBARO_WEB:-$([ "$preset" = debug ] && echo 1 || echo 0)}
+case $preset in debug | asan) web=${TSUBARO_WEB:-1} ;; *) web=${TSUBARO_WEB:-0} ;; esac
 log() { printf '[test %s] %s\n' "$(date +%H:%M:%S)" "$*"; }
 
 if [ "$web" != only ]; then
