@@ -75,7 +75,17 @@ file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS
   framework/*.cpp duel/*.cpp fighters/*.cpp online/*.cpp frontend/*.cpp devtools/*.cpp)
 list(FILTER GAME_SOURCES EXCLUDE REGEX
   "/online/(StaticData|Encryptor|tags/TagFilter|tags/WordList|ranking/RankingReply|credits/CreditsBound)\\.cpp$")
-add_library(game STATIC ${GAME_SOURCES})
+# The duel's build id, written by the native build's own script from the same files: a run
+# recorded in the browser verifies on the service's native replayer.
+file(GLOB_RECURSE DUEL_FILES CONFIGURE_DEPENDS engine/* framework/* duel/* fighters/* scenes/*
+  assets/*)
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/BuildId.cpp
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_CURRENT_SOURCE_DIR}
+          -DOUT=${CMAKE_CURRENT_BINARY_DIR}/generated/BuildId.cpp
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/BuildId.cmake
+  DEPENDS ${DUEL_FILES} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/BuildId.cmake)
+add_library(game STATIC ${GAME_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/generated/BuildId.cpp)
 target_link_libraries(game PUBLIC engine tsubaro_shared online_tags online_ranking online_credits)
 
 file(GLOB_RECURSE SCENE_SOURCES CONFIGURE_DEPENDS scenes/*.cpp)
@@ -94,7 +104,7 @@ target_link_libraries(scenes PUBLIC game)
 # game.data (the data files and the fonts) beside our own index.html.
 set(WEB_FONTS /usr/share/fonts/truetype/dejavu)
 add_executable(tsubaro_web app/Engine.cpp app/DataAssets.cpp app/CommandLine.cpp
-  app/RunHeadless.cpp web/WebMain.cpp)
+  app/RunHeadless.cpp app/Replay.cpp web/WebMain.cpp)
 target_link_libraries(tsubaro_web PRIVATE scenes)
 set_target_properties(tsubaro_web PROPERTIES OUTPUT_NAME game SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
