@@ -1,5 +1,5 @@
-// The flat-colour panels in the browser build: the how-to-play card and its dimming over the
-// menu, looked at in a screenshot's pixels where the card is and where only the dimming is.
+// The flat-colour panels in the browser build, looked at in a screenshot's pixels: the menu's
+// settings board, then the how-to-play card and its dimming over the menu.
 //   node tests/web/panels.mjs [build/web] [output folder]
 // Exits 0 when every check passed.
 import { spawn } from "node:child_process";
@@ -59,6 +59,8 @@ const near = (a, b, tolerance) => a.every((v, i) => Math.abs(v - b[i]) <= tolera
 const CARD = [0x2c, 0x2a, 0x5a];
 const onCard = [[0.075, 0.5], [0.925, 0.5], [0.3, 0.635], [0.075, 0.2]];
 const dimmedOnly = [[0.02, 0.5], [0.98, 0.3], [0.02, 0.85]];
+// The settings board darkens the ground inside its edges (beside the shuriken), not outside.
+const board = [[[0.083, 0.898], [0.02, 0.898]], [[0.917, 0.898], [0.98, 0.898]]];
 
 const { server, port } = await serve(root);
 let browser;
@@ -76,6 +78,13 @@ try {
   await new Promise((r) => setTimeout(r, 1500)); // the menu's entrance tweens
   const menuFile = path.join(out, "panels-menu.png");
   await page.screenshot({ path: menuFile });
+  const inside = await pixels(browser, menuFile, board.map((b) => b[0]));
+  const outside = await pixels(browser, menuFile, board.map((b) => b[1]));
+  board.forEach(([p], i) => {
+    const ok = luma(inside[i]) <= 0.75 * luma(outside[i]);
+    console.log(`settings board at ${p}: ${inside[i]} beside ${outside[i]} ${ok ? "ok" : "WRONG"}`);
+    if (!ok) failures.push(`the settings board is not drawn at ${p}`);
+  });
 
   // A first visit's Play shows how to play.
   const box = await (await page.$("#canvas")).boundingBox();
@@ -105,5 +114,5 @@ try {
   server.kill();
 }
 console.log(failures.length ? `FAILED: ${failures.join("; ")}` : "panels test passed");
-console.log(`${onCard.length + dimmedOnly.length - failures.length} passed, ${failures.length} failed`);
+console.log(`${board.length + onCard.length + dimmedOnly.length - failures.length} passed, ${failures.length} failed`);
 process.exit(failures.length ? 1 : 0);
