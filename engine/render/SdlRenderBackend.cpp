@@ -56,6 +56,15 @@ bool Same(Vec2 a, Vec2 b) {
 // Leading sprites kept in the backdrop at most; a frame has a few dozen.
 constexpr std::size_t kMaxLeading = 64;
 
+// In the browser each switch to a render target waits for the GPU process (SDL asks whether the
+// target is complete, and WebGL answers that synchronously): a backdrop redrawn there cost a
+// frame more than all the blending it saves, so the still scenery is drawn as it comes.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kBackdrop = false;
+#else
+constexpr bool kBackdrop = true;
+#endif
+
 void DestroyAll(auto& cache) {
     for (auto& [key, entry] : cache)
         if (entry.texture) SDL_DestroyTexture(entry.texture);
@@ -399,6 +408,10 @@ void SdlRenderBackend::BeginFrame(const FrameInfo& frame) {
     m_cacheMatched = 0;
     m_stableRun = true;
     m_backdropUsed = 0;
+    if (!kBackdrop) {
+        m_recording = false;
+        FlushLeading();  // nothing pending: the picture is cleared now
+    }
 }
 
 bool SdlRenderBackend::DrawKey::operator==(const DrawKey& o) const {
