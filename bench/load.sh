@@ -6,6 +6,9 @@
 # Usage: bench/load.sh   (env: CONNECTIONS, SECONDS_EACH, WRK_THREADS, SERVICE_THREADS,
 #                          NGINX_WORKERS, SUBMIT_CONNECTIONS)
 set -euo pipefail
+# Scores without a recording count at once only under --ranking all (older builds have no
+# such option and count every score at once).
+ranking_all() { "$1" serve --help 2>&1 | grep -q -- '--ranking' && echo "--ranking all"; }
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 connections=${CONNECTIONS:-1000}
@@ -37,7 +40,7 @@ serve() {  # serve DIR [args...]: starts the service, waits for its client.json
   local dir=$1
   shift
   # wrk and the load tool connect from one address: no per-address limit.
-  "$service" serve --data-dir "$dir" --plain-http --threads "$service_threads" \
+  "$service" serve $(ranking_all "$service") --data-dir "$dir" --plain-http --threads "$service_threads" \
     --per-address-limit 0 "$@" \
     >"$dir.log" 2>&1 &
   pids+=("$!")

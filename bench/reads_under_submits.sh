@@ -8,6 +8,9 @@
 #   env: ROUNDS (3), CONNECTIONS (1000), SECONDS_EACH (10), WRK_THREADS (4),
 #        SERVICE_THREADS (16), SUBMIT_CONNECTIONS (64), DATABASE (sqlite | postgresql)
 set -euo pipefail
+# Scores without a recording count at once only under --ranking all (older builds have no
+# such option and count every score at once).
+ranking_all() { "$1" serve --help 2>&1 | grep -q -- '--ranking' && echo "--ranking all"; }
 cd "$(dirname "$0")/.."
 rounds=${ROUNDS:-3}
 connections=${CONNECTIONS:-1000}
@@ -42,7 +45,7 @@ serve() {  # serve BINARY DIR: starts it on a fresh database, waits for its clie
     args=(--database "$(cat "$work/postgres/url")")
   fi
   # wrk and the load tool connect from one address: no per-address limit.
-  "$1" serve --data-dir "$2" --plain-http --threads "$service_threads" --per-address-limit 0 \
+  "$1" serve $(ranking_all "$1") --data-dir "$2" --plain-http --threads "$service_threads" --per-address-limit 0 \
     "${args[@]}" \
     >"$2.log" 2>&1 &
   pid=$!

@@ -5,10 +5,6 @@ set(TSUBARO_WEB_PREFIX "$ENV{TSUBARO_WEB_PREFIX}" CACHE PATH "Where scripts/web.
 if(NOT EXISTS "${TSUBARO_WEB_PREFIX}/lib/libSDL2.a")
   message(FATAL_ERROR "No web libraries in '${TSUBARO_WEB_PREFIX}': run scripts/web.sh deps")
 endif()
-# The tag filter folds case and accents with ICU, which the web build does not carry. Off: the
-# game checks what it can without ICU and the service, which checks every tag, refuses the rest.
-option(TSUBARO_TAG_FILTER "The full tag filter (ICU) in the browser build" OFF)
-
 # Its clang (14) takes coroutines from std::experimental and says so.
 add_compile_options(-Wall -Wextra -Werror -fexceptions -Wno-deprecated-experimental-coroutine)
 # A routine resumes the next one by a tail call (every browser the game targets has them).
@@ -51,19 +47,11 @@ set(OFFENSIVE_WORDS_FILE ${CMAKE_SOURCE_DIR}/assets/online/offensive_words.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${OFFENSIVE_WORDS_FILE})
 file(READ ${OFFENSIVE_WORDS_FILE} OFFENSIVE_WORDS_TEXT)
 configure_file(online/tags/OffensiveWordsText.cpp.in generated/OffensiveWordsText.cpp @ONLY)
-set(TAG_SOURCES online/StaticData.cpp online/tags/WordList.cpp
+# The tag filter, as the desktop game and the service have it: its own tables, no ICU.
+add_library(online_tags STATIC online/StaticData.cpp online/tags/TagFilter.cpp
+  online/tags/TagFold.cpp online/tags/TagFoldTable.cpp online/tags/WordList.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/generated/OffensiveWordsText.cpp)
-if(TSUBARO_TAG_FILTER)
-  list(APPEND TAG_SOURCES online/tags/TagFilter.cpp)
-else()
-  list(APPEND TAG_SOURCES web/TagFilterWithoutIcu.cpp)
-endif()
-add_library(online_tags STATIC ${TAG_SOURCES})
 target_include_directories(online_tags PUBLIC ${CMAKE_SOURCE_DIR})
-if(NOT TSUBARO_TAG_FILTER)
-  # The filter's header names ICU's string type; a stand-in keeps it as it is.
-  target_include_directories(online_tags SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/cmake/web/no-icu)
-endif()
 target_link_libraries(online_tags PUBLIC web_libs)
 add_library(online_credits STATIC online/credits/CreditsBound.cpp)
 target_include_directories(online_credits PUBLIC ${CMAKE_SOURCE_DIR})
@@ -74,7 +62,7 @@ target_link_libraries(online_ranking PUBLIC web_libs)
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS
   framework/*.cpp duel/*.cpp fighters/*.cpp online/*.cpp frontend/*.cpp devtools/*.cpp)
 list(FILTER GAME_SOURCES EXCLUDE REGEX
-  "/online/(StaticData|Encryptor|tags/TagFilter|tags/WordList|ranking/RankingReply|credits/CreditsBound)\\.cpp$")
+  "/online/(StaticData|Encryptor|tags/TagFilter|tags/TagFold(Table)?|tags/WordList|ranking/RankingReply|credits/CreditsBound)\\.cpp$")
 # The duel's build id, written by the native build's own script from the same files: a run
 # recorded in the browser verifies on the service's native replayer.
 file(GLOB_RECURSE DUEL_FILES CONFIGURE_DEPENDS engine/* framework/* duel/* fighters/* scenes/*

@@ -1,9 +1,39 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
+#   scripts/test.sh [preset]   the native suite of the preset (default debug); with debug, also
+#                              the browser build and its tests in headless Chromium
+# TSUBARO_WEB=0 leaves the browser stage out, TSUBARO_WEB=only runs nothing else (it needs the
+# preset's game and service built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 preset=${1:-debug}
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
-ctest --preset "$preset"
+web=${TSUBARO_WEB:-$([ "$preset" = debug ] && echo 1 || echo 0)}
+log() { printf '[test %s] %s\n' "$(date +%H:%M:%S)" "$*"; }
+
+if [ "$web" != only ]; then
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+fi
+[ "$web" != 0 ] || exit 0
+
+# The browser build, served by this preset's tsubaro-service and replayed by its game.
+t0=$(date +%s)
+log "web stage: the browser build"
+scripts/web.sh
+# Debian's npm where no npm came with the machine's node.
+command -v npm >/dev/null || scripts/install-deps.sh npm
+# The test's packages, installed again only when the lock file changes; from npm's cache when it
+# holds them, so a machine that has run this once needs no network here.
+lock=$(sha256sum tests/web/package-lock.json | cut -d' ' -f1)
+if [ "$(cat tests/web/node_modules/.tsubaro-lock 2>/dev/null)" != "$lock" ]; then
+  npm ci --prefix tests/web --prefer-offline --no-audit --no-fund --loglevel=error
+  echo "$lock" >tests/web/node_modules/.tsubaro-lock
+fi
+game=build/$preset/app/tsubaro
+service=build/$preset/service/tsubaro-service
+log "web stage: the browser tests"
+node tests/web/play.mjs build/web build/web-test "$service" "$game"
+node tests/web/trace.mjs build/web "$game" 1,2,3,4,5 20 "$service"
+log "web stage took $(($(date +%s) - t0)) s"

@@ -11,7 +11,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 what=${1:-all}
-jobs=${TSUBARO_JOBS:-6}
+# At most 6 jobs on the shared machine; fewer where fewer cores are ours (taskset, CI).
+jobs=${TSUBARO_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
 
 # Emscripten, Chromium and the rest of the web list, through the project's one install script.
 "$here/install-deps.sh" $(grep -vE '^\s*(#|$)' "$here/packages-web.txt")
@@ -93,9 +94,9 @@ cmake_pkg() { # name srcdir cmake-args...
   shift 2
   rm -rf "$b" && mkdir -p "$b"
   emcmake cmake -S "$src" -B "$b" "${cm_common[@]}" "$@" >"$b.configure.log" 2>&1 ||
-    { tail -40 "$b.configure.log" >&2; return 1; }
-  cmake --build "$b" -j"$jobs" >"$b.build.log" 2>&1 || { tail -40 "$b.build.log" >&2; return 1; }
-  cmake --install "$b" >"$b.install.log" 2>&1 || { tail -20 "$b.install.log" >&2; return 1; }
+    { tail -n 40 "$b.configure.log" >&2; return 1; }
+  cmake --build "$b" -j"$jobs" >"$b.build.log" 2>&1 || { tail -n 40 "$b.build.log" >&2; return 1; }
+  cmake --install "$b" >"$b.install.log" 2>&1 || { tail -n 20 "$b.install.log" >&2; return 1; }
 }
 
 build_one() { # name deps...
@@ -166,7 +167,7 @@ build_sqlite3() {
   local b=$cache/build/sqlite3
   rm -rf "$b" && mkdir -p "$b"
   (cd "$b" && "$1/configure" --disable-tcl >configure.log 2>&1 && make sqlite3.c >make.log 2>&1) ||
-    { tail -30 "$b"/*.log >&2; return 1; }
+    { tail -n 30 "$b"/*.log >&2; return 1; }
   emcc -O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION \
     -c "$b/sqlite3.c" -o "$b/sqlite3.o"
   emar rcs "$prefix/lib/libsqlite3.a" "$b/sqlite3.o"
@@ -181,7 +182,7 @@ build_openssl() {
     --prefix="$prefix" --libdir=lib -O2 >configure.log 2>&1 &&
     sed -i 's/^CROSS_COMPILE=.*/CROSS_COMPILE=/' Makefile &&
     emmake make -j"$jobs" build_generated >make.log 2>&1 &&
-    emmake make -j"$jobs" libcrypto.a >>make.log 2>&1) || { tail -30 "$b"/*.log >&2; return 1; }
+    emmake make -j"$jobs" libcrypto.a >>make.log 2>&1) || { tail -n 30 "$b"/*.log >&2; return 1; }
   cp "$b/libcrypto.a" "$prefix/lib/"
   mkdir -p "$prefix/include/openssl" && cp "$b"/include/openssl/*.h "$prefix/include/openssl/"
 }
@@ -216,12 +217,23 @@ game() {
   cd "$root"
   TSUBARO_WEB_PREFIX=$prefix cmake --preset web >/dev/null
   cmake --build --preset web -j"$jobs"
+  # The service sends brotli and gzip copies to browsers that take them (made again only
+  # when a file of the page is newer than its copy: brotli's best takes a while).
+  local f
+  for f in game.js game.wasm game.data index.html shell.js; do
+    # A copy carries its file's time.
+    if [ "$(stat -c %Y "build/web/$f.br" 2>/dev/null)" != "$(stat -c %Y "build/web/$f")" ]; then
+      "$here/precompress-web.sh" build/web >/dev/null
+      break
+    fi
+  done
   log "built $(ls build/web/game.js build/web/game.wasm build/web/game.data build/web/index.html | tr '\n' ' ')"
 }
 
 case $what in
   deps) deps ;;
   game) game ;;
-  all) deps && game ;;
+  # Not "deps && game": a function run on the left of && runs without errexit.
+  all) deps; game ;;
   *) echo "usage: $0 [deps|game]" >&2; exit 2 ;;
 esac

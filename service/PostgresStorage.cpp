@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -87,6 +89,11 @@ constexpr const char* kAfterRekey = "CREATE UNIQUE INDEX players_tag_key ON play
 constexpr int64_t kMigrationLock = 0x7453'7562'6172'6f01;
 // Held by a vibration write from its caps' counts to its commit, so processes cannot overshoot.
 constexpr int64_t kVibrationLock = 0x7453'7562'6172'6f02;
+
+// Submits in one commit at most, and committers at most: past these a commit waits on the
+// server's CPU, not on its disk.
+constexpr size_t kBatchLimit = 256;
+constexpr size_t kCommitterLimit = 16;
 
 constexpr Oid kTextOid = 25;
 constexpr Oid kByteaOid = 17;
@@ -297,9 +304,18 @@ PostgresStorage::PostgresStorage(std::string conninfo, size_t connections)
     }
     PQconninfoFree(parsed);
     Migrate();
+    // Each committer holds a connection only while it commits; the others serve the reads.
+    const size_t committers = std::clamp<size_t>(m_capacity / 4, 1, kCommitterLimit);
+    for (size_t i = 0; i < committers; ++i) m_committers.emplace_back([this] { Commit(); });
 }
 
 PostgresStorage::~PostgresStorage() {
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_closing = true;
+    }
+    m_queued.notify_all();
+    for (std::thread& committer : m_committers) committer.join();
     for (pg_conn* conn : m_idle) PQfinish(conn);
 }
 
@@ -469,35 +485,190 @@ bool PostgresStorage::SubmitScore(int64_t playerId, const std::string& season, i
     return r.Rows() == 1;
 }
 
+namespace {
+
+// One submit in one statement: FindPlayer's lookup, the season as GetValue reads it, and
+// SubmitScore's write, which runs only for a player and an open season.
+constexpr const char* kSubmitByTag =
+    "WITH player AS (SELECT id FROM players WHERE tag = $1 OR tag_key = $2 "
+    "                ORDER BY tag = $1 DESC LIMIT 1), "
+    "current AS (SELECT coalesce((SELECT convert_from(value, 'UTF8') FROM settings "
+    "                             WHERE key = 'current_season'), 'none') AS season), "
+    "written AS (INSERT INTO scores (player_id, season, score, reached, seq) "
+    "    SELECT player.id, current.season, $3, "
+    "           to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), "
+    "           nextval('scores_reached') "
+    "    FROM player, current WHERE current.season <> 'none' "
+    "    ON CONFLICT (player_id, season) DO UPDATE SET score = EXCLUDED.score, "
+    "    reached = EXCLUDED.reached, seq = EXCLUDED.seq WHERE EXCLUDED.score > scores.score "
+    "    RETURNING id) "
+    "SELECT (SELECT count(*) FROM player) > 0, current.season, (SELECT count(*) FROM written) > 0 "
+    "FROM current";
+
+// A batch of submits in one statement, so one round trip and one commit: $1 the tags, $2 their
+// keys, $3 their scores, in the order they came. Each player is looked up as FindPlayer does (the
+// exact tag first, then the key), one index probe at a time. A player with several submits in the
+// batch has only the best written (the earliest of equals), as if they had come one after the
+// other; the others are not better. `seq` follows that order, and the rows are locked by player, so
+// that batches committing at once never wait on each other in a circle. One row per submit, in
+// order: whether its player was found, the season, whether it was stored.
+constexpr const char* kSubmitBatch =
+    "WITH input AS (SELECT * FROM unnest($1::text[], $2::text[], $3::bigint[]) "
+    "               WITH ORDINALITY AS i (tag, tag_key, score, n)), "
+    "current AS (SELECT coalesce((SELECT convert_from(value, 'UTF8') FROM settings "
+    "                             WHERE key = 'current_season'), 'none') AS season), "
+    "found AS (SELECT input.n, input.score, "
+    "                 coalesce((SELECT id FROM players WHERE players.tag = input.tag), "
+    "                          (SELECT id FROM players WHERE players.tag_key = input.tag_key)) "
+    "                 AS player_id "
+    "          FROM input), "
+    "best AS (SELECT DISTINCT ON (player_id) player_id, n, score FROM found "
+    "         WHERE player_id IS NOT NULL ORDER BY player_id, score DESC, n), "
+    "ordered AS (SELECT best.player_id, best.score, nextval('scores_reached') AS seq "
+    "            FROM best, current WHERE current.season <> 'none' ORDER BY best.n), "
+    "written AS (INSERT INTO scores (player_id, season, score, reached, seq) "
+    "    SELECT ordered.player_id, current.season, ordered.score, "
+    "           to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), ordered.seq "
+    "    FROM ordered, current ORDER BY ordered.player_id "
+    "    ON CONFLICT (player_id, season) DO UPDATE SET score = EXCLUDED.score, "
+    "    reached = EXCLUDED.reached, seq = EXCLUDED.seq WHERE EXCLUDED.score > scores.score "
+    "    RETURNING player_id) "
+    "SELECT found.player_id IS NOT NULL, current.season, "
+    "       coalesce(written.player_id IS NOT NULL AND best.n = found.n, false) "
+    "FROM found CROSS JOIN current "
+    "LEFT JOIN best ON best.player_id = found.player_id "
+    "LEFT JOIN written ON written.player_id = found.player_id "
+    "ORDER BY found.n";
+
+constexpr Oid kTextArrayOid = 1009;
+constexpr Oid kInt8ArrayOid = 1016;
+
+// A one-dimensional array without nulls in PostgreSQL's binary form.
+class ArrayParam {
+public:
+    ArrayParam(Oid arrayType, Oid elementType, size_t count) : m_type(arrayType) {
+        for (uint32_t word :
+             {1u, 0u, static_cast<uint32_t>(elementType), static_cast<uint32_t>(count), 1u}) {
+            Word(word);
+        }
+    }
+    void Add(const std::string& element) {
+        Word(static_cast<uint32_t>(element.size()));
+        m_bytes += element;
+    }
+    Param Done() && { return {std::move(m_bytes), m_type}; }
+
+private:
+    void Word(uint32_t word) {
+        for (int shift = 24; shift >= 0; shift -= 8) m_bytes += static_cast<char>(word >> shift);
+    }
+    Oid m_type;
+    std::string m_bytes;
+};
+
+}  // namespace
+
+// A submit waiting in the queue; its writer sleeps until `done`.
+struct PostgresStorage::Submit {
+    Submit(const std::string& t, const std::string& k, int32_t s) : tag(t), tagKey(k), score(s) {}
+    const std::string& tag;
+    const std::string& tagKey;
+    int32_t score;
+    ScoreOutcome outcome;
+    std::exception_ptr error;
+    bool done = false;
+    std::condition_variable finished;
+
+    // A row of either statement: found, season, stored.
+    void Take(const Result& r, int row) {
+        if (r.Rows() <= row || r.Int(row, 0) == 0) return;
+        outcome.season = r.Text(row, 1);
+        outcome.result = outcome.season == "none" ? ScoreWrite::NoSeason
+                         : r.Int(row, 2) != 0     ? ScoreWrite::Stored
+                                                  : ScoreWrite::NotBetter;
+    }
+};
+
 ScoreOutcome PostgresStorage::SubmitScoreByTag(const std::string& tag, const std::string& tagKey,
                                                int32_t score) {
+    // No tag holds a NUL (the filter refuses control characters), and PostgreSQL text cannot.
     if (tag.find('\0') != std::string::npos || tagKey.find('\0') != std::string::npos) return {};
-    Lease db(*this);
-    // One statement, so one round trip and one transaction: FindPlayer's lookup, the season as
-    // GetValue reads it, and SubmitScore's write, which runs only for a player and an open season.
-    const Result r = db.Exec(
-        "WITH player AS (SELECT id FROM players WHERE tag = $1 OR tag_key = $2 "
-        "                ORDER BY tag = $1 DESC LIMIT 1), "
-        "current AS (SELECT coalesce((SELECT convert_from(value, 'UTF8') FROM settings "
-        "                             WHERE key = 'current_season'), 'none') AS season), "
-        "written AS (INSERT INTO scores (player_id, season, score, reached, seq) "
-        "    SELECT player.id, current.season, $3, "
-        "           to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), "
-        "           nextval('scores_reached') "
-        "    FROM player, current WHERE current.season <> 'none' "
-        "    ON CONFLICT (player_id, season) DO UPDATE SET score = EXCLUDED.score, "
-        "    reached = EXCLUDED.reached, seq = EXCLUDED.seq WHERE EXCLUDED.score > scores.score "
-        "    RETURNING id) "
-        "SELECT (SELECT count(*) FROM player), current.season, (SELECT count(*) FROM written) "
-        "FROM current",
-        {Text(tag), Text(tagKey), Int(score)});
-    ScoreOutcome outcome;
-    if (r.Rows() != 1 || r.Int(0, 0) == 0) return outcome;
-    outcome.season = r.Text(0, 1);
-    outcome.result = outcome.season == "none" ? ScoreWrite::NoSeason
-                     : r.Int(0, 2) == 1       ? ScoreWrite::Stored
-                                              : ScoreWrite::NotBetter;
-    return outcome;
+    Submit submit(tag, tagKey, score);
+    std::unique_lock lock(m_queueMutex);
+    m_queue.push_back(&submit);
+    m_queued.notify_one();
+    submit.finished.wait(lock, [&] { return submit.done; });
+    if (submit.error) std::rethrow_exception(submit.error);
+    return submit.outcome;
+}
+
+void PostgresStorage::Commit() {
+    std::unique_lock lock(m_queueMutex);
+    for (;;) {
+        m_queued.wait(lock, [&] { return !m_queue.empty() || m_closing; });
+        if (m_queue.empty()) return;
+        const auto n = static_cast<std::ptrdiff_t>(std::min(m_queue.size(), kBatchLimit));
+        std::vector<Submit*> batch(m_queue.begin(), m_queue.begin() + n);
+        m_queue.erase(m_queue.begin(), m_queue.begin() + n);
+        // What is left goes to another committer at once rather than after this commit.
+        if (!m_queue.empty()) m_queued.notify_one();
+        lock.unlock();
+        RunBatch(batch);
+        lock.lock();
+        for (Submit* submit : batch) {
+            submit->done = true;
+            submit->finished.notify_one();
+        }
+    }
+}
+
+// The batch in one statement, answered once it is committed. When it fails (nothing of it is
+// then stored), each submit runs again alone, so that only one that fails by itself gets an error.
+void PostgresStorage::RunBatch(std::vector<Submit*>& batch) {
+    try {
+        Lease db(*this);
+        if (batch.size() == 1) {
+            // Alone, the plain statement costs the server less than the batch's.
+            Submit& submit = *batch.front();
+            submit.Take(
+                db.Exec(kSubmitByTag, {Text(submit.tag), Text(submit.tagKey), Int(submit.score)}),
+                0);
+            return;
+        }
+        ArrayParam tags(kTextArrayOid, kTextOid, batch.size());
+        ArrayParam keys(kTextArrayOid, kTextOid, batch.size());
+        ArrayParam scores(kInt8ArrayOid, kInt8Oid, batch.size());
+        for (const Submit* submit : batch) {
+            tags.Add(submit->tag);
+            keys.Add(submit->tagKey);
+            scores.Add(Int(submit->score).bytes);
+        }
+        std::optional<Result> r;
+        try {
+            r.emplace(db.Exec(kSubmitBatch, {std::move(tags).Done(), std::move(keys).Done(),
+                                             std::move(scores).Done()}));
+        } catch (const StorageError&) {
+        }
+        if (r) {
+            // Committed: a reply that does not fit is no reason to run the submits again.
+            if (r->Rows() != static_cast<int>(batch.size())) {
+                throw StorageError("postgresql: a batch of submits came back with other rows");
+            }
+            for (size_t i = 0; i < batch.size(); ++i) batch[i]->Take(*r, static_cast<int>(i));
+            return;
+        }
+        for (Submit* submit : batch) {
+            try {
+                submit->Take(db.Exec(kSubmitByTag,
+                                     {Text(submit->tag), Text(submit->tagKey), Int(submit->score)}),
+                             0);
+            } catch (...) {
+                submit->error = std::current_exception();
+            }
+        }
+    } catch (...) {
+        for (Submit* submit : batch) submit->error = std::current_exception();
+    }
 }
 
 std::vector<RankingEntry> PostgresStorage::Ranking(const std::string& season, int limit) {

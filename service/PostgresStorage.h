@@ -1,8 +1,10 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +17,9 @@ namespace tsubaro::service {
 // PostgreSQL through libpq, for several service processes on one database. Each call borrows a
 // connection from a small pool, so the server's threads query in parallel. A commit returns
 // once the server has it on disk (synchronous_commit as the server sets it, on by default).
+// Score submits share commits: a submit queues and waits; a few committer threads each take what
+// has queued and send it as one pipeline, one round trip and one transaction, and answer each
+// submit once that transaction is committed.
 class PostgresStorage final : public Storage {
 public:
     // `conninfo`: a "postgresql://" address or libpq key=value settings. Never logged: it may
@@ -57,9 +62,12 @@ private:
     class Connection;
     class Lease;
     class Result;
+    struct Submit;
 
     pg_conn* Open();
     void Migrate();
+    void Commit();  // a committer thread
+    void RunBatch(std::vector<Submit*>& batch);
 
     std::string m_conninfo;
     size_t m_capacity;
@@ -70,6 +78,14 @@ private:
     // Each open connection's prepared statements: their names by SQL text. An entry is used only
     // by whoever holds the connection.
     std::unordered_map<pg_conn*, std::unordered_map<std::string, std::string>> m_prepared;
+
+    // The submits waiting for a committer, and the committers (each with a pooled connection
+    // while it commits).
+    std::mutex m_queueMutex;
+    std::condition_variable m_queued;
+    std::deque<Submit*> m_queue;
+    bool m_closing = false;
+    std::vector<std::thread> m_committers;
 };
 
 }  // namespace tsubaro::service

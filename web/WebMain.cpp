@@ -23,7 +23,9 @@
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/storage/web/BrowserStore.h"
 #include "framework/trace/RunTrace.h"
+#include "duel/TimeController.h"
 #include "online/seasons/SeasonNumberWait.h"
+#include "scenes/autoplay/Autoplayer.h"
 #include "scenes/autoplay/DemoPlay.h"
 
 namespace {
@@ -39,6 +41,8 @@ struct Run {
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<engine::WindowInput> input;
     std::unique_ptr<tsubaro::DemoPlay> player;
+    // The autoplayer's touches handed to the page, which gives them back as the browser's own.
+    std::unique_ptr<tsubaro::Autoplayer> handPlayer;
     double last = 0;  // ms, the previous frame's start
     bool started = false;
 };
@@ -56,6 +60,11 @@ EM_JS(void, ReportScene, (const char* name), {
     Module.tsubaroScenes = (Module.tsubaroScenes || []).concat([Module.tsubaroScene]);
 });
 EM_JS(void, ReportFrame, (double frame), { Module.tsubaroFrame = frame; });
+
+// A page that defines tsubaroTouch(kind, x, y) (a test driving real touches) is handed the
+// autoplayer's presses: kind 0 down, 1 move, 2 up; x and y in fractions of the canvas.
+EM_JS(int, PageTakesTouches, (), { return typeof window.tsubaroTouch === "function" ? 1 : 0; });
+EM_JS(void, HandTouch, (int kind, double x, double y), { window.tsubaroTouch(kind, x, y); });
 
 void Stop(int code) {
     emscripten_cancel_main_loop();
@@ -107,7 +116,15 @@ int Start(Run& run) {
     eng.AddSceneLoaded(
         [](const engine::Scene& scene, engine::LoadSceneMode) { ReportScene(scene.name.c_str()); });
     app::StartFirstScene(eng);
-    if (!options.autoplay.empty())
+    if (!options.autoplay.empty() && PageTakesTouches()) {
+        run.handPlayer = std::make_unique<tsubaro::Autoplayer>(
+            eng, *tsubaro::Autoplayer::ParseMode(options.autoplay), options.seed);
+        engine::SdlWindow* window = run.window.get();
+        run.handPlayer->hand = [window](tsubaro::Autoplayer::Press p, engine::Vec2 at) {
+            const engine::Vec2 size = window->outputSize();
+            HandTouch(static_cast<int>(p), at.x / size.x, at.y / size.y);
+        };
+    } else if (!options.autoplay.empty())
         run.player = std::make_unique<tsubaro::DemoPlay>(
             eng, *tsubaro::Autoplayer::ParseMode(options.autoplay), options.seed, options.runs,
             options.maxTurns);
@@ -142,6 +159,11 @@ void Frame() {
     run.input->PollEvents();
     engine::FitScreen(eng, run.window->outputSize());
     if (run.player) run.player->BeforeFrame();
+    // The page's hand plays the duel only: the menus are the page's own taps.
+    const bool capped = run.options.maxTurns > 0 &&
+                        Velmora::Tsubaro::TimeController::m_rounds >= run.options.maxTurns;
+    if (run.handPlayer && !capped && eng.activeScene().name != "MainMenu")
+        run.handPlayer->BeforeFrame();
     eng.Step(static_cast<float>(dt));
     run.window->Present();
     ReportFrame(static_cast<double>(eng.frameCount()));

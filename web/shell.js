@@ -25,24 +25,28 @@
       status.style.display = text ? "flex" : "none";
     },
     onRuntimeInitialized: function () { Module.setStatus(""); },
-    // The web service's keys (the same client.json a desktop player is given), when the
-    // page's own folder holds one: the game then asks its service through the same origin.
+    // The service that serves the page gives its settings beside it (service.json: its root as
+    // this page's origin sees it, and the cipher's keys every player gets): the game then asks
+    // that service, through the same origin. A page served without one plays offline.
     preRun: [function () {
-      Module.addRunDependency("client.json");
-      var done = function () { Module.removeRunDependency("client.json"); };
-      fetch("client.json", { cache: "no-store" })
+      Module.addRunDependency("service.json");
+      var done = function () { Module.removeRunDependency("service.json"); };
+      fetch("service.json", { cache: "no-store" })
         .then(function (r) { return r.ok ? r.text() : null; })
         .then(function (text) {
           if (text) {
             Module.FS.mkdirTree("/run");
-            Module.FS.writeFile("/run/client.json", text);
-            args.push("--online", "/run/client.json");
+            Module.FS.writeFile("/run/service.json", text);
+            args.push("--online", "/run/service.json");
           }
           done();
         }, done);
     }],
     onAbort: function (what) { Module.setStatus("The game stopped: " + what); },
   };
+
+  // A long press is the finger held down, never the browser's menu.
+  canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
 
   document.getElementById("full").addEventListener("click", function () {
     var root = document.documentElement;

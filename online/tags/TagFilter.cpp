@@ -1,11 +1,7 @@
 #include "online/tags/TagFilter.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <climits>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -16,85 +12,77 @@ namespace Velmora::Tsubaro {
 
 namespace {
 
-icu::UnicodeString FromUtf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+// ICU's UnicodeString::indexOf, which the filter was first written with: an empty word is found
+// nowhere.
+std::size_t Find(const std::u32string& text, const std::u32string& word, std::size_t from = 0) {
+    return word.empty() ? std::u32string::npos : text.find(word, from);
 }
 
-bool InAlphabet(const icu::UnicodeString& tag) {
-    for (std::int32_t i = 0; i < tag.length(); ++i)
-        if (TagFilter::ALPHABET.find(tag.charAt(i)) == std::u16string_view::npos) return false;
+bool InAlphabet(std::u32string_view tag) {
+    for (char32_t c : tag)
+        if (c > 0xFFFF ||
+            TagFilter::ALPHABET.find(static_cast<char16_t>(c)) == std::u16string_view::npos)
+            return false;
     return true;
 }
 
-bool IsReservedName(const icu::UnicodeString& tag) {
-    return tag == icu::UnicodeString(u"VAQ") || tag == icu::UnicodeString(u"vaq") ||
-           tag == icu::UnicodeString(u"Vaq");
+bool IsReservedName(std::u32string_view tag) {
+    return tag == U"VAQ" || tag == U"vaq" || tag == U"Vaq";
 }
 
-bool KeptInEntries(UChar32 c) {
-    return (c >= u'0' && c <= u'9') || c == u'-' || c == u'\'';
-}
-
-// Case and accents folded away, compatibility forms read as their letters ("ª" is "a", "ﬁ" is
-// "fi"), by the table that every build shares.
-bool Fold(const icu::UnicodeString& text, icu::UnicodeString& out) {
-    const std::u16string folded =
-        FoldTag(std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())));
-    out.setTo(folded.data(), static_cast<std::int32_t>(folded.size()));
-    return true;
+bool KeptInEntries(char32_t c) {
+    return (c >= U'0' && c <= U'9') || c == U'-' || c == U'\'';
 }
 
 // The folded tag with a space at each end and one space for each run of characters that are
 // not letters (nor, when keepEntryCharacters, the digits, hyphens and apostrophes that entries
 // may hold): the tag's ends and its separators are word boundaries for entries that start or end
 // with a space.
-icu::UnicodeString Words(const icu::UnicodeString& folded, bool keepEntryCharacters) {
-    icu::UnicodeString out(u' ');
-    for (std::int32_t i = 0; i < folded.length(); i = folded.moveIndex32(i, 1)) {
-        const UChar32 c = folded.char32At(i);
-        if (u_isalpha(c) || (keepEntryCharacters && KeptInEntries(c)))
-            out.append(c);
-        else if (out.charAt(out.length() - 1) != u' ')
-            out.append(u' ');
+std::u32string Words(std::u32string_view folded, bool keepEntryCharacters) {
+    std::u32string out(1, U' ');
+    for (char32_t c : folded) {
+        if (IsTagLetter(c) || (keepEntryCharacters && KeptInEntries(c)))
+            out.push_back(c);
+        else if (out.back() != U' ')
+            out.push_back(U' ');
     }
-    if (out.charAt(out.length() - 1) != u' ') out.append(u' ');
+    if (out.back() != U' ') out.push_back(U' ');
     return out;
 }
 
 // The letter that a digit or sign stands for in a word ("5h1t"), or 0.
-UChar32 LeetLetter(UChar32 c) {
+char32_t LeetLetter(char32_t c) {
     switch (c) {
-        case u'0':
-            return u'o';
-        case u'1':
-        case u'!':
-            return u'i';
-        case u'3':
-        case u'\u20AC':
-            return u'e';
-        case u'4':
-        case u'@':
-            return u'a';
-        case u'5':
-        case u'$':
-            return u's';
-        case u'7':
-            return u't';
+        case U'0':
+            return U'o';
+        case U'1':
+        case U'!':
+            return U'i';
+        case U'3':
+        case U'\u20AC':
+            return U'e';
+        case U'4':
+        case U'@':
+            return U'a';
+        case U'5':
+        case U'$':
+            return U's';
+        case U'7':
+            return U't';
         default:
             return 0;
     }
 }
 
-UChar32 SoundLetter(UChar32 c) {
+char32_t SoundLetter(char32_t c) {
     switch (c) {
-        case u'c':
-        case u'q':
-            return u'k';
-        case u'z':
-            return u's';
-        case u'y':
-            return u'i';
+        case U'c':
+        case U'q':
+            return U'k';
+        case U'z':
+            return U's';
+        case U'y':
+            return U'i';
         default:
             return c;
     }
@@ -104,52 +92,58 @@ UChar32 SoundLetter(UChar32 c) {
 // (a run of them alone is a separator, so "Hanzo 77" keeps its number apart), letters written
 // apart as one word, "ph" as "f", c and q as k, z as s, y as i, and a letter repeated as one
 // ("fukk", "azzhole", "phuck" and "f u c k" are found).
-icu::UnicodeString Sounds(const icu::UnicodeString& folded) {
-    icu::UnicodeString read;
-    for (std::int32_t i = 0; i < folded.length();) {
-        std::int32_t end = i;
+std::u32string Sounds(std::u32string_view folded) {
+    std::u32string read;
+    for (std::size_t i = 0; i < folded.size();) {
+        std::size_t end = i;
         bool letter = false;
-        for (; end < folded.length(); end = folded.moveIndex32(end, 1)) {
-            const UChar32 c = folded.char32At(end);
-            if (u_isalpha(c))
+        for (; end < folded.size(); ++end) {
+            if (IsTagLetter(folded[end]))
                 letter = true;
-            else if (LeetLetter(c) == 0)
+            else if (LeetLetter(folded[end]) == 0)
                 break;
         }
         if (end == i) {
-            read.append(u' ');
-            i = folded.moveIndex32(i, 1);
+            read.push_back(U' ');
+            ++i;
             continue;
         }
-        for (; i < end; i = folded.moveIndex32(i, 1)) {
-            const UChar32 c = folded.char32At(i);
-            read.append(u_isalpha(c) ? c : letter ? LeetLetter(c) : UChar32{u' '});
+        for (; i < end; ++i) {
+            const char32_t c = folded[i];
+            read.push_back(IsTagLetter(c) ? c : letter ? LeetLetter(c) : U' ');
         }
     }
-    const icu::UnicodeString words = Words(read, false);
-    std::vector<UChar32> chars;
-    for (std::int32_t i = 0; i < words.length(); i = words.moveIndex32(i, 1))
-        chars.push_back(words.char32At(i));
+    const std::u32string chars = Words(read, false);
     // Letters written apart ("f u c k") read as one word: a space between two one-letter words
     // goes.
-    icu::UnicodeString spaced;
+    std::u32string spaced;
     for (std::size_t i = 0; i < chars.size(); ++i)
-        if (!(chars[i] == u' ' && i >= 2 && i + 2 < chars.size() && chars[i - 2] == u' ' &&
-              chars[i + 2] == u' '))
-            spaced.append(chars[i]);
-    spaced.findAndReplace(icu::UnicodeString(u"ph"), icu::UnicodeString(u"f"));
-    icu::UnicodeString out;
-    UChar32 last = 0;
-    for (std::int32_t i = 0; i < spaced.length(); i = spaced.moveIndex32(i, 1)) {
-        const UChar32 c = SoundLetter(spaced.char32At(i));
-        if (c != last) out.append(c);
+        if (!(chars[i] == U' ' && i >= 2 && i + 2 < chars.size() && chars[i - 2] == U' ' &&
+              chars[i + 2] == U' '))
+            spaced.push_back(chars[i]);
+    for (std::size_t at = spaced.find(U"ph"); at != std::u32string::npos;
+         at = spaced.find(U"ph", at + 1))
+        spaced.replace(at, 2, 1, U'f');
+    std::u32string out;
+    char32_t last = 0;
+    for (char32_t c : spaced) {
+        c = SoundLetter(c);
+        if (c != last) out.push_back(c);
         last = c;
     }
     return out;
 }
 
-icu::UnicodeString Trimmed(icu::UnicodeString text) {
-    return text.trim();
+std::uint64_t CharacterBits(std::u32string_view text) {
+    std::uint64_t bits = 0;
+    for (char32_t c : text) bits |= std::uint64_t{1} << (c % 64);
+    return bits;
+}
+
+std::u32string Trimmed(std::u32string_view text) {
+    while (!text.empty() && IsTagWhiteSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsTagWhiteSpace(text.front())) text.remove_prefix(1);
+    return std::u32string(text);
 }
 
 }  // namespace
@@ -176,22 +170,20 @@ TagFilter::TagFilter()
 
 TagFilter::TagFilter(std::span<const std::string_view> allowedWords,
                      std::span<const std::string> offensiveWords) {
-    for (std::string_view word : allowedWords) m_allowed.push_back(FromUtf8(word));
+    for (std::string_view word : allowedWords) m_allowed.push_back(DecodeUtf8(word));
     for (const std::string& word : offensiveWords) {
         const bool sounds = word.starts_with('~'), excuse = word.starts_with('+');
-        icu::UnicodeString folded;
-        if (!Fold(FromUtf8(sounds || excuse ? word.substr(1) : word), folded))
-            throw std::runtime_error("tag filter: ICU has no normalisation data");
+        const std::u32string folded = FoldTag(DecodeUtf8(sounds || excuse ? word.substr(1) : word));
         // An entry of nothing or of spaces only would match every tag.
-        if (icu::UnicodeString(folded).trim().isEmpty()) continue;
+        if (Trimmed(folded).empty()) continue;
         if (excuse) {
             m_excuses.push_back({{Trimmed(Words(folded, false)), Trimmed(Words(folded, true)),
                                   Trimmed(Sounds(folded))}});
             continue;
         }
-        Entry entry{folded, word, sounds ? Reading::Sounds : Reading::Words};
-        for (std::int32_t i = 0; !sounds && i < folded.length(); ++i)
-            if (KeptInEntries(folded.charAt(i))) entry.reading = Reading::WordsAndEntryCharacters;
+        Entry entry{folded, word, sounds ? Reading::Sounds : Reading::Words, CharacterBits(folded)};
+        if (!sounds && std::any_of(folded.begin(), folded.end(), KeptInEntries))
+            entry.reading = Reading::WordsAndEntryCharacters;
         m_offensive.push_back(std::move(entry));
     }
 }
@@ -205,53 +197,51 @@ const TagFilter& TagFilter::Standard() {
 
 TagCheck TagFilter::Check(std::string_view tag, Characters characters) const {
     if (tag.empty()) return {TagVerdict::Empty, {}};
-    // ICU counts in 32-bit lengths; nothing that long is a tag.
+    // Nothing that long is a tag (the filter once counted in ICU's 32-bit lengths).
     if (tag.size() > INT32_MAX / 2) return {TagVerdict::ForbiddenCharacter, {}};
-    const icu::UnicodeString text = FromUtf8(tag);
+    const std::u32string text = DecodeUtf8(tag);
     if (characters == Characters::Checked && !InAlphabet(text))
         return {TagVerdict::ForbiddenCharacter, {}};
     if (IsReservedName(text)) return {TagVerdict::ReservedName, {}};
 
-    for (std::size_t i = 0; i < m_allowed.size(); ++i)
-        if (text.indexOf(m_allowed[i]) >= 0) {
-            std::string word;
-            m_allowed[i].toUTF8String(word);
-            return {TagVerdict::Accepted, word};
-        }
+    for (const std::u32string& allowed : m_allowed)
+        if (Find(text, allowed) != std::u32string::npos)
+            return {TagVerdict::Accepted, EncodeUtf8(allowed)};
 
-    icu::UnicodeString folded;
-    // A tag that cannot be folded is refused rather than let through unchecked.
-    if (!Fold(text, folded))
-        return {TagVerdict::OffensiveWord, m_offensive.empty() ? "" : m_offensive[0].utf8};
-    const icu::UnicodeString texts[3] = {Words(folded, false), Words(folded, true), Sounds(folded)};
+    const std::u32string folded = FoldTag(text);
+    const std::u32string texts[3] = {Words(folded, false), Words(folded, true), Sounds(folded)};
     if (const Entry* entry = Found(texts)) return {TagVerdict::OffensiveWord, entry->utf8};
     return {};
 }
 
 // The first entry, in list order, found somewhere no excuse covers it. Plain entries come before
 // the sound-alike ones in the list, so a plain spelling is named by its own entry.
-const TagFilter::Entry* TagFilter::Found(const icu::UnicodeString (&texts)[3]) const {
+const TagFilter::Entry* TagFilter::Found(const std::u32string (&texts)[3]) const {
+    const std::uint64_t held[3] = {CharacterBits(texts[0]), CharacterBits(texts[1]),
+                                   CharacterBits(texts[2])};
     for (const Entry& entry : m_offensive) {
-        const icu::UnicodeString& text = texts[static_cast<int>(entry.reading)];
+        const int reading = static_cast<int>(entry.reading);
+        if ((entry.characters & ~held[reading]) != 0) continue;
+        const std::u32string& text = texts[reading];
         // The boundary spaces of an anchored entry are not inside the word that excuses it.
-        const std::int32_t lead = entry.folded.startsWith(u" ") ? 1 : 0;
-        const std::int32_t trail = entry.folded.endsWith(u" ") ? 1 : 0;
-        for (std::int32_t at = text.indexOf(entry.folded); at >= 0;
-             at = text.indexOf(entry.folded, at + 1))
-            if (!Excused(text, entry.reading, at + lead, at + entry.folded.length() - trail))
+        const std::size_t lead = entry.folded.front() == U' ' ? 1 : 0;
+        const std::size_t trail = entry.folded.back() == U' ' ? 1 : 0;
+        for (std::size_t at = Find(text, entry.folded); at != std::u32string::npos;
+             at = Find(text, entry.folded, at + 1))
+            if (!Excused(text, entry.reading, at + lead, at + entry.folded.size() - trail))
                 return &entry;
     }
     return nullptr;
 }
 
-bool TagFilter::Excused(const icu::UnicodeString& text, Reading reading, std::int32_t start,
-                        std::int32_t end) const {
+bool TagFilter::Excused(const std::u32string& text, Reading reading, std::size_t start,
+                        std::size_t end) const {
     for (const Excuse& excuse : m_excuses) {
-        const icu::UnicodeString& word = excuse.read[static_cast<int>(reading)];
-        if (word.length() < end - start || word.isEmpty()) continue;
-        for (std::int32_t at = text.indexOf(word, std::max(0, end - word.length()));
-             at >= 0 && at <= start; at = text.indexOf(word, at + 1))
-            if (at + word.length() >= end) return true;
+        const std::u32string& word = excuse.read[static_cast<int>(reading)];
+        if (word.size() < end - start || word.empty()) continue;
+        for (std::size_t at = Find(text, word, end > word.size() ? end - word.size() : 0);
+             at != std::u32string::npos && at <= start; at = Find(text, word, at + 1))
+            if (at + word.size() >= end) return true;
     }
     return false;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <unicode/unistr.h>
-
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,8 +30,9 @@ struct TagCheck {
 std::string_view TagVerdictMessage(TagVerdict verdict);
 
 // The player-tag name filter that the game and the web service share. Tags are UTF-8; invalid
-// UTF-8 counts as characters outside the alphabet. Check is const and safe to call from several
-// threads at once, and its verdict depends on nothing but the tag and the lists.
+// UTF-8 counts as characters outside the alphabet. It needs no ICU: its UTF-8 reading, folding
+// and letters come from tables of our own, held to ICU's by the tests. Check is const and safe to
+// call from several threads at once, and its verdict depends on nothing but the tag and the lists.
 //
 // The offensive list holds three kinds of line: a plain entry, searched in the folded tag; an
 // entry after "~", searched in the tag's sound-alike form ("5h1t", "fukk", "azhole"); and
@@ -66,22 +66,25 @@ private:
     // Which text of the tag an entry is searched in.
     enum class Reading { Words, WordsAndEntryCharacters, Sounds };
     struct Entry {
-        icu::UnicodeString folded;
+        std::u32string folded;
         std::string utf8;
         // Plain entries search the tag with its digits, hyphens and apostrophes when they hold
         // one, else with them read as spaces, so that "Ass69" and "Fat-Ass" have the word "ass".
         // Entries after "~" search its sound-alike form.
         Reading reading = Reading::Words;
+        // The entry's characters, each as one of 64 bits: an entry holding a character that the
+        // reading lacks cannot be in it, which rules out most entries without a search.
+        std::uint64_t characters = 0;
     };
     // An ordinary word that holds an entry, in each reading of the tag.
     struct Excuse {
-        icu::UnicodeString read[3];
+        std::u32string read[3];
     };
-    const Entry* Found(const icu::UnicodeString (&texts)[3]) const;
-    bool Excused(const icu::UnicodeString& text, Reading reading, std::int32_t start,
-                 std::int32_t end) const;
+    const Entry* Found(const std::u32string (&texts)[3]) const;
+    bool Excused(const std::u32string& text, Reading reading, std::size_t start,
+                 std::size_t end) const;
 
-    std::vector<icu::UnicodeString> m_allowed;
+    std::vector<std::u32string> m_allowed;
     std::vector<Entry> m_offensive;
     std::vector<Excuse> m_excuses;
 };

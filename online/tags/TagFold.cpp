@@ -68,7 +68,89 @@ void OrderMarks(std::u32string& text) {
     }
 }
 
+bool InSpans(const Span* spans, std::size_t count, char32_t c) {
+    const Span* end = spans + count;
+    const Span* at = std::upper_bound(spans, end, c,
+                                      [](char32_t v, const Span& span) { return v < span.first; });
+    return at != spans && c <= (at - 1)->last;
+}
+
 }  // namespace
+
+bool IsTagLetter(char32_t c) {
+    if (c < 0x80) return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+    return InSpans(kLetters, kLetterCount, c);
+}
+
+bool IsTagWhiteSpace(char32_t c) {
+    return InSpans(kWhiteSpace, kWhiteSpaceCount, c);
+}
+
+std::u32string DecodeUtf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned lead = byte(i++);
+        if (lead < 0x80) {
+            out.push_back(lead);
+            continue;
+        }
+        // How many continuation bytes follow, and the range the first of them must lie in
+        // (which shuts out overlong forms, surrogates and code points past U+10FFFF).
+        int trail = 0;
+        unsigned low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            trail = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            trail = 2;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            trail = 3;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            out.push_back(0xFFFD);
+            continue;
+        }
+        char32_t c = lead & (0x3F >> trail);
+        bool whole = true;
+        for (int k = 0; k < trail; ++k, low = 0x80, high = 0xBF) {
+            if (i >= text.size() || byte(i) < low || byte(i) > high) {
+                whole = false;
+                break;
+            }
+            c = c << 6 | (byte(i++) & 0x3F);
+        }
+        out.push_back(whole ? c : char32_t{0xFFFD});
+    }
+    return out;
+}
+
+std::string EncodeUtf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) {
+        if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) c = 0xFFFD;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | c >> 6));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | c >> 12));
+            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | c >> 18));
+            out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
 
 std::u32string FoldTag(std::u32string_view text) {
     std::u32string out;

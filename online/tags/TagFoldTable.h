@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// The data of FoldTag, written by tools/tagfold/MakeTagFoldTable.cpp into TagFoldTable.cpp.
+// The data of FoldTag and of the tag filter's character classes, written by
+// tools/tagfold/MakeTagFoldTable.cpp into TagFoldTable.cpp.
 namespace Velmora::Tsubaro::tagfold {
 
 enum class Kind : std::uint8_t {
@@ -27,10 +28,21 @@ struct Combining {
     std::uint8_t combiningClass;
 };
 
+// The code points of one class, as sorted, disjoint ranges.
+struct Span {
+    char32_t first, last;
+};
+
 extern const Range kRanges[];
 extern const std::size_t kRangeCount;
 extern const char32_t kText[];
 extern const Combining kCombining[];
 extern const std::size_t kCombiningCount;
+// Letters: general category L (Lu, Ll, Lt, Lm, Lo).
+extern const Span kLetters[];
+extern const std::size_t kLetterCount;
+// What a trimmed word loses at its ends: the space and Java's white space.
+extern const Span kWhiteSpace[];
+extern const std::size_t kWhiteSpaceCount;
 
 }  // namespace Velmora::Tsubaro::tagfold

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,6 +21,65 @@ protected:
         for (const char* tag : {"Wolf", "Crane", "Tiger"})
             ASSERT_EQ(SetTag("", tag).body, "success");
     }
+    // Runs SQL on the test's database from a connection of its own, as another process would.
+    void RunSql(const std::string& postgres, const std::string& sqlite) {
+        if (GetParam() == Backend::Postgres) {
+            m_schema->Run(postgres);
+            return;
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((m_dir / "service.db").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sqlite.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    // Each submit on a thread of its own while another connection holds the scores' write lock,
+    // so that the submits queue up and share the commits that follow; their outcomes in order
+    // (nullopt: the storage failed).
+    struct Submitted {
+        const char* tag;
+        int32_t score;
+    };
+    std::vector<std::optional<tsubaro::service::ScoreWrite>> SubmitTogether(
+        const std::vector<Submitted>& submits) {
+        std::vector<std::optional<tsubaro::service::ScoreWrite>> outcomes(submits.size());
+        PGconn* pg = nullptr;
+        sqlite3* lite = nullptr;
+        if (GetParam() == Backend::Postgres) {
+            pg = PQconnectdb(m_schema->Url().c_str());
+            PQclear(PQexec(pg, "BEGIN; LOCK TABLE scores IN SHARE MODE"));
+            EXPECT_EQ(PQtransactionStatus(pg), PQTRANS_INTRANS) << PQerrorMessage(pg);
+        } else {
+            EXPECT_EQ(sqlite3_open((m_dir / "service.db").c_str(), &lite), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(lite, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < submits.size(); ++i) {
+            threads.emplace_back([&, i] {
+                const std::string tag = submits[i].tag;
+                try {
+                    outcomes[i] = m_storage
+                                      ->SubmitScoreByTag(tag, *tsubaro::service::TagKey(tag),
+                                                         submits[i].score)
+                                      .result;
+                } catch (const tsubaro::service::StorageError&) {
+                }
+            });
+        }
+        // Long enough for every submit to queue; a slow machine only splits the commits more.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (pg) {
+            PQclear(PQexec(pg, "COMMIT"));
+            PQfinish(pg);
+        } else {
+            sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(lite);
+        }
+        for (auto& thread : threads) thread.join();
+        return outcomes;
+    }
+
     // As the admin does it, from another process: the ranking shows it once a built reply may
     // no longer be served again.
     void SetSeason(const std::string& season) {
@@ -132,6 +195,57 @@ TEST_P(ScoreRulesTest, SubmitByTagTellsTheOutcomeAndTheSeasonItWasJudgedIn) {
     EXPECT_EQ(seventh[0].tag, "Crane");
     EXPECT_EQ(seventh[0].score, 3);
     EXPECT_TRUE(m_storage->Ranking("none", 100).empty());
+}
+
+// Submits that share a commit each keep their own outcome; a player with several in it ends with
+// the best of them, and of equal ones only one is stored.
+TEST_P(ScoreRulesTest, SubmitsSharingACommitEachGetTheirOwnOutcome) {
+    using tsubaro::service::ScoreWrite;
+    ASSERT_EQ(m_storage->SubmitScoreByTag("Wolf", "wolf", 50).result, ScoreWrite::Stored);
+    const auto outcomes = SubmitTogether({{"Wolf", 40},
+                                          {"Wolf", 70},
+                                          {"WOLF", 60},
+                                          {"Crane", 5},
+                                          {"Crane", 5},
+                                          {"Tiger", 8},
+                                          {"Nobody", 9}});
+    EXPECT_EQ(outcomes[0], ScoreWrite::NotBetter) << "below the best committed before";
+    EXPECT_EQ(outcomes[1], ScoreWrite::Stored);
+    EXPECT_TRUE(outcomes[2] == ScoreWrite::Stored || outcomes[2] == ScoreWrite::NotBetter);
+    EXPECT_EQ((outcomes[3] == ScoreWrite::Stored) + (outcomes[4] == ScoreWrite::Stored), 1);
+    EXPECT_TRUE(outcomes[3] && outcomes[4]);
+    EXPECT_EQ(outcomes[5], ScoreWrite::Stored);
+    EXPECT_EQ(outcomes[6], ScoreWrite::UnknownPlayer);
+    const auto rows = m_storage->Ranking("1", 100);
+    std::vector<std::string> ranked;
+    for (const auto& row : rows) ranked.push_back(row.tag + "=" + std::to_string(row.score));
+    EXPECT_EQ(ranked, (std::vector<std::string>{"Wolf=70", "Tiger=8", "Crane=5"}));
+}
+
+// A submit that the database refuses fails alone: the others in its commit are stored.
+TEST_P(ScoreRulesTest, ARefusedSubmitFailsAloneInItsCommit) {
+    using tsubaro::service::ScoreWrite;
+    RunSql(
+        "CREATE FUNCTION unlucky() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.score = 13 THEN RAISE EXCEPTION 'unlucky'; END IF; RETURN NEW; END $$; "
+        "CREATE TRIGGER unlucky BEFORE INSERT OR UPDATE ON scores "
+        "FOR EACH ROW EXECUTE FUNCTION unlucky()",
+        "CREATE TRIGGER unlucky_insert BEFORE INSERT ON scores WHEN NEW.score = 13 "
+        "BEGIN SELECT RAISE(ABORT, 'unlucky'); END; "
+        "CREATE TRIGGER unlucky_update BEFORE UPDATE ON scores WHEN NEW.score = 13 "
+        "BEGIN SELECT RAISE(ABORT, 'unlucky'); END");
+    const auto outcomes =
+        SubmitTogether({{"Crane", 7}, {"Wolf", 13}, {"Tiger", 9}, {"Tiger", 13}, {"Nobody", 1}});
+    EXPECT_EQ(outcomes[0], ScoreWrite::Stored);
+    EXPECT_EQ(outcomes[1], std::nullopt) << "answered as if stored";
+    // Tiger's 13 is refused whether it comes before its 9 or after.
+    EXPECT_EQ(outcomes[2], ScoreWrite::Stored);
+    EXPECT_EQ(outcomes[3], std::nullopt);
+    EXPECT_EQ(outcomes[4], ScoreWrite::UnknownPlayer);
+    const auto rows = m_storage->Ranking("1", 100);
+    std::vector<std::string> ranked;
+    for (const auto& row : rows) ranked.push_back(row.tag + "=" + std::to_string(row.score));
+    EXPECT_EQ(ranked, (std::vector<std::string>{"Tiger=9", "Crane=7"}));
 }
 
 TEST_P(ScoreRulesTest, StoredScoreSurvivesAReopen) {

@@ -1,48 +1,41 @@
-// Plays the browser build in headless Chromium (Debian's) through the DevTools protocol:
-// the page from a loopback static server, the splash and the menu, a tap on Play with real
-// touch events, two fingers in the duel, a setting kept across a reload. Screenshots go to
-// the output folder; each is checked to hold a picture (not a blank or one-colour canvas).
-//   node tests/web/play.mjs [build/web] [output folder]
+// Plays the browser build in headless Chromium (Debian's) as a phone player gets it: served by a
+// real tsubaro-service at /play/ on loopback, which also takes its requests, ranks its score and
+// replays its recording with the desktop game. The download as served (compressed), the splash
+// and the menu, real touches (the DevTools protocol's Input.dispatchTouchEvent) on Play and on
+// the lesson, a perfect autoplay duel to its game over whose presses the page hands here and
+// that come back as touches, two fingers at once, the score ranked verified, and a setting
+// kept across a reload. Screenshots go to the output folder; each is checked to hold a picture.
+//   node tests/web/play.mjs [build/web] [output folder] [tsubaro-service] [desktop tsubaro]
 // Exits 0 when every step passed; the steps and their times are printed.
-import { spawn } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
+import http from "node:http";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
+import { launchBrowser, say, sleep, startService } from "./service.mjs";
 
 const root = path.resolve(process.argv[2] || "build/web");
 const out = path.resolve(process.argv[3] || "build/web-test");
+const serviceBinary = path.resolve(process.argv[4] || "build/debug/service/tsubaro-service");
+const replayer = path.resolve(process.argv[5] || "build/debug/app/tsubaro");
+const seed = 4;
+const turns = 6;  // the perfect player stops answering at this turn, and the duel is lost
+const downloadLimit = 4 * 1024 * 1024;
 mkdirSync(out, { recursive: true });
-const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
-const started = Date.now();
-const say = (text) => console.log(`[${((Date.now() - started) / 1000).toFixed(1)} s] ${text}`);
 
-// A static server of our own on a free loopback port; ended however the test ends.
-function serve(dir) {
+// A file as the service sends it to a browser that takes brotli: its coding and its bytes.
+function fetchCoded(url) {
   return new Promise((resolve, reject) => {
-    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1"], {
-      cwd: dir,
-      stdio: ["ignore", "pipe", "pipe"],
-    });
-    server.stdout.on("data", (d) => {
-      const m = /port (\d+)/.exec(d.toString());
-      if (m) resolve({ server, port: +m[1] });
-    });
-    server.on("error", reject);
-    server.on("exit", (code) => reject(new Error(`the static server ended (${code})`)));
+    http.get(url, { headers: { "accept-encoding": "br, gzip" } }, (r) => {
+      let size = 0;
+      r.on("data", (d) => (size += d.length));
+      r.on("end", () => resolve({ status: r.statusCode, headers: r.headers, size }));
+    }).on("error", reject);
   });
-}
-
-async function waitFor(page, what, fn, arg, timeout = 30000) {
-  const t = Date.now();
-  await page.waitForFunction(fn, { timeout, polling: 50 }, arg);
-  say(`${what} (${Date.now() - t} ms)`);
 }
 
 // How many colours a screenshot holds and how much of it is not black, measured by drawing
 // it in a 2D canvas of a blank page.
 async function lookAt(browser, file) {
   const page = await browser.newPage();
-  const { readFileSync } = await import("node:fs");
   const data = "data:image/png;base64," + readFileSync(file).toString("base64");
   const stats = await page.evaluate(async (src) => {
     const img = new Image();
@@ -75,101 +68,164 @@ async function shot(browser, page, name) {
   return s;
 }
 
-// A tap at a point of the canvas given in fractions of its size, as a finger gives it.
-async function tap(page, fx, fy) {
-  const box = await (await page.$("#canvas")).boundingBox();
-  await page.touchscreen.tap(box.x + box.width * fx, box.y + box.height * fy);
+async function waitFor(page, what, fn, arg, timeout = 30000) {
+  const t = Date.now();
+  await page.waitForFunction(fn, { timeout, polling: 50 }, arg);
+  say(`${what} (${Date.now() - t} ms)`);
 }
 
-const { server, port } = await serve(root);
-const url = `http://127.0.0.1:${port}/index.html`;
-let browser;
+let service, browser;
 let failed = false;
 try {
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader"],
-  });
+  service = await startService({ binary: serviceBinary, webRoot: root,
+    extra: ["--ranking", "verified", "--replayer", replayer] });
+  say(`service at ${service.origin}, the page at ${service.play}`);
+
+  // The download, as the service sends it: every file the page loads, compressed.
+  let total = 0;
+  const sizes = [];
+  for (const name of ["", "shell.js", "game.js", "game.wasm", "game.data"]) {
+    const r = await fetchCoded(service.play + name);
+    if (r.status !== 200) throw new Error(`/play/${name}: ${r.status}`);
+    if (r.headers["content-encoding"] !== "br") throw new Error(`/play/${name} was sent uncompressed`);
+    if (!/script-src 'self'/.test(r.headers["content-security-policy"] || ""))
+      throw new Error(`/play/${name} has no content security policy`);
+    total += r.size;
+    sizes.push(`${name || "index.html"} ${(r.size / 1024).toFixed(0)} KiB`);
+  }
+  say(`download as served (brotli): ${(total / 1048576).toFixed(2)} MiB (${sizes.join(", ")}); goal under 4 MiB`);
+  if (total >= downloadLimit) throw new Error("the compressed download is 4 MiB or more");
+
+  browser = await launchBrowser();
   const page = await browser.newPage();
   // A phone held upright: 360 x 640 CSS pixels, touches, no mouse.
   await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  // Only the service keys may be missing (the static server has none: the game plays offline).
-  page.on("response", (r) => {
-    if (r.status() >= 400 && !r.url().endsWith("/client.json")) errors.push(`${r.status()} ${r.url()}`);
-  });
   page.on("console", (m) => {
-    if (m.type() === "error" && !/Failed to load resource/.test(m.text())) errors.push(m.text());
+    if (m.type() === "error") errors.push(m.text());
     if (process.env.VERBOSE) console.log("console:", m.type(), m.text());
   });
+  // Every request goes to the page's own origin and is answered: none refused, none blocked.
+  const answers = [];
+  page.on("response", (r) => {
+    if (new URL(r.url()).origin !== service.origin) errors.push(`asked another origin: ${r.url()}`);
+    answers.push(`${r.status()} ${new URL(r.url()).pathname}`);
+  });
+  page.on("requestfailed", (r) => errors.push(`failed: ${r.url()} ${r.failure()?.errorText}`));
 
   // The phone's vibrator, as the page sees it: every call is kept.
   await page.evaluateOnNewDocument(() => {
     window.tsubaroVibrations = [];
     navigator.vibrate = (pattern) => (window.tsubaroVibrations.push(pattern), true);
   });
-  await page.goto(url);
+
+  // The autoplayer's presses come here and go back as the browser's own touch events. The
+  // protocol takes every finger still down in each event, so the fingers down are kept here.
+  const cdp = await page.createCDPSession();
+  let box = null, presses = 0, lastPress = 0;
+  const down = new Map();
+  const touch = (type, id, p) => {
+    if (type === "touchEnd") down.delete(id);
+    else down.set(id, { x: p.x, y: p.y, id });
+    return cdp.send("Input.dispatchTouchEvent", { type, touchPoints: [...down.values()] });
+  };
+  await page.exposeFunction("tsubaroTouch", (kind, fx, fy) => {
+    const p = { x: box.x + box.width * fx, y: box.y + box.height * fy };
+    lastPress = Date.now();
+    if (kind === 0) presses++;
+    return touch(["touchStart", "touchMove", "touchEnd"][kind], 1, p);
+  });
+
+  const q = new URLSearchParams({ autoplay: "perfect", seed: String(seed), "max-turns": String(turns) });
+  await page.goto(`${service.play}?${q}`);
+  box = await (await page.$("#canvas")).boundingBox();
   await waitFor(page, "first frame", () => window.Module && Module.tsubaroFrame >= 1);
-  const first = await page.evaluate(() => Module.tsubaroScenes.slice());
-  say(`scenes so far: ${first.join(", ")}`);
   await waitFor(page, "menu up", () => Module.tsubaroScene === "MainMenu", null, 60000);
-  say(`navigation to the menu took ${(await page.evaluate(() => performance.now())).toFixed(0)} ms of page time`);
-  await new Promise((r) => setTimeout(r, 1500));  // the menu's entrance tweens
+  const scenes = await page.evaluate(() => Module.tsubaroScenes.slice());
+  say(`scenes: ${scenes.join(", ")}; the menu after ${(await page.evaluate(() => performance.now())).toFixed(0)} ms of page time`);
+  if (scenes.indexOf("Splash") < 0 || scenes.indexOf("Splash") > scenes.indexOf("MainMenu"))
+    throw new Error("no splash before the menu");
+  const online = await page.evaluate(() => Module.arguments.join(" "));
+  if (!online.includes("--online /run/service.json")) throw new Error(`the page took no service settings: ${online}`);
+  await sleep(1500);  // the menu's entrance tweens
   await shot(browser, page, "menu");
 
-  // The sound starts with the first touch: the Web Audio context leaves "suspended".
-  const before = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
-  await tap(page, 0.5, 0.45);  // Play
-  const after = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+  // The sound plays once the page has had a touch. Headless Chromium starts a Web Audio
+  // context without one (--autoplay-policy is not heeded there), so only "after" is held.
+  const audio = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+  const before = await audio();
+  await page.touchscreen.tap(box.x + box.width * 0.5, box.y + box.height * 0.45);  // Play
+  const after = await audio();
   say(`audio context: ${before} before the first touch, ${after} after it`);
   if (after !== "running") throw new Error("the first touch did not start the sound");
 
   // A first visit shows how to play; "Got it, don't show again" is a setting, kept.
-  await new Promise((r) => setTimeout(r, 2500));
+  await sleep(2500);
   await shot(browser, page, "how-to-play");
-  await tap(page, 0.5, 0.875);
-  await new Promise((r) => setTimeout(r, 1000));
-  if ((await page.evaluate(() => Module.tsubaroScene)) === "MainMenu") await tap(page, 0.5, 0.45);
+  await page.touchscreen.tap(box.x + box.width * 0.5, box.y + box.height * 0.875);
   await waitFor(page, "in the duel", () => Module.tsubaroScene === "GameLevel", null, 20000);
-  say(`scenes: ${await page.evaluate(() => Module.tsubaroScenes.join(", "))}`);
-  await new Promise((r) => setTimeout(r, 2500));
-  await shot(browser, page, "duel-start");
 
-  // Two fingers at once, then both lifted: the duel takes them as it takes a touch screen's.
-  const cdp = await page.createCDPSession();
-  const box = await (await page.$("#canvas")).boundingBox();
-  const pt = (fx, fy, id) => ({ x: box.x + box.width * fx, y: box.y + box.height * fy, id });
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [pt(0.3, 0.6, 1), pt(0.7, 0.6, 2)] });
-  await new Promise((r) => setTimeout(r, 100));
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-  await new Promise((r) => setTimeout(r, 1500));
+  // The duel, played by the page's hand. A second finger mid-duel goes into the recording as
+  // the first does: the service's replay below must agree all the same.
+  await sleep(3000);
   await shot(browser, page, "duel");
-  const vibrations = await page.evaluate(() => window.tsubaroVibrations.slice());
-  say(`vibrations asked of the phone: ${vibrations.length} (${vibrations.slice(0, 8).join(", ")} ms)`);
-  if (vibrations.length === 0) throw new Error("the duel never vibrated");
-  const frame = await page.evaluate(() => Module.tsubaroFrame);
-  say(`frame ${frame}; page errors: ${errors.length ? errors.length + ", first: " + errors.slice(0, 3).join(" | ") : "none"}`);
-  if (errors.some((e) => !/vibrate/.test(e))) throw new Error("the page reported errors");
-  if ((await page.evaluate(() => Module.tsubaroExit)) !== undefined) throw new Error("the game ended");
+  await touch("touchStart", 7, { x: box.x + box.width * 0.1, y: box.y + box.height * 0.95 });
+  await sleep(50);
+  await touch("touchEnd", 7);
+  // Game over: the score goes up with its recording. A finger the hand left down at the turn
+  // cap is lifted once it has been still for a while.
+  const uploaded = () => answers.some((a) => a.endsWith("/set_score.php"));
+  for (const end = Date.now() + 240000; !uploaded() && Date.now() < end;) {
+    await sleep(200);
+    if (down.has(1) && Date.now() - lastPress > 1500) await touch("touchEnd", 1);
+  }
+  if (!uploaded()) throw new Error(`no score was uploaded (presses ${presses})`);
+  await sleep(1500);
+  await shot(browser, page, "game-over");
+  const vibrations = await page.evaluate(() => window.tsubaroVibrations.length);
+  say(`the duel: ${presses} presses by real touches, ${vibrations} vibrations asked of the phone`);
+  // The turns before the cap, each answered with at least one press.
+  if (presses < turns - 1) throw new Error("the hand pressed fewer times than there were turns");
+  if (vibrations === 0) throw new Error("the duel never vibrated");
 
-  // The store is kept in IndexedDB: after a reload, Play goes straight to the duel.
+  // The service's own replay (the desktop game) agrees, and the score is ranked verified.
+  let runs = "";
+  for (const end = Date.now() + 120000; Date.now() < end; await sleep(250)) {
+    runs = service.admin("list-runs");
+    if (runs.trim() && !/ (queued|running) /.test(runs)) break;
+  }
+  say(`admin list-runs:\n${runs.trimEnd()}`);
+  if (!/ ranked /.test(runs)) throw new Error("the run was not ranked by its replay");
+  const ranking = service.admin("list-ranking");
+  say(`admin list-ranking:\n${ranking.trimEnd()}`);
+  const row = / {3}1\. (\S+) {2}- {2}(\d+) .*verified/.exec(ranking);
+  if (!row || +row[2] <= 0) throw new Error("no verified row with a score in the ranking");
+  const asked = [...new Set(answers.filter((a) => a.includes(".php")))];
+  say(`the page asked the service: ${asked.join(", ")}`);
+  if (!asked.some((a) => a.includes("set_player_tag"))) throw new Error("the player tag was never sent");
+  const refused = answers.filter((a) => !/^(2|304)/.test(a));
+  if (refused.length) throw new Error(`refused: ${refused.join(", ")}`);
+  if (errors.length) throw new Error(`page errors: ${errors.slice(0, 5).join(" | ")}`);
+
+  // The store is kept in IndexedDB: after a reload, Play goes straight to the duel, and the
+  // tag is the one ranked.
   await page.waitForFunction(() => Module.tsubaroStore && !Module.tsubaroStore.busy, { timeout: 10000 });
   say(`store synced to IndexedDB ${await page.evaluate(() => Module.tsubaroStore.syncs)} times`);
-  await page.reload();
+  await page.goto(service.play);
   await waitFor(page, "menu up again", () => window.Module && Module.tsubaroScene === "MainMenu", null, 60000);
-  await new Promise((r) => setTimeout(r, 1500));
-  await tap(page, 0.5, 0.45);
+  await sleep(1500);
+  await page.touchscreen.tap(box.x + box.width * 0.5, box.y + box.height * 0.45);
   await waitFor(page, "straight to the duel", () => Module.tsubaroScene === "GameLevel", null, 10000);
-  await new Promise((r) => setTimeout(r, 2000));
+  await sleep(2000);
   await shot(browser, page, "duel-after-reload");
 } catch (e) {
   failed = true;
   say(`FAILED: ${e.message}`);
+  if (service) say(`service log: ${service.log().slice(-1500)}`);
 } finally {
   if (browser) await browser.close();
-  server.kill();
+  if (service) await service.stop();
 }
 say(failed ? "web test failed" : "web test passed");
 process.exit(failed ? 1 : 0);

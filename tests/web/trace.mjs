@@ -1,35 +1,20 @@
 // The browser build computes the same duel as the desktop build: for each seed, the page runs
 // the headless perfect autoplay and hands out its trace, which must be byte for byte the
 // trace of `tsubaro --headless --autoplay perfect --seed S --max-turns T --trace F`.
+// The page is served by a real tsubaro-service at /play/, as players get it.
 //   node tests/web/trace.mjs [build/web] [desktop tsubaro] [seeds, comma separated] [turns]
-import { execFileSync, spawn } from "node:child_process";
+//     [tsubaro-service]
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
+import { launchBrowser, say, startService } from "./service.mjs";
 
 const root = path.resolve(process.argv[2] || "build/web");
 const desktop = path.resolve(process.argv[3] || "build/debug/app/tsubaro");
 const seeds = (process.argv[4] || "1,2,3").split(",").map(Number);
 const turns = +(process.argv[5] || 20);
-const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
-const started = Date.now();
-const say = (text) => console.log(`[${((Date.now() - started) / 1000).toFixed(1)} s] ${text}`);
-
-function serve(dir) {
-  return new Promise((resolve, reject) => {
-    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1"], {
-      cwd: dir,
-      stdio: ["ignore", "pipe", "pipe"],
-    });
-    server.stdout.on("data", (d) => {
-      const m = /port (\d+)/.exec(d.toString());
-      if (m) resolve({ server, port: +m[1] });
-    });
-    server.on("error", reject);
-    server.on("exit", (code) => reject(new Error(`the static server ended (${code})`)));
-  });
-}
+const serviceBinary = path.resolve(process.argv[6] || "build/debug/service/tsubaro-service");
 
 function desktopTrace(seed, scratch) {
   const file = path.join(scratch, `desktop-${seed}.jsonl`);
@@ -39,11 +24,11 @@ function desktopTrace(seed, scratch) {
   return readFileSync(file, "utf8");
 }
 
-async function webTrace(browser, port, seed) {
+async function webTrace(browser, play, seed) {
   const page = await browser.newPage();
   const q = new URLSearchParams({ headless: "", autoplay: "perfect", seed: String(seed),
     "max-turns": String(turns), trace: "/run/trace.jsonl", "data-dir": `/run/d${seed}` });
-  await page.goto(`http://127.0.0.1:${port}/index.html?${q}`);
+  await page.goto(`${play}?${q}`);
   await page.waitForFunction(() => window.Module && Module.tsubaroExit !== undefined,
     { timeout: 120000, polling: 100 });
   const result = await page.evaluate(() => ({
@@ -63,16 +48,15 @@ function firstDifference(a, b) {
 }
 
 const scratch = mkdtempSync(path.join(os.tmpdir(), "tsubaro-trace-"));
-const { server, port } = await serve(root);
-let browser;
+let service, browser;
 let failed = false;
 try {
-  browser = await puppeteer.launch({ executablePath: chromium, headless: true,
-    args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader"] });
+  service = await startService({ binary: serviceBinary, webRoot: root });
+  browser = await launchBrowser();
   for (const seed of seeds) {
     const want = desktopTrace(seed, scratch);
     const t = Date.now();
-    const got = await webTrace(browser, port, seed);
+    const got = await webTrace(browser, service.play, seed);
     const same = got.code === 0 && got.trace === want;
     say(`seed ${seed}: ${want.split("\n").length - 1} lines, browser run ${Date.now() - t} ms, ` +
       `exit ${got.code}, ${same ? "the same bytes" : "DIFFERENT"} (${got.lines.join(" / ")})`);
@@ -86,7 +70,7 @@ try {
   say(`FAILED: ${e.message}`);
 } finally {
   if (browser) await browser.close();
-  server.kill();
+  if (service) await service.stop();
   rmSync(scratch, { recursive: true, force: true });
 }
 say(failed ? "trace test failed" : "trace test passed");

@@ -5,6 +5,9 @@
 # tag's stored best at least its best acknowledged score), and SQLite's integrity_check says ok.
 # Usage: tools/service/kill_test.sh [ROUNDS] [sqlite|postgresql|both]   (build/release first)
 set -euo pipefail
+# Scores without a recording count at once only under --ranking all (older builds have no
+# such option and count every score at once).
+ranking_all() { "$1" serve --help 2>&1 | grep -q -- '--ranking' && echo "--ranking all"; }
 cd "$(dirname "$0")/../.."
 rounds=${1:-100}
 which=${2:-both}
@@ -38,7 +41,7 @@ run() {
   fi
   for round in $(seq 1 "$rounds"); do
     rm -f "$dir/client.json"
-    "$service" serve --data-dir "$dir" --plain-http "${db[@]}" >/dev/null 2>&1 &
+    "$service" serve $(ranking_all "$service") --data-dir "$dir" --plain-http "${db[@]}" >/dev/null 2>&1 &
     pid=$!
     for _ in $(seq 1 500); do [ -f "$dir/client.json" ] && break; sleep 0.01; done
     [ -f "$dir/client.json" ] || { echo "round $round: the service did not start" >&2; exit 1; }

@@ -1,5 +1,7 @@
 // Writes online/tags/TagFoldTable.cpp: the tag folding of every code point as ICU computes it
-// (NFKC_Casefold, canonical decomposition, nonspacing marks left out), as ranges.
+// (NFKC_Casefold, canonical decomposition, nonspacing marks left out), as ranges, and the
+// character classes the tag filter reads words by (u_isalpha, and the white space that
+// UnicodeString::trim cuts).
 //   make_tag_fold_table online/tags/TagFoldTable.cpp
 // Run it again when Debian's ICU moves to a newer Unicode; the tag fold test then says whether
 // the table and ICU still agree.
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,22 @@ std::string Hex(char32_t c) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "0x%04X", static_cast<unsigned>(c));
     return buffer;
+}
+
+// The ranges of code points where inClass holds, as tagfold::Span rows.
+template <typename InClass>
+std::size_t WriteSpans(std::ostream& out, const char* name, InClass inClass) {
+    std::size_t count = 0;
+    out << "const Span " << name << "[] = {\n";
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (!inClass(static_cast<UChar32>(c))) continue;
+        const char32_t first = c;
+        while (c < 0x10FFFF && inClass(static_cast<UChar32>(c + 1))) ++c;
+        out << "{" << Hex(first) << "," << Hex(c) << "},\n";
+        ++count;
+    }
+    out << "};\n";
+    return count;
 }
 
 }  // namespace
@@ -132,14 +151,21 @@ int main(int argc, char** argv) {
         out << (i % 12 ? "" : "\n") << Hex(text[i]) << ",";
     out << "\n};\n\nconst Combining kCombining[] = {\n";
     for (const auto& [c, ccc] : combining) out << "{" << Hex(c) << "," << ccc << "},\n";
-    out << "};\nconst std::size_t kCombiningCount = sizeof kCombining / sizeof kCombining[0];\n\n"
+    out << "};\nconst std::size_t kCombiningCount = sizeof kCombining / sizeof kCombining[0];\n\n";
+    const std::size_t letters = WriteSpans(out, "kLetters", [](UChar32 c) { return u_isalpha(c); });
+    out << "const std::size_t kLetterCount = sizeof kLetters / sizeof kLetters[0];\n\n";
+    const std::size_t spaces =
+        WriteSpans(out, "kWhiteSpace", [](UChar32 c) { return c == 0x20 || u_isWhitespace(c); });
+    out << "const std::size_t kWhiteSpaceCount = sizeof kWhiteSpace / sizeof kWhiteSpace[0];\n\n"
            "}  // namespace Velmora::Tsubaro::tagfold\n";
     out.close();
     if (!out) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }
-    std::printf("%zu ranges, %zu code points of text, %zu combining\n", ranges.size(), text.size(),
-                combining.size());
+    std::printf(
+        "%zu ranges, %zu code points of text, %zu combining, %zu letter and %zu space "
+        "ranges\n",
+        ranges.size(), text.size(), combining.size(), letters, spaces);
     return 0;
 }

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "online/tags/TagFold.h"
 #include "tools/tagfold/IcuTagFold.h"
 
+using Velmora::Tsubaro::DecodeUtf8;
+using Velmora::Tsubaro::EncodeUtf8;
 using Velmora::Tsubaro::FoldTag;
 using Velmora::Tsubaro::IcuTagFold;
+using Velmora::Tsubaro::IsTagLetter;
+using Velmora::Tsubaro::IsTagWhiteSpace;
 
 namespace {
 
@@ -81,4 +87,80 @@ TEST(TagFold, Utf16PairsFoldAsTheirCodePointsAndLoneSurrogatesStay) {
     EXPECT_EQ(FoldTag(std::u16string_view(u"\U0001D160")), u"\U0001D158\U0001D165\U0001D16E");
     const char16_t lone[] = {u'A', 0xD800, u'B', 0xDC00};
     EXPECT_EQ(FoldTag(std::u16string_view(lone, 4)), (std::u16string{u'a', 0xD800, u'b', 0xDC00}));
+}
+
+TEST(TagFold, LettersAndWhiteSpaceAreIcusForEveryCodePoint) {
+    int unlike = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        const auto u = static_cast<UChar32>(c);
+        const bool letter = u_isalpha(u), space = c == 0x20 || u_isWhitespace(u);
+        if ((IsTagLetter(c) != letter || IsTagWhiteSpace(c) != space) && ++unlike <= 10)
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << " letter " << letter
+                          << " space " << space;
+    }
+    EXPECT_EQ(unlike, 0);
+}
+
+namespace {
+
+std::u32string IcuFromUtf8(std::string_view bytes) {
+    const icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    std::u32string out;
+    for (std::int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1))
+        out.push_back(static_cast<char32_t>(s.char32At(i)));
+    return out;
+}
+
+std::string ShowBytes(std::string_view bytes) {
+    std::string out;
+    char buffer[4];
+    for (unsigned char b : bytes) std::snprintf(buffer, sizeof buffer, " %02X", b), out += buffer;
+    return out;
+}
+
+}  // namespace
+
+// Every ill-formed sequence reads as ICU reads it: overlong forms, surrogates, code points past
+// U+10FFFF, stray continuation bytes, sequences cut short by the end or by another lead.
+TEST(TagFold, Utf8ReadsAsIcuReadsItHostileBytesIncluded) {
+    int unlike = 0;
+    const auto expectSame = [&](std::string_view bytes) {
+        if (DecodeUtf8(bytes) != IcuFromUtf8(bytes) && ++unlike <= 10)
+            ADD_FAILURE() << ShowBytes(bytes) << ":" << Show(DecodeUtf8(bytes)) << " but ICU"
+                          << Show(IcuFromUtf8(bytes));
+    };
+    std::string s;
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) expectSame(s = {char(a), char(b)});
+    // Every lead byte before the bytes where the ranges of continuation bytes change.
+    const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0,
+                                   0xBF, 0xC0, 0xC2, 0xE0, 0xED, 0xF0, 0xF4, 0xFF};
+    for (int lead = 0x80; lead < 256; ++lead)
+        for (unsigned char b : edges)
+            for (unsigned char c : edges) {
+                expectSame(s = {char(lead), char(b), char(c)});
+                for (unsigned char d : edges)
+                    expectSame(s = {char(lead), char(b), char(c), char(d)});
+            }
+    std::uint64_t seed = 0x9e3779b97f4a7c15u;
+    for (int i = 0; i < 100000; ++i) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        s.clear();
+        for (int k = 0, n = 1 + static_cast<int>(seed % 7); k < n; ++k) {
+            const unsigned b = static_cast<unsigned>(seed >> (8 * k + 3)) & 0xFF;
+            // Mostly bytes of multi-byte sequences, where the rules are.
+            s.push_back(static_cast<char>(k % 2 ? 0x80 | (b & 0x3F) : b | 0x80));
+        }
+        expectSame(s);
+    }
+    EXPECT_EQ(unlike, 0);
+
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c == 0xD800) c = 0xE000;
+        const std::u32string one(1, c);
+        if (DecodeUtf8(EncodeUtf8(one)) != one && ++unlike <= 10)
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << " does not round-trip";
+    }
+    EXPECT_EQ(unlike, 0);
 }
