@@ -12,6 +12,13 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
+// The browser build's compiler (clang 14 with wasm tail calls) gives back the stack copy of a
+// struct passed by value before the tail-called function reads it: a flat panel's tint came
+// to the drawing helpers overwritten, and the panel was never drawn. Nothing here needs them.
+#if defined(__clang__) && defined(__wasm__)
+#pragma clang attribute push(__attribute__((disable_tail_calls)), apply_to = function)
+#endif
+
 namespace engine {
 
 namespace {
@@ -48,6 +55,15 @@ bool Same(Vec2 a, Vec2 b) {
 
 // Leading sprites kept in the backdrop at most; a frame has a few dozen.
 constexpr std::size_t kMaxLeading = 64;
+
+// In the browser each switch to a render target waits for the GPU process (SDL asks whether the
+// target is complete, and WebGL answers that synchronously): a backdrop redrawn there cost a
+// frame more than all the blending it saves, so the still scenery is drawn as it comes.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kBackdrop = false;
+#else
+constexpr bool kBackdrop = true;
+#endif
 
 void DestroyAll(auto& cache) {
     for (auto& [key, entry] : cache)
@@ -392,6 +408,10 @@ void SdlRenderBackend::BeginFrame(const FrameInfo& frame) {
     m_cacheMatched = 0;
     m_stableRun = true;
     m_backdropUsed = 0;
+    if (!kBackdrop) {
+        m_recording = false;
+        FlushLeading();  // nothing pending: the picture is cleared now
+    }
 }
 
 bool SdlRenderBackend::DrawKey::operator==(const DrawKey& o) const {
@@ -646,3 +666,7 @@ void SdlRenderBackend::EndFrame() {
 }
 
 }  // namespace engine
+
+#if defined(__clang__) && defined(__wasm__)
+#pragma clang attribute pop
+#endif

@@ -39,7 +39,8 @@ struct FontFiles {
 // A software rasteriser spends most of a frame blending: the leading world sprites that are
 // drawn exactly as in the frame before (the still scenery behind the duel) are kept in one
 // backdrop texture, copied whole while they stay the same and redrawn when one of them
-// changes. Sprites whose pixels are all transparent are not drawn at all.
+// changes (not in the browser, where a switch of render target stalls the frame). Sprites
+// whose pixels are all transparent are not drawn at all.
 class SdlRenderBackend : public RenderBackend {
 public:
     static constexpr int kEvictAfterFrames = 300;
