@@ -13,6 +13,7 @@
 #include "engine/net/HttpClient.h"
 #include "framework/recording/RunRecorder.h"
 #include "framework/trace/RunTrace.h"
+#include "online/seasons/ScoreUpload.h"
 #include "scenes/autoplay/AutoplayRun.h"
 
 namespace app {
@@ -50,7 +51,9 @@ void FinishRequests(engine::Engine& eng) {
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::seconds(5);
     engine::HttpClient& http = engine::HttpClient::Of(eng);
-    while (http.inFlight() > 0 && !eng.stopped() && Clock::now() < until) {
+    // An upload waiting for the first start's tag registration has no request out yet.
+    while ((http.inFlight() > 0 || Velmora::Tsubaro::ScoreUploadInFlight()) && !eng.stopped() &&
+           Clock::now() < until) {
         eng.Step(eng.config().fixedDeltaTime);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

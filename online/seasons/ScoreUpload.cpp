@@ -69,8 +69,24 @@ ScoreController::ScoreUploadSeam ScoreUploadToService() {
     };
 }
 
+namespace {
+int s_uploading = 0;
+struct Uploading {
+    Uploading() { ++s_uploading; }
+    ~Uploading() { --s_uploading; }
+    Uploading(const Uploading&) = delete;
+    Uploading& operator=(const Uploading&) = delete;
+};
+}  // namespace
+
+bool ScoreUploadInFlight() {
+    return s_uploading > 0;
+}
+
 engine::Routine UploadBestScore(const Velmora_Utils::Variables::StringVariable* currentSeason,
                                 engine::Weak<SeasonNumberManager> season) {
+    // Counted from the start: an upload waiting for the season, a tag or a ticket is on its way.
+    const Uploading uploading;
     while (SeasonNumberManager* asking = season.get()) {
         if (asking->finished()) break;
         co_await engine::NextFrame{};

@@ -20,6 +20,9 @@ ScoreController::ScoreUploadSeam ScoreUploadToService();
 // was stored in another season than the current one. While `season` is still asking the service
 // (a run can end first), it waits for the answer before it compares, and so it does for a
 // player tag registration on its way.
+// An upload has started and not ended: it may still be waiting for what it needs first.
+bool ScoreUploadInFlight();
+
 engine::Routine UploadBestScore(const Velmora_Utils::Variables::StringVariable* currentSeason,
                                 engine::Weak<SeasonNumberManager> season);
 
