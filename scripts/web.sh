@@ -3,6 +3,7 @@
 #   scripts/web.sh          the libraries (cached), then the game
 #   scripts/web.sh deps     only the libraries
 #   scripts/web.sh game     only the game (the libraries must be built)
+#   scripts/web.sh tables   the native tests' cipher, tag and trig tables, run under node
 # The libraries come from Debian's source packages, built with emscripten into
 # ~/.cache/tsubaro/web-deps (TSUBARO_WEB_DEPS), one folder per package and version, because
 # emscripten's own ports download at build time and this machine is offline.
@@ -16,6 +17,8 @@ jobs=${TSUBARO_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
 
 # Emscripten, Chromium and the rest of the web list, through the project's one install script.
 "$here/install-deps.sh" $(grep -vE '^\s*(#|$)' "$here/packages-web.txt")
+# The tables program builds GoogleTest from the source Debian ships beside its headers.
+"$here/install-deps.sh" googletest
 
 # Debian's emscripten finds Debian's acorn on its own only with Debian's nodejs.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
@@ -187,9 +190,16 @@ build_openssl() {
   mkdir -p "$prefix/include/openssl" && cp "$b"/include/openssl/*.h "$prefix/include/openssl/"
 }
 
+build_googletest() {
+  # The web tables program links the native tests' own GoogleTest: Debian's source, as is.
+  # With exceptions, as the tests that throw are built.
+  cmake_pkg googletest "$1" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON \
+    -DCMAKE_CXX_FLAGS="-O2 -fexceptions"
+}
+
 deps() {
   apt_private
-  local p
+  local p s
   for p in zlib libpng1.6 libjpeg-turbo freetype libsdl2 libsdl2-ttf libsdl2-image sqlite3 openssl; do
     ver[$p]=$(src_version "$p")
     [ -n "${ver[$p]}" ] || { echo "error: apt has no source for $p" >&2; exit 1; }
@@ -205,6 +215,13 @@ deps() {
   build_one freetype zlib
   build_one sqlite3
   build_one openssl
+  # Not a source package to fetch: Debian's googletest ships its source under /usr/src.
+  ver[googletest]=$(dpkg-query -W -f '${Version}' googletest)
+  s=$(stamp googletest fexceptions)
+  if [ ! -f "$s" ]; then
+    log "building googletest ${ver[googletest]}"
+    build_googletest /usr/src/googletest && mkdir -p "$(dirname "$s")" && touch "$s"
+  fi
   wait $png
   wait $sdl
   build_one libsdl2-ttf libsdl2 freetype zlib
