@@ -118,11 +118,12 @@ endforeach()
 
 # The native tests' cipher, tag and trig tables, run under node by `scripts/web.sh tables`: the
 # same test files, so the browser's libcrypto, tag filter and trig answer the same cases.
-add_executable(web_tables EXCLUDE_FROM_ALL tests/web/TablesMain.cpp tests/engine/net/CipherTest.cpp
+add_executable(web_tables EXCLUDE_FROM_ALL tests/engine/net/CipherTest.cpp
   tests/online/EncryptorTest.cpp tests/online/tags/TagFilterTest.cpp
   tests/online/tags/WordListTest.cpp tests/engine/core/TrigTest.cpp)
 target_include_directories(web_tables PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(web_tables PRIVATE engine tsubaro_shared online_tags ${WEB}/lib/libgtest.a)
+target_link_libraries(web_tables PRIVATE engine tsubaro_shared online_tags ${WEB}/lib/libgtest_main.a
+  ${WEB}/lib/libgtest.a)
 set_target_properties(web_tables PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # A plain node program whose exit code is the tests' verdict.
 # Compiled at load, not fetched: node 18 on has a fetch that takes no file path.

@@ -247,10 +247,22 @@ game() {
   log "built $(ls build/web/game.js build/web/game.wasm build/web/game.data build/web/index.html | tr '\n' ' ')"
 }
 
+tables() {
+  [ -d "$prefix/lib" ] || { echo "error: run scripts/web.sh deps first" >&2; exit 1; }
+  cd "$root"
+  TSUBARO_WEB_PREFIX=$prefix cmake --preset web >/dev/null
+  cmake --build --preset web -j"$jobs" --target web_tables >/dev/null
+  # The page has one thread: the case that shares the filter across threads is the native
+  # build's. Any case that answers otherwise than natively fails the run.
+  node build/web/web_tables.js --gtest_brief=1 --gtest_filter=-TagFilterTest.ChecksAgreeAcrossThreads
+  log "the browser build answers the native tables' cases as the native build does"
+}
+
 case $what in
   deps) deps ;;
   game) game ;;
   # Not "deps && game": a function run on the left of && runs without errexit.
   all) deps; game ;;
-  *) echo "usage: $0 [deps|game]" >&2; exit 2 ;;
+  tables) tables ;;
+  *) echo "usage: $0 [deps|game|tables]" >&2; exit 2 ;;
 esac
