@@ -3,7 +3,8 @@
 #   scripts/web.sh          the libraries (cached), then the game
 #   scripts/web.sh deps     only the libraries
 #   scripts/web.sh game     only the game (the libraries must be built)
-#   scripts/web.sh tables   the native tests' cipher, tag and trig tables, run under node
+#   scripts/web.sh tables   the native tests' cipher, tag and trig tables, built for the web
+#                           and run under node (the libraries must be built)
 # The libraries come from Debian's source packages, built with emscripten into
 # ~/.cache/tsubaro/web-deps (TSUBARO_WEB_DEPS), one folder per package and version, because
 # emscripten's own ports download at build time and this machine is offline.
@@ -191,8 +192,7 @@ build_openssl() {
 }
 
 build_googletest() {
-  # The web tables program links the native tests' own GoogleTest: Debian's source, as is.
-  # With exceptions, as the tests that throw are built.
+  # The tables program's GoogleTest, from Debian's source, with exceptions as the tests are.
   cmake_pkg googletest "$1" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON \
     -DCMAKE_CXX_FLAGS="-O2 -fexceptions"
 }
@@ -254,7 +254,7 @@ tables() {
   cmake --build --preset web -j"$jobs" --target web_tables >/dev/null
   # The page has one thread: the case that shares the filter across threads is the native
   # build's. Any case that answers otherwise than natively fails the run.
-  node build/web/web_tables.js --gtest_brief=1 --gtest_filter=-TagFilterTest.ChecksAgreeAcrossThreads
+  node build/web-tables/web_tables.js --gtest_brief=1 --gtest_filter=-TagFilterTest.ChecksAgreeAcrossThreads
   log "the browser build answers the native tables' cases as the native build does"
 }
 
