@@ -122,7 +122,8 @@ endforeach()
 # install nor the service nor the precompressing ever takes it for part of the page.
 add_executable(web_tables EXCLUDE_FROM_ALL tests/engine/net/CipherTest.cpp
   tests/online/EncryptorTest.cpp tests/online/tags/TagFilterTest.cpp
-  tests/online/tags/WordListTest.cpp tests/engine/core/TrigTest.cpp tests/web/TagFoldBitsTest.cpp)
+  tests/online/tags/WordListTest.cpp tests/engine/core/TrigTest.cpp tests/web/TagFoldBitsTest.cpp
+  tests/web/TagVerdictBitsTest.cpp)
 target_include_directories(web_tables PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(web_tables PRIVATE engine tsubaro_shared online_tags
   ${WEB}/lib/libgtest_main.a ${WEB}/lib/libgtest.a)
