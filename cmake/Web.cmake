@@ -115,3 +115,21 @@ set_property(TARGET tsubaro_web APPEND PROPERTY LINK_DEPENDS ${DATA_FILES})
 foreach(f index.html shell.js)
   configure_file(${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f} COPYONLY)
 endforeach()
+
+# The native tests' cipher, tag and trig tables and the tag fold's bits, run under node by
+# `scripts/web.sh tables`: the same test files, so the browser's libcrypto, tag filter, fold and
+# trig answer the same cases. Built beside the page's folder, not in it, so that neither the
+# install nor the service nor the precompressing ever takes it for part of the page.
+add_executable(web_tables EXCLUDE_FROM_ALL tests/engine/net/CipherTest.cpp
+  tests/online/EncryptorTest.cpp tests/online/tags/TagFilterTest.cpp
+  tests/online/tags/WordListTest.cpp tests/engine/core/TrigTest.cpp tests/web/TagFoldBitsTest.cpp
+  tests/web/TagVerdictBitsTest.cpp)
+target_include_directories(web_tables PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(web_tables PRIVATE engine tsubaro_shared online_tags
+  ${WEB}/lib/libgtest_main.a ${WEB}/lib/libgtest.a)
+set_target_properties(web_tables PROPERTIES SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}-tables)
+# A plain node program whose exit code is the tests' verdict, its wasm compiled as it loads (node
+# 18 on has a fetch that takes no file path, which the asynchronous load would use).
+target_link_options(web_tables PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1
+  -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)

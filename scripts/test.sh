@@ -39,4 +39,5 @@ log "web stage: the browser tests"
 node tests/web/play.mjs build/web build/web-test "$service" "$game"
 node tests/web/trace.mjs build/web "$game" 1,2,3,4,5 20 "$service"
 node tests/web/panels.mjs build/web build/web-test
+scripts/web.sh tables
 log "web stage took $(($(date +%s) - t0)) s"

@@ -3,6 +3,8 @@
 #   scripts/web.sh          the libraries (cached), then the game
 #   scripts/web.sh deps     only the libraries
 #   scripts/web.sh game     only the game (the libraries must be built)
+#   scripts/web.sh tables   the native tests' cipher, tag and trig tables, built for the web
+#                           and run under node (the libraries must be built)
 # The libraries come from Debian's source packages, built with emscripten into
 # ~/.cache/tsubaro/web-deps (TSUBARO_WEB_DEPS), one folder per package and version, because
 # emscripten's own ports download at build time and this machine is offline.
@@ -16,6 +18,8 @@ jobs=${TSUBARO_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
 
 # Emscripten, Chromium and the rest of the web list, through the project's one install script.
 "$here/install-deps.sh" $(grep -vE '^\s*(#|$)' "$here/packages-web.txt")
+# The tables program builds GoogleTest from the source Debian ships beside its headers.
+"$here/install-deps.sh" googletest
 
 # Debian's emscripten finds Debian's acorn on its own only with Debian's nodejs.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
@@ -187,9 +191,15 @@ build_openssl() {
   mkdir -p "$prefix/include/openssl" && cp "$b"/include/openssl/*.h "$prefix/include/openssl/"
 }
 
+build_googletest() {
+  # The tables program's GoogleTest, from Debian's source, with exceptions as the tests are.
+  cmake_pkg googletest "$1" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON \
+    -DCMAKE_CXX_FLAGS="-O2 -fexceptions"
+}
+
 deps() {
   apt_private
-  local p
+  local p s
   for p in zlib libpng1.6 libjpeg-turbo freetype libsdl2 libsdl2-ttf libsdl2-image sqlite3 openssl; do
     ver[$p]=$(src_version "$p")
     [ -n "${ver[$p]}" ] || { echo "error: apt has no source for $p" >&2; exit 1; }
@@ -205,6 +215,13 @@ deps() {
   build_one freetype zlib
   build_one sqlite3
   build_one openssl
+  # Not a source package to fetch: Debian's googletest ships its source under /usr/src.
+  ver[googletest]=$(dpkg-query -W -f '${Version}' googletest)
+  s=$(stamp googletest fexceptions)
+  if [ ! -f "$s" ]; then
+    log "building googletest ${ver[googletest]}"
+    build_googletest /usr/src/googletest && mkdir -p "$(dirname "$s")" && touch "$s"
+  fi
   wait $png
   wait $sdl
   build_one libsdl2-ttf libsdl2 freetype zlib
@@ -230,10 +247,23 @@ game() {
   log "built $(ls build/web/game.js build/web/game.wasm build/web/game.data build/web/index.html | tr '\n' ' ')"
 }
 
+tables() {
+  [ -d "$prefix/lib" ] || { echo "error: run scripts/web.sh deps first" >&2; exit 1; }
+  cd "$root"
+  TSUBARO_WEB_PREFIX=$prefix cmake --preset web >/dev/null
+  cmake --build --preset web -j"$jobs" --target web_tables >/dev/null
+  # The page has one thread: the case that shares the filter across threads is the native
+  # build's. Any case that answers otherwise than natively fails the run.
+  node build/web-tables/web_tables.js --gtest_brief=1 \
+    --gtest_filter=-TagFilterTest.ChecksAgreeAcrossThreads
+  log "the browser build answers the native tables' cases as the native build does"
+}
+
 case $what in
   deps) deps ;;
   game) game ;;
   # Not "deps && game": a function run on the left of && runs without errexit.
   all) deps; game ;;
-  *) echo "usage: $0 [deps|game]" >&2; exit 2 ;;
+  tables) tables ;;
+  *) echo "usage: $0 [deps|game|tables]" >&2; exit 2 ;;
 esac

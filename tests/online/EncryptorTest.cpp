@@ -9,7 +9,11 @@
 
 #include "engine/net/Cipher.h"
 #include "online/Encryptor.h"
+// The browser build runs these cases under node, where no child process starts: the case
+// against the openssl command is the native build's.
+#ifndef __EMSCRIPTEN__
 #include "support/ChildProcess.h"
+#endif
 
 namespace {
 
@@ -36,6 +40,7 @@ protected:
         return engine::Cipher::ToHex({reinterpret_cast<const char*>(key.data()), key.size()});
     }
 
+#ifndef __EMSCRIPTEN__
     // Runs `openssl enc` on `input`; empty when it fails.
     std::optional<std::string> OpenSsl(const std::string& input, bool decrypt) {
         const fs::path in = m_dir / "in", out = m_dir / "out";
@@ -52,6 +57,7 @@ protected:
         text << file.rdbuf();
         return text.str();
     }
+#endif
 
     fs::path m_dir;
 };
@@ -72,6 +78,7 @@ std::vector<std::pair<std::string, std::string>> Texts() {
     };
 }
 
+#ifndef __EMSCRIPTEN__
 TEST_F(EncryptorTest, AgreesWithOpenSslBothWays) {
     for (const auto& [name, text] : Texts()) {
         const std::string ours = Encryptor::EncryptString(text);
@@ -82,6 +89,21 @@ TEST_F(EncryptorTest, AgreesWithOpenSslBothWays) {
         EXPECT_EQ(Encryptor::DecryptString(*theirs), text) << name;
         EXPECT_EQ(ours.find('\n'), std::string::npos) << name;
     }
+}
+#endif
+
+// The texts' ciphertexts, pinned: the browser build, which has no openssl command to ask, gives
+// these bytes only if it gives the command's.
+TEST_F(EncryptorTest, CiphertextsAreTheSameBytesInEveryBuild) {
+    std::string all;
+    for (const auto& [name, text] : Texts()) {
+        const std::string ours = Encryptor::EncryptString(text);
+        EXPECT_EQ(Encryptor::DecryptString(ours), text) << name;
+        all += ours + "\n";
+    }
+    const auto digest = engine::Cipher::Sha256(all);
+    EXPECT_EQ(engine::Cipher::ToHex({reinterpret_cast<const char*>(digest.data()), digest.size()}),
+              "e4ef23492baa0432601bc6dd79670ca8aa2bac23e91cced91790252f89685b31");
 }
 
 TEST_F(EncryptorTest, DecryptStringThrowsAndNeverReturnsPartText) {

@@ -114,6 +114,8 @@ TEST(Trig, Atan2IsWithinOneUlpOverThePlane) {
     EXPECT_LE(worst, 1) << "at y " << worstY << ", x " << worstX;
 }
 
+// Against the precise functions rounded once, not the float ones: the browser's C library rounds
+// pi/2 down where atan meets an infinity and acos a zero, a float below the nearest.
 TEST(Trig, ZerosInfinitiesAndNaNAreTheCFunctionsOnes) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -122,15 +124,16 @@ TEST(Trig, ZerosInfinitiesAndNaNAreTheCFunctionsOnes) {
     for (const Function& f : kFunctions) {
         for (float x : specials) {
             if (std::isfinite(x) && x != 0 && std::fabs(x) <= 1) continue;
-            EXPECT_TRUE(same(f.ours(x), f.libc(x))) << f.name << "(" << x << ")";
+            EXPECT_TRUE(same(f.ours(x), static_cast<float>(f.exact(x))))
+                << f.name << "(" << x << ")";
         }
     }
     // The signed zeros and infinities decide the quadrant.
     for (float y : specials) {
         for (float x : specials) {
             if (std::isfinite(x) && std::isfinite(y) && x != 0 && y != 0) continue;
-            EXPECT_TRUE(same(engine::Atan2(y, x), std::atan2(y, x)))
-                << "atan2(" << y << ", " << x << ")";
+            const float exact = static_cast<float>(std::atan2(static_cast<long double>(y), x));
+            EXPECT_TRUE(same(engine::Atan2(y, x), exact)) << "atan2(" << y << ", " << x << ")";
         }
     }
 }
