@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/App.h"
+#include "duel/TimeController.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/DataFolders.h"
 #include "engine/core/Debug.h"
@@ -23,7 +24,6 @@
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/storage/web/BrowserStore.h"
 #include "framework/trace/RunTrace.h"
-#include "duel/TimeController.h"
 #include "online/seasons/SeasonNumberWait.h"
 #include "scenes/autoplay/Autoplayer.h"
 #include "scenes/autoplay/DemoPlay.h"
@@ -63,7 +63,7 @@ EM_JS(void, ReportFrame, (double frame), { Module.tsubaroFrame = frame; });
 
 // A page that defines tsubaroTouch(kind, x, y) (a test driving real touches) is handed the
 // autoplayer's presses: kind 0 down, 1 move, 2 up; x and y in fractions of the canvas.
-EM_JS(int, PageTakesTouches, (), { return typeof window.tsubaroTouch === "function" ? 1 : 0; });
+EM_JS(int, PageTakesTouches, (), { return typeof window.tsubaroTouch == = "function" ? 1 : 0; });
 EM_JS(void, HandTouch, (int kind, double x, double y), { window.tsubaroTouch(kind, x, y); });
 
 void Stop(int code) {
