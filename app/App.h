@@ -13,6 +13,10 @@ namespace app {
 // is missing or damaged.
 bool CheckDataAssets(const AppOptions& options);
 
+// --trace's file: false, said on standard error, when it cannot be opened or fully written.
+bool OpenTraceFile(const AppOptions& options);
+bool CloseTraceFile(const AppOptions& options);
+
 // Both return the process exit code.
 int RunWindow(const AppOptions& options);
 int RunHeadless(const AppOptions& options);

@@ -29,7 +29,6 @@
 #include "framework/recording/RunRecorder.h"
 #include "framework/recording/RunRecording.h"
 #include "framework/recording/RunReplay.h"
-#include "framework/trace/RunTrace.h"
 #include "scenes/Scenes.h"
 #include "scenes/autoplay/AutoplayRun.h"
 
@@ -266,11 +265,7 @@ int ReplayHeadless(const AppOptions& options) {
     }
     std::unique_ptr<engine::Engine> eng = MakeReplayEngine(options);
     // The trace holds the duels' frames only, numbered as they were when recorded.
-    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
-        std::fprintf(stderr, "tsubaro: error: cannot write the trace file %s\n",
-                     options.trace.c_str());
-        return 2;
-    }
+    if (!OpenTraceFile(options)) return 2;
     if (!StartRecording(*eng, options)) return 2;
     int code = 0;
     int number = 0;
@@ -296,12 +291,7 @@ int ReplayHeadless(const AppOptions& options) {
         std::fflush(stdout);
     }
     if (FinishRecording(*eng, options) != 0) code = 1;
-    std::string why;
-    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Close(&why)) {
-        std::fprintf(stderr, "tsubaro: error: the trace file %s could not be written: %s\n",
-                     options.trace.c_str(), why.c_str());
-        code = 1;
-    }
+    if (!CloseTraceFile(options)) code = 1;
     return code;
 }
 

@@ -15,7 +15,6 @@
 #include "engine/storage/Settings.h"
 #include "framework/config/GameConfig.h"
 #include "framework/recording/RunRecorder.h"
-#include "framework/trace/RunTrace.h"
 #include "scenes/Scenes.h"
 
 namespace app {
@@ -49,9 +48,7 @@ int ReplayInWindow(const AppOptions& options, engine::SdlWindow& window,
     engine::Renderer::Of(*eng).UseBackend<engine::SdlRenderBackend>(window.renderer());
     StartFirstScene(*eng);
     // As the headless replay does: the duels' frames only, numbered as they were when recorded.
-    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
-        std::fprintf(stderr, "tsubaro: error: cannot write the trace file %s\n",
-                     options.trace.c_str());
+    if (!OpenTraceFile(options)) {
         engine::Renderer::Of(*eng).SetBackend(nullptr);
         return 2;
     }
@@ -87,11 +84,7 @@ int ReplayInWindow(const AppOptions& options, engine::SdlWindow& window,
         if (eng->stopped()) break;
     }
     engine::Renderer::Of(*eng).SetBackend(nullptr);
-    if (std::string why; !options.trace.empty() && !Velmora_Utils::RunTrace::Close(&why)) {
-        std::fprintf(stderr, "tsubaro: error: the trace file %s could not be written: %s\n",
-                     options.trace.c_str(), why.c_str());
-        code = 1;
-    }
+    if (!CloseTraceFile(options)) code = 1;
     return code;
 }
 

@@ -12,7 +12,6 @@
 #include "engine/device/Haptics.h"
 #include "engine/net/HttpClient.h"
 #include "framework/recording/RunRecorder.h"
-#include "framework/trace/RunTrace.h"
 #include "online/seasons/ScoreUpload.h"
 #include "scenes/autoplay/AutoplayRun.h"
 
@@ -22,12 +21,7 @@ namespace {
 // What the run wrote besides its summaries: 1 when a file is not what the run produced.
 int FinishFiles(const AppOptions& options, engine::AudioSystem& audio) {
     int code = 0;
-    std::string why;
-    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Close(&why)) {
-        std::fprintf(stderr, "tsubaro: error: the trace file %s could not be written: %s\n",
-                     options.trace.c_str(), why.c_str());
-        code = 1;
-    }
+    if (!CloseTraceFile(options)) code = 1;
     if (!options.audioWav.empty()) {
         const bool written = audio.FinishWav();
         if (!written) {
@@ -67,11 +61,7 @@ int RunHeadless(const AppOptions& options) {
     // --log-file only.
     if (!options.autoplay.empty()) engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
     // A trace that cannot be written is the command line's fault: said before the run starts.
-    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
-        std::fprintf(stderr, "tsubaro: error: cannot write the trace file %s\n",
-                     options.trace.c_str());
-        return 2;
-    }
+    if (!OpenTraceFile(options)) return 2;
     std::unique_ptr<engine::Engine> eng = MakeEngine(options);
     if (!StartRecording(*eng, options)) return 2;
     auto& audio = eng->GetService<engine::AudioSystem>();

@@ -19,7 +19,6 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/render/SpriteSheets.h"
-#include "framework/trace/RunTrace.h"
 #include "online/seasons/SeasonNumberWait.h"
 #include "scenes/Scenes.h"
 #include "scenes/art/Atlas.h"
@@ -95,11 +94,7 @@ int RunWindow(const AppOptions& options) {
         return ReplayInWindow(options, *window, replayed);
     }
     // A trace that cannot be written is the command line's fault: said before the run starts.
-    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Open(options.trace)) {
-        std::fprintf(stderr, "tsubaro: error: cannot write the trace file %s\n",
-                     options.trace.c_str());
-        return 2;
-    }
+    if (!OpenTraceFile(options)) return 2;
     if (!options.audioWav.empty())
         std::fprintf(stderr, "tsubaro: --audio-wav is for headless runs; ignored\n");
     engine::Debug::Log("Window: " + window->rendererName() + " renderer (" +
@@ -173,11 +168,7 @@ int RunWindow(const AppOptions& options) {
         engine::Renderer::Of(*eng).SetBackend(nullptr);
         if (FinishRecording(*eng, options) != 0) exitCode = 1;
     }
-    if (!options.trace.empty() && !Velmora_Utils::RunTrace::Close(&why)) {
-        std::fprintf(stderr, "tsubaro: error: the trace file %s could not be written: %s\n",
-                     options.trace.c_str(), why.c_str());
-        exitCode = 1;
-    }
+    if (!CloseTraceFile(options)) exitCode = 1;
     return exitCode;
 }
 
