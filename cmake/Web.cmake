@@ -92,7 +92,7 @@ target_link_libraries(scenes PUBLIC game)
 # game.data (the data files and the fonts) beside our own index.html.
 set(WEB_FONTS /usr/share/fonts/truetype/dejavu)
 add_executable(tsubaro_web app/Engine.cpp app/DataAssets.cpp app/CommandLine.cpp
-  app/RunHeadless.cpp app/Replay.cpp web/WebMain.cpp)
+  app/RunHeadless.cpp app/Replay.cpp app/TraceFile.cpp web/WebMain.cpp)
 target_link_libraries(tsubaro_web PRIVATE scenes)
 set_target_properties(tsubaro_web PROPERTIES OUTPUT_NAME game SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

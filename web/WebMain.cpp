@@ -63,7 +63,10 @@ EM_JS(void, ReportFrame, (double frame), { Module.tsubaroFrame = frame; });
 
 // A page that defines tsubaroTouch(kind, x, y) (a test driving real touches) is handed the
 // autoplayer's presses: kind 0 down, 1 move, 2 up; x and y in fractions of the canvas.
-EM_JS(int, PageTakesTouches, (), { return typeof window.tsubaroTouch == = "function" ? 1 : 0; });
+// The formatter reads JavaScript's === as C++ and splits it.
+// clang-format off
+EM_JS(int, PageTakesTouches, (), { return typeof window.tsubaroTouch === "function" ? 1 : 0; });
+// clang-format on
 EM_JS(void, HandTouch, (int kind, double x, double y), { window.tsubaroTouch(kind, x, y); });
 
 void Stop(int code) {
