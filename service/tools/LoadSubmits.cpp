@@ -40,7 +40,13 @@ bool Post(CURL* curl, const std::string& url, const std::string& body, std::stri
     reply.clear();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    return curl_easy_perform(curl) == CURLE_OK;
+    const CURLcode code = curl_easy_perform(curl);
+    if (code != CURLE_OK) {
+        // The first few say why: a bench that fails should show what failed.
+        static std::atomic<int> told{0};
+        if (told++ < 3) fmt::print(stderr, "{}: {}\n", url, curl_easy_strerror(code));
+    }
+    return code == CURLE_OK;
 }
 
 }  // namespace
@@ -87,14 +93,28 @@ int main(int argc, char** argv) {
             auto enc = [&](const std::string& t) {
                 return Encode(curl, engine::Cipher::Encrypt(s.passPhrase, s.iv, t));
             };
-            const std::string tag = fmt::format("Load{}x{}", run, c);
+            // Digits read as letters in the name filter: a tag it refuses is tried again with
+            // a letter between its digits.
+            std::string tag;
+            bool registered = false;
+            for (int attempt = 0; attempt < 2 && !registered; ++attempt) {
+                tag = fmt::format("Load{}x{}", run, c);
+                if (attempt > 0) {
+                    std::string spaced;
+                    for (char digit : tag)
+                        (spaced += digit) += digit >= '0' && digit <= '9' ? "z" : "";
+                    tag = spaced;
+                }
+                registered = Post(curl, s.urlRoot + "set_player_tag.php",
+                                  "oldPlayerTag=" + enc("") + "&playerTag=" + enc(tag) +
+                                      "&phrase=" + enc("," + tag),
+                                  reply) &&
+                             reply == "success";
+                if (!registered && reply.rfind("refused:", 0) != 0) break;
+            }
             tags[static_cast<size_t>(c)] = tag;
-            const bool registered = Post(curl, s.urlRoot + "set_player_tag.php",
-                                         "oldPlayerTag=" + enc("") + "&playerTag=" + enc(tag) +
-                                             "&phrase=" + enc("," + tag),
-                                         reply) &&
-                                    reply == "success";
             ++ready;
+            if (!registered && !reply.empty()) fmt::print(stderr, "registration: {}\n", reply);
             if (!registered) {
                 ++failed;
                 curl_easy_cleanup(curl);
