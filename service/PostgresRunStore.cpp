@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "engine/net/Cipher.h"
@@ -181,6 +182,13 @@ public:
     RunAdmission AddRun(const RunUpload& upload, int64_t ticketLifeMs) override {
         const std::string digest = upload.recording.empty() ? "" : Digest(upload.recording);
         Lease db(*this);
+        // Nothing to look up (a score of the "all" ranking without a recording): one statement,
+        // its own commit, one round trip.
+        if (upload.ticket.empty() && upload.recording.empty()) {
+            InsertRun(db, upload, std::nullopt, RunAdmission::Stored, false, digest,
+                      "no recording came with it");
+            return RunAdmission::Stored;
+        }
         return db.Transaction([&] {
             std::optional<int64_t> issued;
             if (!upload.ticket.empty()) {
@@ -226,19 +234,7 @@ public:
                 admission = RunAdmission::Busy;
                 reason = "too many of the tag's runs wait for their replay";
             }
-            const char* state = admission == RunAdmission::Queued   ? "queued"
-                                : admission == RunAdmission::Stored ? "unverified"
-                                                                    : "refused";
-            db.Exec(fmt::format("INSERT INTO runs (player_id, tag, season, score, ticket, "
-                                "ticket_issued_ms, uploaded_ms, recording, digest, state, "
-                                "ranked_at_upload, reason) "
-                                "VALUES ($1, $2, $3, $4, $5, $6, {}, $7, $8, $9, $10, $11)",
-                                kNowMs),
-                    {I(upload.playerId), T(upload.tag), T(upload.season), I(upload.score),
-                     T(upload.ticket), issued ? I(*issued) : Null(),
-                     B(admission == RunAdmission::Queued ? upload.recording : ""),
-                     B(duplicate ? "" : digest), T(state),
-                     T(upload.rankedAtUpload ? "true" : "false"), T(reason)});
+            InsertRun(db, upload, issued, admission, duplicate, digest, reason);
             return admission;
         });
     }
@@ -347,6 +343,25 @@ private:
     static std::string Digest(const std::string& bytes) {
         const auto key = engine::Cipher::Sha256(bytes);
         return std::string(reinterpret_cast<const char*>(key.data()), key.size());
+    }
+
+    // The upload's row, with what AddRun made of it.
+    static void InsertRun(Lease& db, const RunUpload& upload, std::optional<int64_t> issued,
+                          RunAdmission admission, bool duplicate, const std::string& digest,
+                          const std::string& reason) {
+        const char* state = admission == RunAdmission::Queued   ? "queued"
+                            : admission == RunAdmission::Stored ? "unverified"
+                                                                : "refused";
+        db.Exec(fmt::format("INSERT INTO runs (player_id, tag, season, score, ticket, "
+                            "ticket_issued_ms, uploaded_ms, recording, digest, state, "
+                            "ranked_at_upload, reason) "
+                            "VALUES ($1, $2, $3, $4, $5, $6, {}, $7, $8, $9, $10, $11)",
+                            kNowMs),
+                {I(upload.playerId), T(upload.tag), T(upload.season), I(upload.score),
+                 T(upload.ticket), issued ? I(*issued) : Null(),
+                 B(admission == RunAdmission::Queued ? upload.recording : ""),
+                 B(duplicate ? "" : digest), T(state), T(upload.rankedAtUpload ? "true" : "false"),
+                 T(reason)});
     }
 
     std::string m_conninfo;
