@@ -5,7 +5,10 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <vector>
 
 #include "engine/net/Cipher.h"
 #include "service/RunStore.h"
@@ -81,6 +84,15 @@ void Exec(sqlite3* db, const char* sql) {
 }
 
 class SqliteRunStore final : public RunStore {
+    struct QueuedUpload {
+        const RunUpload& upload;
+        int64_t ticketLifeMs;
+        std::string digest;
+        RunAdmission admission = RunAdmission::Stored;
+        std::exception_ptr error;
+        bool done = false;
+    };
+
     // The store's one connection, one transaction at a time.
     template <typename Body>
     auto Transaction(Body&& body) {
@@ -134,69 +146,35 @@ public:
         });
     }
 
+    // Uploads share commits (under --ranking all every stored score brings one): whoever finds
+    // none running takes all that queued into one transaction, each under a savepoint of its
+    // own, so that one failing undoes only itself. A lost transaction fails them all.
     RunAdmission AddRun(const RunUpload& upload, int64_t ticketLifeMs) override {
-        const std::string digest =
-            upload.recording.empty() ? std::string() : Digest(upload.recording);
-        return Transaction([&] {
-            std::optional<int64_t> issued;
-            if (!upload.ticket.empty()) {
-                Stmt use(m_db, fmt::format("DELETE FROM run_tickets WHERE ticket = ?1 AND "
-                                           "player_id = ?2 AND issued_ms >= {} - ?3 "
-                                           "RETURNING issued_ms",
-                                           kNowMs));
-                use.Bind(1, upload.ticket).Bind(2, upload.playerId).Bind(3, ticketLifeMs);
-                if (use.Step()) issued = use.Int(0);
-                while (use.Step()) {
-                }
+        QueuedUpload queued{upload,
+                            ticketLifeMs,
+                            upload.recording.empty() ? std::string() : Digest(upload.recording),
+                            RunAdmission::Stored,
+                            nullptr,
+                            false};
+        std::unique_lock lock(m_uploadsMutex);
+        m_uploads.push_back(&queued);
+        while (!queued.done) {
+            if (m_adding) {
+                m_added.wait(lock);
+                continue;
             }
-            RunAdmission admission = RunAdmission::Queued;
-            std::string reason;
-            bool duplicate = false;
-            if (!digest.empty()) {
-                Stmt seen(m_db, "SELECT 1 FROM runs WHERE digest = ?1");
-                seen.Blob(1, digest);
-                duplicate = seen.Step();
-            }
-            if (upload.recording.empty()) {
-                admission = RunAdmission::Stored;
-                reason = "no recording came with it";
-            } else if (duplicate) {
-                admission = RunAdmission::Duplicate;
-                reason = "the same recording was uploaded before";
-            } else if (!issued) {
-                admission = RunAdmission::BadTicket;
-                reason = upload.ticket.empty() ? "no run ticket came with it"
-                                               : "its run ticket is unknown, used, expired or "
-                                                 "another tag's";
-            } else if (!upload.rankedAtUpload && !Beats(upload)) {
-                admission = RunAdmission::NotBetter;
-                reason = "not better than the tag's ranked best of the season";
-            } else if (Waiting(upload.playerId) >= kRunsWaitingPerPlayer) {
-                admission = RunAdmission::Busy;
-                reason = "too many of the tag's runs wait for their replay";
-            }
-            const char* state = admission == RunAdmission::Queued   ? "queued"
-                                : admission == RunAdmission::Stored ? "unverified"
-                                                                    : "refused";
-            Stmt add(m_db, fmt::format("INSERT INTO runs (player_id, tag, season, score, ticket, "
-                                       "ticket_issued_ms, uploaded_ms, recording, digest, state, "
-                                       "ranked_at_upload, reason) "
-                                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, {}, ?7, ?8, ?9, ?10, ?11)",
-                                       kNowMs));
-            add.Bind(1, upload.playerId).Bind(2, upload.tag).Bind(3, upload.season);
-            add.Bind(4, static_cast<int64_t>(upload.score)).Bind(5, upload.ticket);
-            if (issued)
-                add.Bind(6, *issued);
-            else
-                add.Null(6);
-            // Only a queued run keeps its bytes: the others are never replayed.
-            add.Blob(7, admission == RunAdmission::Queued ? upload.recording : std::string());
-            add.Blob(8, duplicate ? std::string() : digest);
-            add.Bind(9, std::string(state)).Bind(10, int64_t{upload.rankedAtUpload});
-            add.Bind(11, reason);
-            add.Step();
-            return admission;
-        });
+            m_adding = true;
+            std::vector<QueuedUpload*> batch(m_uploads.begin(), m_uploads.end());
+            m_uploads.clear();
+            lock.unlock();
+            AddBatch(batch);
+            lock.lock();
+            for (QueuedUpload* each : batch) each->done = true;
+            m_adding = false;
+            m_added.notify_all();
+        }
+        if (queued.error) std::rethrow_exception(queued.error);
+        return queued.admission;
     }
 
     std::optional<RunJob> ClaimRun(int64_t leaseMs) override {
@@ -329,9 +307,99 @@ private:
         return !best.Step() || upload.score > best.Int(0);
     }
 
+    // One upload's checks and row, within AddBatch's transaction.
+    RunAdmission AddOne(const RunUpload& upload, int64_t ticketLifeMs, const std::string& digest) {
+        std::optional<int64_t> issued;
+        if (!upload.ticket.empty()) {
+            Stmt use(m_db, fmt::format("DELETE FROM run_tickets WHERE ticket = ?1 AND "
+                                       "player_id = ?2 AND issued_ms >= {} - ?3 "
+                                       "RETURNING issued_ms",
+                                       kNowMs));
+            use.Bind(1, upload.ticket).Bind(2, upload.playerId).Bind(3, ticketLifeMs);
+            if (use.Step()) issued = use.Int(0);
+            while (use.Step()) {
+            }
+        }
+        RunAdmission admission = RunAdmission::Queued;
+        std::string reason;
+        bool duplicate = false;
+        if (!digest.empty()) {
+            Stmt seen(m_db, "SELECT 1 FROM runs WHERE digest = ?1");
+            seen.Blob(1, digest);
+            duplicate = seen.Step();
+        }
+        if (upload.recording.empty()) {
+            admission = RunAdmission::Stored;
+            reason = "no recording came with it";
+        } else if (duplicate) {
+            admission = RunAdmission::Duplicate;
+            reason = "the same recording was uploaded before";
+        } else if (!issued) {
+            admission = RunAdmission::BadTicket;
+            reason = upload.ticket.empty() ? "no run ticket came with it"
+                                           : "its run ticket is unknown, used, expired or "
+                                             "another tag's";
+        } else if (!upload.rankedAtUpload && !Beats(upload)) {
+            admission = RunAdmission::NotBetter;
+            reason = "not better than the tag's ranked best of the season";
+        } else if (Waiting(upload.playerId) >= kRunsWaitingPerPlayer) {
+            admission = RunAdmission::Busy;
+            reason = "too many of the tag's runs wait for their replay";
+        }
+        const char* state = admission == RunAdmission::Queued   ? "queued"
+                            : admission == RunAdmission::Stored ? "unverified"
+                                                                : "refused";
+        Stmt add(m_db, fmt::format("INSERT INTO runs (player_id, tag, season, score, ticket, "
+                                   "ticket_issued_ms, uploaded_ms, recording, digest, state, "
+                                   "ranked_at_upload, reason) "
+                                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, {}, ?7, ?8, ?9, ?10, ?11)",
+                                   kNowMs));
+        add.Bind(1, upload.playerId).Bind(2, upload.tag).Bind(3, upload.season);
+        add.Bind(4, static_cast<int64_t>(upload.score)).Bind(5, upload.ticket);
+        if (issued)
+            add.Bind(6, *issued);
+        else
+            add.Null(6);
+        // Only a queued run keeps its bytes: the others are never replayed.
+        add.Blob(7, admission == RunAdmission::Queued ? upload.recording : std::string());
+        add.Blob(8, duplicate ? std::string() : digest);
+        add.Bind(9, std::string(state)).Bind(10, int64_t{upload.rankedAtUpload});
+        add.Bind(11, reason);
+        add.Step();
+        return admission;
+    }
+
+    void AddBatch(const std::vector<QueuedUpload*>& batch) {
+        try {
+            Transaction([&] {
+                for (QueuedUpload* each : batch) {
+                    Exec(m_db, "SAVEPOINT upload");
+                    try {
+                        each->admission = AddOne(each->upload, each->ticketLifeMs, each->digest);
+                        Exec(m_db, "RELEASE upload");
+                    } catch (...) {
+                        // SQLite undid the whole transaction by itself: nothing of it is kept.
+                        if (sqlite3_get_autocommit(m_db)) throw;
+                        each->error = std::current_exception();
+                        Exec(m_db, "ROLLBACK TO upload");
+                        Exec(m_db, "RELEASE upload");
+                    }
+                }
+                return true;
+            });
+        } catch (...) {
+            for (QueuedUpload* each : batch) each->error = std::current_exception();
+        }
+    }
+
     std::mutex m_mutex;
     sqlite3* m_db = nullptr;
     bool m_rolledBack = false;
+
+    std::mutex m_uploadsMutex;
+    std::condition_variable m_added;  // a batch of uploads was committed
+    std::vector<QueuedUpload*> m_uploads;
+    bool m_adding = false;  // someone runs a batch
 };
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <latch>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -365,6 +368,70 @@ TEST_P(RunReplayTest, AnUploadWithoutARecordingIsKeptAndNotRanked) {
             .status,
         403);
     EXPECT_EQ(m_client->Post("get_run_ticket.php", {{"playerTag", Enc("Nobody")}}).status, 400);
+}
+
+// Uploads that arrive together may share a commit: each still gets its own admission, and one
+// that fails (no such player) fails alone.
+TEST_P(RunReplayTest, UploadsAtOnceEachGetTheirOwnAdmission) {
+    using tsubaro::service::RunAdmission;
+    m_workers.reset();
+    const auto wolf = m_storage->FindPlayer("Wolf", "wolf");
+    const auto fox = m_storage->FindPlayer("Fox", "fox");
+    ASSERT_TRUE(wolf && fox);
+    struct Case {
+        int64_t player;
+        std::string recording;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 16; ++i) cases.push_back({i % 2 ? wolf->id : fox->id, ""});
+    for (int i = 0; i < 4; ++i) cases.push_back({fox->id, "the same bytes, no ticket"});
+    for (int i = 0; i < 4; ++i) cases.push_back({wolf->id + fox->id + 1000, ""});
+    std::vector<std::optional<RunAdmission>> admissions(cases.size());
+    std::latch start(static_cast<std::ptrdiff_t>(cases.size()));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        threads.emplace_back([&, i] {
+            tsubaro::service::RunUpload upload;
+            upload.playerId = cases[i].player;
+            upload.tag = "Up" + std::to_string(i);
+            upload.season = "1";
+            upload.score = static_cast<int32_t>(100 + i);
+            upload.recording = cases[i].recording;
+            upload.rankedAtUpload = true;
+            start.arrive_and_wait();
+            try {
+                admissions[i] = m_runs->AddRun(upload, 60000);
+            } catch (const tsubaro::service::StorageError&) {
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+
+    std::multiset<RunAdmission> sameBytes;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (i < 16) {
+            EXPECT_EQ(admissions[i], RunAdmission::Stored) << i;
+        } else if (i < 20) {
+            ASSERT_TRUE(admissions[i]) << i;
+            sameBytes.insert(*admissions[i]);
+        } else {
+            EXPECT_FALSE(admissions[i]) << i << ": an unknown player's upload was kept";
+        }
+    }
+    // The first of the same bytes is refused for its missing ticket, the others as repeats.
+    EXPECT_EQ(sameBytes.count(RunAdmission::BadTicket), 1u);
+    EXPECT_EQ(sameBytes.count(RunAdmission::Duplicate), 3u);
+    std::map<std::string, tsubaro::service::RunRow> rows;
+    for (const auto& row : m_runs->ListRuns(100)) rows[row.tag] = row;
+    ASSERT_EQ(rows.size(), 20u) << Listing();
+    for (size_t i = 0; i < 20; ++i) {
+        const auto& row = rows["Up" + std::to_string(i)];
+        EXPECT_EQ(row.score, static_cast<int32_t>(100 + i));
+        EXPECT_EQ(row.state, i < 16 ? RunState::Unverified : RunState::Refused) << Listing();
+        if (i < 16) {
+            EXPECT_EQ(row.reason, "no recording came with it");
+        }
+    }
 }
 
 TEST_P(RunReplayTest, AClaimWhoseWorkerDiedGoesBackToTheQueue) {
