@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -75,6 +76,12 @@ private:
 };
 
 class PostgresRunStore final : public RunStore {
+    struct QueuedUpload {
+        const RunUpload& upload;
+        std::exception_ptr error;
+        bool done;
+    };
+
     class Lease {
     public:
         explicit Lease(PostgresRunStore& owner) : m_owner(owner) {
@@ -181,14 +188,8 @@ public:
 
     RunAdmission AddRun(const RunUpload& upload, int64_t ticketLifeMs) override {
         const std::string digest = upload.recording.empty() ? "" : Digest(upload.recording);
+        if (upload.ticket.empty() && upload.recording.empty()) return AddPlain(upload);
         Lease db(*this);
-        // Nothing to look up (a score of the "all" ranking without a recording): one statement,
-        // its own commit, one round trip.
-        if (upload.ticket.empty() && upload.recording.empty()) {
-            InsertRun(db, upload, std::nullopt, RunAdmission::Stored, false, digest,
-                      "no recording came with it");
-            return RunAdmission::Stored;
-        }
         return db.Transaction([&] {
             std::optional<int64_t> issued;
             if (!upload.ticket.empty()) {
@@ -345,6 +346,85 @@ private:
         return std::string(reinterpret_cast<const char*>(key.data()), key.size());
     }
 
+    // An upload with nothing to look up (a score of the "all" ranking without a recording) is
+    // kept as it is. Those that come together share one statement and one commit: whoever finds
+    // none running takes all that queued. When that statement fails (nothing of it is kept),
+    // each runs again alone, so that one failing fails alone.
+    RunAdmission AddPlain(const RunUpload& upload) {
+        QueuedUpload queued{upload, nullptr, false};
+        std::unique_lock lock(m_plainMutex);
+        m_plain.push_back(&queued);
+        while (!queued.done) {
+            if (m_addingPlain) {
+                m_plainAdded.wait(lock);
+                continue;
+            }
+            m_addingPlain = true;
+            std::vector<QueuedUpload*> batch(m_plain.begin(), m_plain.end());
+            m_plain.clear();
+            lock.unlock();
+            AddPlainBatch(batch);
+            lock.lock();
+            for (QueuedUpload* each : batch) each->done = true;
+            m_addingPlain = false;
+            m_plainAdded.notify_all();
+        }
+        if (queued.error) std::rethrow_exception(queued.error);
+        return RunAdmission::Stored;
+    }
+
+    void AddPlainBatch(const std::vector<QueuedUpload*>& batch) {
+        constexpr const char* kReason = "no recording came with it";
+        try {
+            Lease db(*this);
+            if (batch.size() > 1) {
+                std::string players, tags, seasons, scores, ranked;
+                for (const QueuedUpload* each : batch) {
+                    const RunUpload& u = each->upload;
+                    const char* comma = players.empty() ? "" : ",";
+                    players += comma + std::to_string(u.playerId);
+                    tags += comma + ArrayElement(u.tag);
+                    seasons += comma + ArrayElement(u.season);
+                    scores += comma + std::to_string(u.score);
+                    ranked += comma + std::string(u.rankedAtUpload ? "t" : "f");
+                }
+                try {
+                    db.Exec(fmt::format("INSERT INTO runs (player_id, tag, season, score, ticket, "
+                                        "uploaded_ms, state, ranked_at_upload, reason) "
+                                        "SELECT player_id, tag, season, score, '', {}, "
+                                        "'unverified', ranked, $6 FROM unnest($1::bigint[], "
+                                        "$2::text[], $3::text[], $4::bigint[], $5::boolean[]) "
+                                        "AS u (player_id, tag, season, score, ranked)",
+                                        kNowMs),
+                            {T("{" + players + "}"), T("{" + tags + "}"), T("{" + seasons + "}"),
+                             T("{" + scores + "}"), T("{" + ranked + "}"), T(kReason)});
+                    return;
+                } catch (const StorageError&) {
+                }
+            }
+            for (QueuedUpload* each : batch) {
+                try {
+                    InsertRun(db, each->upload, std::nullopt, RunAdmission::Stored, false, "",
+                              kReason);
+                } catch (...) {
+                    each->error = std::current_exception();
+                }
+            }
+        } catch (...) {
+            for (QueuedUpload* each : batch) each->error = std::current_exception();
+        }
+    }
+
+    // Text as an element of an array literal: quoted, its quotes and backslashes escaped.
+    static std::string ArrayElement(const std::string& text) {
+        std::string quoted = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        return quoted + '"';
+    }
+
     // The upload's row, with what AddRun made of it.
     static void InsertRun(Lease& db, const RunUpload& upload, std::optional<int64_t> issued,
                           RunAdmission admission, bool duplicate, const std::string& digest,
@@ -366,6 +446,11 @@ private:
 
     std::string m_conninfo;
     size_t m_capacity;
+
+    std::mutex m_plainMutex;
+    std::condition_variable m_plainAdded;  // a batch of plain uploads was committed
+    std::vector<QueuedUpload*> m_plain;
+    bool m_addingPlain = false;
     std::mutex m_mutex;
     std::condition_variable m_returned;
     std::vector<PGconn*> m_idle;
