@@ -196,7 +196,7 @@ Reply Endpoints::SetScore(const Request& request) {
             break;
     }
     const std::string& season = outcome.season;
-    if (m_runs) UploadRun(request, *tag, player->id, *score);  // replayed afterwards
+    if (m_runs) UploadRun(request, *tag, player->id, *score, season);  // replayed afterwards
     // A better score than the player's own is above the hundredth only if it enters the rows.
     const auto shown = m_ranking.load();
     if (!shown || shown->season != season || !shown->hundredth || *score > *shown->hundredth) {
@@ -224,7 +224,7 @@ Reply Endpoints::RunTicket(const Request& request) {
 // Keeps the upload's run for its replay. Under the verified ranking the reply is the upload's
 // only one; under "all" the score was already counted and this reply is not sent.
 Reply Endpoints::UploadRun(const Request& request, const std::string& tag, int64_t playerId,
-                           int32_t score) {
+                           int32_t score, std::optional<std::string> season) {
     RunUpload upload;
     upload.tag = tag;
     upload.score = score;
@@ -239,7 +239,8 @@ Reply Endpoints::UploadRun(const Request& request, const std::string& tag, int64
         upload.recording = std::move(*bytes);
     }
     upload.playerId = playerId;
-    upload.season = Season();
+    // A score counted at once names its season; the run is that season's.
+    upload.season = season ? std::move(*season) : Season();
     if (upload.season == "none") return BadRequest("no season is open");
     switch (m_runs->Add(upload)) {
         case RunAdmission::Queued:

@@ -97,8 +97,8 @@ private:
     Reply CurrentSeason();
     Reply SetScore(const Request& request);
     Reply RunTicket(const Request& request);
-    Reply UploadRun(const Request& request, const std::string& tag, int64_t playerId,
-                    int32_t score);
+    Reply UploadRun(const Request& request, const std::string& tag, int64_t playerId, int32_t score,
+                    std::optional<std::string> season = std::nullopt);
     Reply AppUrl(const Request& request);
     Reply SeasonImage();
     Reply GetRanking();
