@@ -197,10 +197,8 @@ int Serve(const ServeArgs& args, const sigset_t& stopSignals) {
     Endpoints endpoints(*storage, secrets.passPhrase, secrets.iv, Limits{}, settings.vibrations);
     // Uploaded runs are replayed by this process's workers, and by those of every other process
     // on the same database.
-    // Under --ranking all every stored score writes its run's row too: the run queue's pool
-    // grows with the submits', by the quarter of it that commits them.
-    const auto runStore = OpenRunStore(settings.database, dir.Database(),
-                                       settings.replays.workers + 4 + settings.dbPool / 4);
+    const auto runStore =
+        OpenRunStore(settings.database, dir.Database(), settings.replays.workers + 4);
     std::unique_ptr<ReplayWorkers> workers;
     std::unique_ptr<RunUploads> runs;
     if (runStore) {
