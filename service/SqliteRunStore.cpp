@@ -12,6 +12,7 @@
 
 #include "engine/net/Cipher.h"
 #include "service/RunStore.h"
+#include "service/SqliteStorage.h"
 #include "service/Storage.h"
 
 namespace tsubaro::service {
@@ -118,7 +119,7 @@ public:
             sqlite3_close(m_db);
             throw StorageError(fmt::format("cannot open {}: {}", file.string(), message));
         }
-        sqlite3_busy_timeout(m_db, 10000);
+        WaitForOtherWriters(m_db);
         Exec(m_db, "PRAGMA synchronous = FULL");
         Exec(m_db, "PRAGMA foreign_keys = ON");
     }

@@ -7,12 +7,24 @@
 #include <array>
 #include <mutex>
 #include <optional>
+#include <chrono>
 #include <thread>
 
 #include "service/RunSchema.h"
 #include "service/TagKey.h"
 
 namespace tsubaro::service {
+
+void WaitForOtherWriters(sqlite3* db) {
+    sqlite3_busy_handler(
+        db,
+        [](void*, int tries) {
+            if (tries >= 100000) return 0;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            return 1;
+        },
+        nullptr);
+}
 
 namespace {
 
@@ -237,7 +249,7 @@ sqlite3* SqliteStorage::Open() const {
         sqlite3_close(db);
         throw StorageError(fmt::format("cannot open {}: {}", m_file.string(), message));
     }
-    sqlite3_busy_timeout(db, 10000);
+    WaitForOtherWriters(db);
     return db;
 }
 

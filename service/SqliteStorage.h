@@ -19,6 +19,11 @@ struct sqlite3_stmt;
 
 namespace tsubaro::service {
 
+// The service's connections to one file (the storage's and the run queue's) wait for each
+// other's write transactions for up to 10 s, in steps of a tenth of a millisecond: a commit takes
+// well under a millisecond, and SQLite's own steps start at one and grow to a hundred.
+void WaitForOtherWriters(sqlite3* db);
+
 // One SQLite file in WAL mode with full sync: a write returns only once its commit is on disk.
 // Writes share commits: a writer queues its write and waits; one committer thread runs all the
 // writes queued in one transaction, syncs, then answers each with its own outcome, so the writes
