@@ -73,8 +73,9 @@ for round in $(seq 1 "$rounds"); do
       [ -f "$dir/client.json" ] || { echo "the service did not start: $(cat "$dir.log")" >&2; exit 1; }
       s0=$(ticks "$pid")
       p0=$(server_ticks)
+      # A failed submit is shown below the row rather than ending the bench.
       "$load" --client "$dir/client.json" --connections "$connections" --seconds "$seconds" \
-        >"$work/load.out"
+        >"$work/load.out" 2>"$work/load.err" || true
       s1=$(ticks "$pid")
       p1=$(server_ticks)
       kill "$pid"
@@ -89,7 +90,8 @@ for round in $(seq 1 "$rounds"); do
       [ "$database" = postgresql ] && pgcpu=$(per10k $((p1 - p0)))
       printf '%-56s %-10s %9s %8s %8s %10s %10s\n' "$service" "$database" "$rate" "$p50" "$p99" \
         "$(per10k $((s1 - s0)))" "$pgcpu"
-      grep -q "failed 0" "$work/load.out" || echo "  $(cat "$work/load.out")"
+      grep -q "failed 0  stored/s" "$work/load.out" && grep -q "other 0 " "$work/load.out" ||
+        echo "  $(cat "$work/load.out" "$work/load.err")"
     done
   done
 done
