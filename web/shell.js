@@ -1,9 +1,10 @@
-// The page around the game: its command line from the address, the canvas, the sound's start
-// on the first touch, full screen on request. game.js reads the Module set up here.
+// The page around the game: its command line from the address, the canvas, the splash's
+// picture until the game draws, full screen on request. game.js reads the Module set up here.
 "use strict";
 (function () {
   var status = document.getElementById("status");
   var canvas = document.getElementById("canvas");
+  var splash = document.getElementById("splash");
 
   // ?seed=3&autoplay=perfect&headless -> --seed 3 --autoplay perfect --headless
   var args = [];
@@ -25,6 +26,8 @@
       status.style.display = text ? "flex" : "none";
     },
     onRuntimeInitialized: function () { Module.setStatus(""); },
+    // The game's first frame is the same splash: the picture goes, the game goes on from it.
+    onTsubaroFirstFrame: function () { if (splash.parentNode) splash.parentNode.removeChild(splash); },
     // The service that serves the page gives its settings beside it (service.json: its root as
     // this page's origin sees it, and the cipher's keys every player gets): the game then asks
     // that service, through the same origin. A page served without one plays offline.
