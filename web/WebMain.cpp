@@ -45,6 +45,7 @@ struct Run {
     // The autoplayer's touches handed to the page, which gives them back as the browser's own.
     std::unique_ptr<tsubaro::Autoplayer> handPlayer;
     double last = 0;  // ms, the previous frame's start
+    double from = 0;  // ms, where the step being run begins counting: its dt is since then
     bool started = false;
     bool shown = false;  // a frame has been presented
 };
@@ -112,9 +113,10 @@ int Start(Run& run) {
                        run.window->rendererReason() + ")");
     engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
     Velmora::Tsubaro::SeasonNumberWait::s_drawWhileWaiting = true;
-    // The page has shown the splash since it opened (the page's time starts at its opening).
+    // The page has shown the splash since it opened (the page's time starts at its opening), up
+    // to where the step that starts the splash begins: that step's dt counts the rest.
     Velmora::Tsubaro::SplashTitle::s_shownBefore = [] {
-        return static_cast<float>(emscripten_get_now() / 1000.0);
+        return static_cast<float>(g_run->from / 1000.0);
     };
     run.engine = app::MakeEngine(options);
     engine::Engine& eng = *run.engine;
@@ -166,6 +168,7 @@ void Frame() {
     const double now = emscripten_get_now();
     // A hidden tab gets no frames: the first one back is long, and the engine clamps it.
     double dt = (now - run.last) / 1000.0;
+    run.from = run.last;
     run.last = now;
     if (run.options.unpaced) dt = eng.config().fixedDeltaTime;
     run.input->SetScreen(run.window->windowSize(), run.window->outputSize());
