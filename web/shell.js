@@ -1,5 +1,5 @@
 // The page around the game: its command line from the address, the canvas, the splash's
-// picture until the game draws, full screen on request. game.js reads the Module set up here.
+// picture until the game draws, the sound's start on the first touch, full screen on request. game.js reads the Module set up here.
 "use strict";
 (function () {
   var status = document.getElementById("status");
@@ -47,6 +47,21 @@
     }],
     onAbort: function (what) { Module.setStatus("The game stopped: " + what); },
   };
+
+  // The sound starts on the first touch. SDL's own start listens for a touch's start, which
+  // browsers do not count as the player's go-ahead (its end, a click or a key they do): so the
+  // page asks again at each of those until the context runs.
+  var sounding = ["touchend", "pointerup", "click", "keydown"];
+  function startSound() {
+    var context = Module.SDL2 && Module.SDL2.audioContext;
+    if (!context) return;
+    if (context.state === "running") {
+      sounding.forEach(function (type) { window.removeEventListener(type, startSound, true); });
+    } else if (context.state === "suspended") {
+      context.resume().then(startSound, function () {});
+    }
+  }
+  sounding.forEach(function (type) { window.addEventListener(type, startSound, true); });
 
   // A long press is the finger held down, never the browser's menu.
   canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
