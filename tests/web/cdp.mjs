@@ -210,7 +210,8 @@ class Page {
         if (v) return v;
         last = null;
       } catch (e) {
-        if (e instanceof ProtocolError || this.conn.closed) throw e;
+        // A document on its way out answers that its context is gone: poll the next one.
+        if (this.conn.closed || (e instanceof ProtocolError && !/context/i.test(e.message))) throw e;
         last = e;
       }
       if (Date.now() > end) throw new Error(`waited ${timeout} ms for ${fn}${last ? ` (${last.message})` : ""}`);
