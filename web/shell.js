@@ -1,5 +1,6 @@
 // The page around the game: its command line from the address, the canvas, the splash's
-// picture until the game draws, the sound's start on the first touch, full screen on request. game.js reads the Module set up here.
+// picture until the game draws, the sound's start on the first touch, full screen on request.
+// game.js reads the Module set up here.
 "use strict";
 (function () {
   var status = document.getElementById("status");
