@@ -13,7 +13,6 @@ web=$(realpath "${1:-$root/build/web}")
 runs=${2:-5}
 seconds=${3:-60}
 [ -f "$web/game.wasm" ] || { echo "error: no web build in $web (scripts/web.sh)" >&2; exit 2; }
-[ -d "$root/tests/web/node_modules/puppeteer-core" ] || npm ci --prefix "$root/tests/web" >/dev/null
 status=0
 echo "== navigation"
 node "$here/web/navigation.mjs" "$web" "$runs" || status=1

@@ -111,8 +111,8 @@ set(WEB_LINK_FLAGS
 target_link_options(tsubaro_web PRIVATE ${WEB_LINK_FLAGS})
 set_property(TARGET tsubaro_web APPEND PROPERTY LINK_DEPENDS ${DATA_FILES})
 
-# The page and its script, as they are.
-foreach(f index.html shell.js)
+# The page, its script and its splash picture, as they are.
+foreach(f index.html shell.js splash.png)
   configure_file(${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f} COPYONLY)
 endforeach()
 

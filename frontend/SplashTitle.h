@@ -15,6 +15,12 @@ public:
     float m_duration = 1.4f;
     engine::Callbacks m_onFinished;
 
+    // Seconds the splash was already on screen before this scene began, or none. The browser's
+    // page shows a picture of the splash from the moment it opens: the hold counts from then,
+    // and the emblem and title stand as that picture has them. A window and a headless run
+    // have no such picture and play the whole animation.
+    static float (*s_shownBefore)();
+
     void Start() override;
     bool finished() const { return m_finished; }
 

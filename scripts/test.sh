@@ -4,8 +4,8 @@
 #                              asan, also the browser build and its tests in headless Chromium,
 #                              served by that preset's service and replayed by its game
 # TSUBARO_WEB=0 leaves the browser stage out, TSUBARO_WEB=only runs nothing else (it needs the
-# preset's game and service built). The stage installs tests/web's packages from npm's registry
-# (or its cache), so it needs a machine whose node reaches that registry.
+# preset's game and service built). The stage's tests drive Chromium through a DevTools client of
+# their own (tests/web/cdp.mjs): node and Chromium from Debian, nothing from npm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -24,15 +24,6 @@ fi
 t0=$(date +%s)
 log "web stage: the browser build"
 scripts/web.sh
-# Debian's npm where no npm came with the machine's node.
-command -v npm >/dev/null || scripts/install-deps.sh npm
-# The test's packages, installed again only when the lock file changes; from npm's cache when it
-# holds them, so a machine that has run this once needs no network here.
-lock=$(sha256sum tests/web/package-lock.json | cut -d' ' -f1)
-if [ "$(cat tests/web/node_modules/.tsubaro-lock 2>/dev/null)" != "$lock" ]; then
-  npm ci --prefix tests/web --prefer-offline --no-audit --no-fund --loglevel=error
-  echo "$lock" >tests/web/node_modules/.tsubaro-lock
-fi
 game=build/$preset/app/tsubaro
 service=build/$preset/service/tsubaro-service
 log "web stage: the browser tests"

@@ -254,7 +254,8 @@ tables() {
   cmake --build --preset web -j"$jobs" --target web_tables >/dev/null
   # The page has one thread: the case that shares the filter across threads is the native
   # build's. Any case that answers otherwise than natively fails the run.
-  node build/web-tables/web_tables.js --gtest_brief=1 \
+  # The build's tail calls: node 20 runs them as they are, bookworm's node 18 behind this flag.
+  node --experimental-wasm-return-call build/web-tables/web_tables.js --gtest_brief=1 \
     --gtest_filter=-TagFilterTest.ChecksAgreeAcrossThreads
   log "the browser build answers the native tables' cases as the native build does"
 }

@@ -24,6 +24,7 @@
 #include "engine/render/SdlRenderBackend.h"
 #include "engine/storage/web/BrowserStore.h"
 #include "framework/trace/RunTrace.h"
+#include "frontend/SplashTitle.h"
 #include "online/seasons/SeasonNumberWait.h"
 #include "scenes/autoplay/Autoplayer.h"
 #include "scenes/autoplay/DemoPlay.h"
@@ -44,7 +45,9 @@ struct Run {
     // The autoplayer's touches handed to the page, which gives them back as the browser's own.
     std::unique_ptr<tsubaro::Autoplayer> handPlayer;
     double last = 0;  // ms, the previous frame's start
+    double from = 0;  // ms, where the step being run begins counting: its dt is since then
     bool started = false;
+    bool shown = false;  // a frame has been presented
 };
 Run* g_run = nullptr;
 
@@ -60,6 +63,10 @@ EM_JS(void, ReportScene, (const char* name), {
     Module.tsubaroScenes = (Module.tsubaroScenes || []).concat([Module.tsubaroScene]);
 });
 EM_JS(void, ReportFrame, (double frame), { Module.tsubaroFrame = frame; });
+// The canvas holds a picture now: the page puts its own splash away.
+EM_JS(void, ReportFirstFrame, (), {
+    if (Module.onTsubaroFirstFrame) Module.onTsubaroFirstFrame();
+});
 
 // A page that defines tsubaroTouch(kind, x, y) (a test driving real touches) is handed the
 // autoplayer's presses: kind 0 down, 1 move, 2 up; x and y in fractions of the canvas.
@@ -106,6 +113,11 @@ int Start(Run& run) {
                        run.window->rendererReason() + ")");
     engine::Debug::SetConsoleLevel(engine::LogLevel::Warning);
     Velmora::Tsubaro::SeasonNumberWait::s_drawWhileWaiting = true;
+    // The page has shown the splash since it opened (the page's time starts at its opening), up
+    // to where the step that starts the splash begins: that step's dt counts the rest.
+    Velmora::Tsubaro::SplashTitle::s_shownBefore = [] {
+        return static_cast<float>(g_run->from / 1000.0);
+    };
     run.engine = app::MakeEngine(options);
     engine::Engine& eng = *run.engine;
     // Web Audio: the context opens now and plays once the page has had a touch (the page
@@ -156,6 +168,7 @@ void Frame() {
     const double now = emscripten_get_now();
     // A hidden tab gets no frames: the first one back is long, and the engine clamps it.
     double dt = (now - run.last) / 1000.0;
+    run.from = run.last;
     run.last = now;
     if (run.options.unpaced) dt = eng.config().fixedDeltaTime;
     run.input->SetScreen(run.window->windowSize(), run.window->outputSize());
@@ -169,6 +182,10 @@ void Frame() {
         run.handPlayer->BeforeFrame();
     eng.Step(static_cast<float>(dt));
     run.window->Present();
+    if (!run.shown) {
+        run.shown = true;
+        ReportFirstFrame();
+    }
     ReportFrame(static_cast<double>(eng.frameCount()));
     if (eng.stopped()) Stop(0);
 }

@@ -1,9 +1,11 @@
-// The page around the game: its command line from the address, the canvas, the sound's start
-// on the first touch, full screen on request. game.js reads the Module set up here.
+// The page around the game: its command line from the address, the canvas, the splash's
+// picture until the game draws, the sound's start on the first touch, full screen on request.
+// game.js reads the Module set up here.
 "use strict";
 (function () {
   var status = document.getElementById("status");
   var canvas = document.getElementById("canvas");
+  var splash = document.getElementById("splash");
 
   // ?seed=3&autoplay=perfect&headless -> --seed 3 --autoplay perfect --headless
   var args = [];
@@ -25,6 +27,8 @@
       status.style.display = text ? "flex" : "none";
     },
     onRuntimeInitialized: function () { Module.setStatus(""); },
+    // The game's first frame is the same splash: the picture goes, the game goes on from it.
+    onTsubaroFirstFrame: function () { if (splash.parentNode) splash.parentNode.removeChild(splash); },
     // The service that serves the page gives its settings beside it (service.json: its root as
     // this page's origin sees it, and the cipher's keys every player gets): the game then asks
     // that service, through the same origin. A page served without one plays offline.
@@ -44,6 +48,21 @@
     }],
     onAbort: function (what) { Module.setStatus("The game stopped: " + what); },
   };
+
+  // The sound starts on the first touch. SDL's own start listens for a touch's start, which
+  // browsers do not count as the player's go-ahead (its end, a click or a key they do): so the
+  // page asks again at each of those until the context runs.
+  var sounding = ["touchend", "pointerup", "click", "keydown"];
+  function startSound() {
+    var context = Module.SDL2 && Module.SDL2.audioContext;
+    if (!context) return;
+    if (context.state === "running") {
+      sounding.forEach(function (type) { window.removeEventListener(type, startSound, true); });
+    } else if (context.state === "suspended") {
+      context.resume().then(startSound, function () {});
+    }
+  }
+  sounding.forEach(function (type) { window.addEventListener(type, startSound, true); });
 
   // A long press is the finger held down, never the browser's menu.
   canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });

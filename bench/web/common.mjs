@@ -1,11 +1,10 @@
 // What the browser benchmarks share: a loopback static server for the web build, Debian's
-// headless Chromium through puppeteer-core (the browser tests' copy), and the page hooks that
-// stamp the game's own moments and time its frame loop with the page's Performance API.
+// headless Chromium through the browser tests' DevTools client, and the page hooks that stamp
+// the game's own moments and time its frame loop with the page's Performance API.
 import { spawn } from "node:child_process";
-import { createRequire } from "node:module";
+import { PHONE, launch } from "../../tests/web/cdp.mjs";
 
-const require = createRequire(new URL("../../tests/web/package.json", import.meta.url));
-export const puppeteer = require("puppeteer-core");
+export { PHONE, launch };
 
 export function serve(dir) {
   return new Promise((resolve, reject) => {
@@ -21,17 +20,6 @@ export function serve(dir) {
     server.on("exit", (code) => reject(new Error(`the static server ended (${code})`)));
   });
 }
-
-export function launch() {
-  return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader"],
-  });
-}
-
-// A phone held upright, as the browser tests have it.
-export const PHONE = { width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
 // Runs in the page before its own scripts. window.tsubaroBench gets:
 //   stamps: performance.now() when the first frame was reported and when each scene came up;

@@ -23,23 +23,22 @@ try {
   const page = await browser.newPage();
   await page.setViewport(PHONE);
   await page.evaluateOnNewDocument(pageHooks);
-  const cdp = await page.createCDPSession();
   await page.goto(`http://127.0.0.1:${port}/index.html?autoplay=perfect&seed=${seed}`);
   await page.waitForFunction(() => window.tsubaroBench.stamps.GameLevel !== undefined, { timeout: 60000, polling: 50 });
-  await cdp.send("Emulation.setCPUThrottlingRate", { rate });
+  await page.send("Emulation.setCPUThrottlingRate", { rate });
   await new Promise((r) => setTimeout(r, 3000)); // the duel's entrance, under the throttling
   if (process.env.PROFILE) {
-    await cdp.send("Profiler.enable");
-    await cdp.send("Profiler.setSamplingInterval", { interval: 500 });
-    await cdp.send("Profiler.start");
+    await page.send("Profiler.enable");
+    await page.send("Profiler.setSamplingInterval", { interval: 500 });
+    await page.send("Profiler.start");
   }
   const scenesBefore = await page.evaluate(() => Module.tsubaroScenes.length);
   await page.evaluate(() => (window.tsubaroBench.recording = true));
   await new Promise((r) => setTimeout(r, seconds * 1000));
   await page.evaluate(() => (window.tsubaroBench.recording = false));
   let profile;
-  if (process.env.PROFILE) profile = (await cdp.send("Profiler.stop")).profile;
-  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+  if (process.env.PROFILE) profile = (await page.send("Profiler.stop")).profile;
+  await page.send("Emulation.setCPUThrottlingRate", { rate: 1 });
   const r = await page.evaluate(() => ({
     starts: window.tsubaroBench.starts,
     cpu: window.tsubaroBench.cpu,

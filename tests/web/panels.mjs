@@ -1,16 +1,16 @@
-// The flat-colour panels in the browser build, looked at in a screenshot's pixels: the menu's
-// settings board, then the how-to-play card and its dimming over the menu.
+// The browser build looked at in screenshots' pixels: the page's own splash picture against the
+// game's first splash frame that replaces it (no jump between the two), then the flat-colour
+// panels: the menu's settings board, the how-to-play card and its dimming over the menu.
 //   node tests/web/panels.mjs [build/web] [output folder]
 // Exits 0 when every check passed.
 import { spawn } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
+import { PHONE, launch, sleep } from "./cdp.mjs";
 
 const root = path.resolve(process.argv[2] || "build/web");
 const out = path.resolve(process.argv[3] || "build/web-test");
 mkdirSync(out, { recursive: true });
-const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
 
 function serve(dir) {
   return new Promise((resolve, reject) => {
@@ -51,6 +51,74 @@ async function pixels(browser, file, points) {
   return found;
 }
 
+// How far two screenshots of the same size part: the share of pixels whose colour differs by
+// more than `tolerance` in some channel, and the mean difference over all channels.
+async function difference(browser, fileA, fileB, tolerance) {
+  const page = await browser.newPage();
+  const urls = [fileA, fileB].map((f) => "data:image/png;base64," + readFileSync(f).toString("base64"));
+  const found = await page.evaluate(async (urls, tolerance) => {
+    const read = async (src) => {
+      const img = new Image();
+      img.src = src;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height);
+    };
+    const [a, b] = [await read(urls[0]), await read(urls[1])];
+    if (a.width !== b.width || a.height !== b.height) return { far: 1, mean: 255 };
+    let far = 0, sum = 0;
+    for (let i = 0; i < a.data.length; i += 4) {
+      let most = 0;
+      for (let k = 0; k < 3; k++) {
+        const d = Math.abs(a.data[i + k] - b.data[i + k]);
+        sum += d;
+        most = Math.max(most, d);
+      }
+      if (most > tolerance) far++;
+    }
+    const n = a.data.length / 4;
+    return { far: far / n, mean: sum / (n * 3) };
+  }, urls, tolerance);
+  await page.close();
+  return found;
+}
+
+// The page's splash picture, up while the game's script is held back, then the game's first
+// frame once it runs: the same splash, standing where the picture stood, and the picture gone.
+async function splashCheck(browser, page, url) {
+  let held = null;
+  const off = page.on("Fetch.requestPaused", (e) => (held = e.requestId));
+  await page.send("Fetch.enable", { patterns: [{ urlPattern: "*/game.js" }] });
+  await page.goto(url, { waitUntil: "dom" });
+  await page.waitForFunction(() => document.getElementById("splash").complete, { timeout: 10000 });
+  const pageFile = path.join(out, "splash-page.png");
+  await page.screenshot(pageFile);
+  const shown = await page.evaluate(() => ({ game: !!window.Module.tsubaroFrame,
+    picture: getComputedStyle(document.getElementById("splash")).display !== "none" }));
+  if (!held || shown.game || !shown.picture) throw new Error(`the page's splash was not caught alone (${JSON.stringify({ held: !!held, ...shown })})`);
+  await page.send("Fetch.continueRequest", { requestId: held });
+  await page.send("Fetch.disable");
+  off();
+  await page.waitForFunction(() => window.Module && Module.tsubaroFrame >= 1, { timeout: 60000, polling: 5 });
+  const gameFile = path.join(out, "splash-game.png");
+  await page.screenshot(gameFile);
+  const after = await page.evaluate(() => ({ scene: Module.tsubaroScene, picture: !!document.getElementById("splash") }));
+  const d = await difference(browser, pageFile, gameFile, 48);
+  const same = after.scene === "Splash" && d.far < 0.01 && d.mean < 3;
+  console.log(`splash: the page's picture against the game's first frame (${after.scene}): ` +
+    `${(d.far * 100).toFixed(2)} % of pixels apart, mean difference ${d.mean.toFixed(2)} ${same ? "ok" : "WRONG"}`);
+  if (!same) failures.push(`the game's splash jumps away from the page's picture (remake it: node scripts/web-splash.mjs)`);
+  if (after.picture) failures.push("the page's splash picture is still up after the game's first frame");
+  const corner = (await pixels(browser, pageFile, [[0.02, 0.02]]))[0];
+  const ok = near(corner, [0x2c, 0x2a, 0x5a], 4);
+  console.log(`splash picture's ground: ${corner} ${ok ? "ok" : "WRONG"}`);
+  if (!ok) failures.push("the page showed no splash picture");
+}
+
 const luma = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
 const near = (a, b, tolerance) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 
@@ -66,18 +134,14 @@ const { server, port } = await serve(root);
 let browser;
 const failures = [];
 try {
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader"],
-  });
+  browser = await launch();
   const page = await browser.newPage();
-  await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
-  await page.goto(`http://127.0.0.1:${port}/index.html`);
+  await page.setViewport(PHONE);
+  await splashCheck(browser, page, `http://127.0.0.1:${port}/index.html`);
   await page.waitForFunction(() => window.Module && Module.tsubaroScene === "MainMenu", { timeout: 60000, polling: 50 });
-  await new Promise((r) => setTimeout(r, 1500)); // the menu's entrance tweens
+  await sleep(1500); // the menu's entrance tweens
   const menuFile = path.join(out, "panels-menu.png");
-  await page.screenshot({ path: menuFile });
+  await page.screenshot(menuFile);
   const inside = await pixels(browser, menuFile, board.map((b) => b[0]));
   const outside = await pixels(browser, menuFile, board.map((b) => b[1]));
   board.forEach(([p], i) => {
@@ -87,11 +151,11 @@ try {
   });
 
   // A first visit's Play shows how to play.
-  const box = await (await page.$("#canvas")).boundingBox();
+  const box = await page.boundingBox("#canvas");
   await page.touchscreen.tap(box.x + box.width * 0.5, box.y + box.height * 0.45);
-  await new Promise((r) => setTimeout(r, 2500));
+  await sleep(2500);
   const cardFile = path.join(out, "panels-how-to-play.png");
-  await page.screenshot({ path: cardFile });
+  await page.screenshot(cardFile);
 
   const card = await pixels(browser, cardFile, onCard);
   card.forEach((c, i) => {
@@ -114,5 +178,5 @@ try {
   server.kill();
 }
 console.log(failures.length ? `FAILED: ${failures.join("; ")}` : "panels test passed");
-console.log(`${board.length + onCard.length + dimmedOnly.length - failures.length} passed, ${failures.length} failed`);
+console.log(`${board.length + onCard.length + dimmedOnly.length + 3 - failures.length} passed, ${failures.length} failed`);
 process.exit(failures.length ? 1 : 0);

@@ -5,11 +5,15 @@
 // the lesson, a perfect autoplay duel to its game over whose presses the page hands here and
 // that come back as touches, two fingers at once, the score ranked verified, and a setting
 // kept across a reload. Screenshots go to the output folder; each is checked to hold a picture.
+// Chromium is made to ask for a touch before any sound, as phones do (the policy that holds
+// Web Audio: "user-gesture-required" holds only media elements): the sound must not run before
+// the first touch, and must run after it.
 //   node tests/web/play.mjs [build/web] [output folder] [tsubaro-service] [desktop tsubaro]
 // Exits 0 when every step passed; the steps and their times are printed.
 import { mkdirSync, readFileSync } from "node:fs";
 import http from "node:http";
 import path from "node:path";
+import { PHONE } from "./cdp.mjs";
 import { launchBrowser, say, sleep, startService } from "./service.mjs";
 
 const root = path.resolve(process.argv[2] || "build/web");
@@ -61,7 +65,7 @@ async function lookAt(browser, file) {
 
 async function shot(browser, page, name) {
   const file = path.join(out, name + ".png");
-  await page.screenshot({ path: file });
+  await page.screenshot(file);
   const s = await lookAt(browser, file);
   say(`screenshot ${file}: ${s.w}x${s.h}, ${s.colours} colours, ${(s.lit * 100).toFixed(0)} % lit`);
   if (s.colours < 50 || s.lit < 0.3) throw new Error(`${name}: the picture is blank or flat`);
@@ -84,10 +88,12 @@ try {
   // The download, as the service sends it: every file the page loads, compressed.
   let total = 0;
   const sizes = [];
-  for (const name of ["", "shell.js", "game.js", "game.wasm", "game.data"]) {
+  for (const name of ["", "shell.js", "splash.png", "game.js", "game.wasm", "game.data"]) {
     const r = await fetchCoded(service.play + name);
     if (r.status !== 200) throw new Error(`/play/${name}: ${r.status}`);
-    if (r.headers["content-encoding"] !== "br") throw new Error(`/play/${name} was sent uncompressed`);
+    // A PNG is compressed already.
+    const coded = name.endsWith(".png") ? undefined : "br";
+    if (r.headers["content-encoding"] !== coded) throw new Error(`/play/${name} was sent as ${r.headers["content-encoding"] || "it is"}`);
     if (!/script-src 'self'/.test(r.headers["content-security-policy"] || ""))
       throw new Error(`/play/${name} has no content security policy`);
     total += r.size;
@@ -96,23 +102,30 @@ try {
   say(`download as served (brotli): ${(total / 1048576).toFixed(2)} MiB (${sizes.join(", ")}); goal under 4 MiB`);
   if (total >= downloadLimit) throw new Error("the compressed download is 4 MiB or more");
 
-  browser = await launchBrowser();
+  browser = await launchBrowser(["--autoplay-policy=document-user-activation-required"]);
   const page = await browser.newPage();
-  // A phone held upright: 360 x 640 CSS pixels, touches, no mouse.
-  await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await page.setViewport(PHONE);
   const errors = [];
-  page.on("pageerror", (e) => errors.push(e.message));
-  page.on("console", (m) => {
-    if (m.type() === "error") errors.push(m.text());
-    if (process.env.VERBOSE) console.log("console:", m.type(), m.text());
+  page.on("Runtime.exceptionThrown", (e) =>
+    errors.push(e.exceptionDetails.exception?.description || e.exceptionDetails.text));
+  page.on("Runtime.consoleAPICalled", (e) => {
+    const text = e.args.map((a) => (a.value !== undefined ? String(a.value) : a.description)).join(" ");
+    if (e.type === "error") errors.push(text);
+    if (process.env.VERBOSE) console.log("console:", e.type, text);
+  });
+  // The browser's own complaints: a blocked request, a refused policy.
+  page.on("Log.entryAdded", ({ entry }) => {
+    if (entry.level === "error") errors.push(`${entry.text}${entry.url ? ` (${entry.url})` : ""}`);
   });
   // Every request goes to the page's own origin and is answered: none refused, none blocked.
   const answers = [];
-  page.on("response", (r) => {
-    if (new URL(r.url()).origin !== service.origin) errors.push(`asked another origin: ${r.url()}`);
-    answers.push(`${r.status()} ${new URL(r.url()).pathname}`);
+  const urls = new Map();
+  page.on("Network.requestWillBeSent", (e) => urls.set(e.requestId, e.request.url));
+  page.on("Network.responseReceived", ({ response: r }) => {
+    if (new URL(r.url).origin !== service.origin) errors.push(`asked another origin: ${r.url}`);
+    answers.push(`${r.status} ${new URL(r.url).pathname}`);
   });
-  page.on("requestfailed", (r) => errors.push(`failed: ${r.url()} ${r.failure()?.errorText}`));
+  page.on("Network.loadingFailed", (e) => errors.push(`failed: ${urls.get(e.requestId)} ${e.errorText}`));
 
   // The phone's vibrator, as the page sees it: every call is kept.
   await page.evaluateOnNewDocument(() => {
@@ -122,13 +135,12 @@ try {
 
   // The autoplayer's presses come here and go back as the browser's own touch events. The
   // protocol takes every finger still down in each event, so the fingers down are kept here.
-  const cdp = await page.createCDPSession();
   let box = null, presses = 0, lastPress = 0;
   const down = new Map();
   const touch = (type, id, p) => {
     if (type === "touchEnd") down.delete(id);
     else down.set(id, { x: p.x, y: p.y, id });
-    return cdp.send("Input.dispatchTouchEvent", { type, touchPoints: [...down.values()] });
+    return page.send("Input.dispatchTouchEvent", { type, touchPoints: [...down.values()] });
   };
   await page.exposeFunction("tsubaroTouch", (kind, fx, fy) => {
     const p = { x: box.x + box.width * fx, y: box.y + box.height * fy };
@@ -139,7 +151,7 @@ try {
 
   const q = new URLSearchParams({ autoplay: "perfect", seed: String(seed), "max-turns": String(turns) });
   await page.goto(`${service.play}?${q}`);
-  box = await (await page.$("#canvas")).boundingBox();
+  box = await page.boundingBox("#canvas");
   await waitFor(page, "first frame", () => window.Module && Module.tsubaroFrame >= 1);
   await waitFor(page, "menu up", () => Module.tsubaroScene === "MainMenu", null, 60000);
   const scenes = await page.evaluate(() => Module.tsubaroScenes.slice());
@@ -151,12 +163,15 @@ try {
   await sleep(1500);  // the menu's entrance tweens
   await shot(browser, page, "menu");
 
-  // The sound plays once the page has had a touch. Headless Chromium starts a Web Audio
-  // context without one (--autoplay-policy is not heeded there), so only "after" is held.
+  // The sound plays once the page has had a touch, and not before: the browser holds a Web
+  // Audio context until then. SDL's audio keeps its context as Module.SDL2.audioContext.
   const audio = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
   const before = await audio();
+  if (!before) throw new Error("the game opened no Web Audio context");
+  if (before === "running") throw new Error("the sound ran before any touch: the autoplay policy was not heeded");
   await page.touchscreen.tap(box.x + box.width * 0.5, box.y + box.height * 0.45);  // Play
-  const after = await audio();
+  let after = await audio();
+  for (const end = Date.now() + 2000; after !== "running" && Date.now() < end; after = await audio()) await sleep(20);
   say(`audio context: ${before} before the first touch, ${after} after it`);
   if (after !== "running") throw new Error("the first touch did not start the sound");
 

@@ -4,11 +4,12 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
+import { launch, sleep } from "./cdp.mjs";
+
+export { sleep };
 
 const started = Date.now();
 export const say = (text) => console.log(`[${((Date.now() - started) / 1000).toFixed(1)} s] ${text}`);
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Starts `tsubaro-service serve --web-root WEBROOT` in a data folder of its own; resolves once
 // it has written client.json (its address). `extra` are more serve options.
@@ -46,10 +47,7 @@ export async function startService({ binary, webRoot, extra = [] }) {
   };
 }
 
-export function launchBrowser() {
-  return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader"],
-  });
+// Chromium, headless; `args` are more flags.
+export function launchBrowser(args = []) {
+  return launch({ args });
 }

@@ -206,3 +206,39 @@ TEST_F(SeasonsTest, AFailureOrNoServiceDoesNotHoldTheSplash) {
     EXPECT_NEAR(SplashSeconds(), kAnimation, 0.05);
     EXPECT_NE(eng->FindObjectOfType<SeasonNumberManager>(), nullptr);
 }
+
+// In the browser the page's own picture of the splash is up from the moment the page opens:
+// the hold counts from then, whatever of it is left, and the splash comes in standing as the
+// picture has it instead of growing in again.
+TEST_F(SeasonsTest, ThePageShownSplashHoldsOnlyWhatIsLeftOfItsTime) {
+    const double window = SplashSeconds();  // the hold and the menu's frames after it
+    ASSERT_NEAR(window, kAnimation, 0.05);
+    static float shown;
+    for (const float before : {0.3f, 1.0f, 2.5f}) {
+        SCOPED_TRACE("shown for " + std::to_string(before) + " s before");
+        NewRun();
+        shown = before;
+        SplashTitle::s_shownBefore = [] { return shown; };
+        EXPECT_NEAR(SplashSeconds(), window - std::min<double>(before, kAnimation), 0.02);
+    }
+
+    NewRun();
+    shown = 0.5f;
+    SplashTitle::s_shownBefore = [] { return shown; };
+    tsubaro::RegisterGameScenes(*eng);
+    eng->LoadSceneImmediate(tsubaro::kBootScene);
+    ASSERT_TRUE(FramesUntil([&] { return Splash() != nullptr; }));
+    eng->Step(1 / 60.0f);
+    EXPECT_FLOAT_EQ(Splash()->m_emblem->transform().localScale().x, 1);
+    EXPECT_FLOAT_EQ(Splash()->m_title->color.a, 1);
+}
+
+// A window's splash, with no picture before it, grows in and holds its whole time.
+TEST_F(SeasonsTest, AWindowSplashPlaysItsWholeEntrance) {
+    tsubaro::RegisterGameScenes(*eng);
+    eng->LoadSceneImmediate(tsubaro::kBootScene);
+    ASSERT_TRUE(FramesUntil([&] { return Splash() != nullptr; }));
+    eng->Step(1 / 60.0f);
+    EXPECT_LT(Splash()->m_emblem->transform().localScale().x, 0.9f);
+    EXPECT_LT(Splash()->m_title->color.a, 0.1f);
+}
