@@ -14,18 +14,21 @@ Run from anywhere: python3 tools/online/make_offensive_words.py
                        DIR/tune.txt --words LIST) rather than on the held-out list
   --leave-out MAKER    with --tune, leaves one maker's lists out whole instead (another maker's
                        choice of words, as the held-out list is)
-  --compound-min N, --compound-hits N, --end-compound-min N, --agree N, --agree-min N
-                       the compound and agreement settings, to try with --tune
+  --compound-min N, --compound-hits N, --end-compound-min N, --agree N, --agree-min N,
+  --prefix-min N, --prefix-clip N, --excused-hits N, --sound-excused-hits N
+                       the compound, agreement, prefix and excuse settings, to try with --tune
 
 Every tarball is pinned by version and checked against its registry integrity (sha512).
 
 How a source word becomes entries:
 - folded as the tag filter folds a tag: case, accents and the tilde dropped ("cabrón" becomes
   "cabron");
-- with it come its stem, its longer prefixes and its two dictionary halves written apart;
+- with it come its stem, its longer prefixes and its two dictionary halves written apart, and
+  for a phrase, its words written together;
 - a stem, prefix or half that is an ordinary word itself ("finger" of "fingerbang") is left out;
 - a word that the lists of AGREE makers hold is no ordinary word, though a dictionary holds it,
-  when it has AGREE_MIN letters or more;
+  when it has AGREE_MIN letters or more (it is not sought in compounds, which are likely ordinary:
+  "hellfire");
 - a word that is not 2 to 19 characters of a-z, 0-9, space, hyphen and apostrophe is left out;
 - the filter finds an entry anywhere in " " + tag + " ", with every run of characters other than
   letters read as one space. An entry that sits inside at most EXCUSED_HITS ordinary words (of
@@ -281,10 +284,15 @@ class Ordinary:
 
 
 def with_variants(word, dictionary):
-    """A source word, its stem less one ending, its longer prefixes (clipped spellings such as
-    "cumdumpst"), and its two ordinary halves written apart ("douche bag")."""
+    """A source word, a phrase written as one word, the word's stem less one ending, its longer
+    prefixes (clipped spellings such as "cumdumpst"), and its two ordinary halves written apart
+    ("douche bag")."""
     yield word
     if " " in word:
+        # Players write a phrase as one word ("blowjob"); letters written apart ("o c k") are
+        # read together by the sound-alike search already.
+        if all(len(part) > 1 for part in word.split()):
+            yield word.replace(" ", "")
         return
     for ending in STEM_ENDINGS:
         if word.endswith(ending) and len(word) - len(ending) >= STEM_MIN:
@@ -298,7 +306,7 @@ def with_variants(word, dictionary):
             yield f" {word[:n]} {word[n:]} "
 
 
-def build(sources, ordinary, dictionary, listed):
+def build(sources, ordinary, dictionary, listed, plain_agreed):
     kept, excused = {False: [], SOUNDS: []}, set()
     # The kept patterns that no excuse holds: any tag with a longer entry that holds one of
     # them is refused by it, so the longer entry is not needed.
@@ -385,6 +393,10 @@ def build(sources, ordinary, dictionary, listed):
     # letter, or at its end after one, where next to no ordinary word has it so. An entry already
     # anchored at a word's start matches there in every word, and so for the end.
     for core, kind in anchored:
+        # A dictionary word that makers call offensive starts and ends ordinary compounds
+        # ("hellfire").
+        if core in plain_agreed:
+            continue
         if len(core) < min(COMPOUND_MIN, END_COMPOUND_MIN) or not re.fullmatch("[a-z]+", core):
             continue
         for at_start in (True, False):
@@ -429,6 +441,7 @@ def held_out(nxt):
 
 def main():
     global COMPOUND_MIN, COMPOUND_HITS, AGREE, AGREE_MIN, END_COMPOUND_MIN
+    global PREFIX_MIN, PREFIX_CLIP, EXCUSED_HITS, SOUND_EXCUSED_HITS
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cache", type=pathlib.Path,
                         default=pathlib.Path(os.environ.get("HOME", "/tmp")) / ".cache" /
@@ -449,6 +462,14 @@ def main():
                         help="shortest word that agreement makes offensive (to tune)")
     parser.add_argument("--end-compound-min", type=int, default=END_COMPOUND_MIN,
                         help="the same for a compound's end (a setting to tune with --tune)")
+    parser.add_argument("--excused-hits", type=int, default=EXCUSED_HITS,
+                        help="ordinary words an entry may sit in and stay bare (to tune)")
+    parser.add_argument("--sound-excused-hits", type=int, default=SOUND_EXCUSED_HITS,
+                        help="the same for a sound-alike entry (to tune)")
+    parser.add_argument("--prefix-min", type=int, default=PREFIX_MIN,
+                        help="shortest prefix a source word gives (a setting to tune with --tune)")
+    parser.add_argument("--prefix-clip", type=int, default=PREFIX_CLIP,
+                        help="letters a prefix may lack (a setting to tune with --tune)")
     parser.add_argument("--compound-min", type=int, default=COMPOUND_MIN,
                         help="shortest entry looked for in compounds (a setting to tune with --tune)")
     parser.add_argument("--compound-hits", type=int, default=COMPOUND_HITS,
@@ -456,6 +477,8 @@ def main():
     args = parser.parse_args()
     COMPOUND_MIN, COMPOUND_HITS, AGREE = args.compound_min, args.compound_hits, args.agree
     AGREE_MIN, END_COMPOUND_MIN = args.agree_min, args.end_compound_min
+    PREFIX_MIN, PREFIX_CLIP = args.prefix_min, args.prefix_clip
+    EXCUSED_HITS, SOUND_EXCUSED_HITS = args.excused_hits, args.sound_excused_hits
     # sounds() must read a tag as the filter does (the cases of its test).
     for tag, heard in (("a55hole", " ashole "), ("@sshole", " ashole "), ("a 55 hole", " a hole "),
                        ("F.U.C.K", " fuk "), ("fu ck", " fu k "), ("phuck", " fuk "),
@@ -535,7 +558,7 @@ def main():
     sources[7] = [w for w in sources[7] if fold(w) in listed or fold(w) not in plain]
     sources += [[w for w in words if fold(w) in listed or fold(w) not in plain]
                 for words in plain_sources]
-    kept, excuses, report = build(sources, ordinary, dictionary, listed)
+    kept, excuses, report = build(sources, ordinary, dictionary, listed, agreed & dictionary)
 
     header = [
         "Offensive words of the player-tag filter: one lower-case entry a line.",
@@ -566,7 +589,7 @@ def main():
         "These, less the words that the dictionaries or the given names hold and no English source",
         "above lists (they rate plain words, or were translated word by word), unless the lists of"
         f" {AGREE} makers hold them and they have {AGREE_MIN} letters or more (leo-profanity and"
-        " naughty-words count as one):",
+        " naughty-words count as one; such a word is not sought in compounds):",
         f"- {google.pin()} (MIT, by Robert James Gabriel / Coffee & Fun LLC):",
         "  data/en.txt and data/es.txt;", "  {}",
         f"- {allprofanity.pin()} (MIT, by Ayush Jadaun): dist/languages/english-words.js and",
@@ -574,6 +597,7 @@ def main():
         f"- {swearjar.pin()} (MIT, by Ramon Torres; English): lib/config/en_US.json;", "  {}",
         f"- {censor.pin()} (MIT, by Kyle J. Kemp; English): locales/en.json;", "  {}",
         f"- {badwords.pin()} (MIT, by Maurice Butler; English): dist/array.js;", "  {}",
+        "A phrase also gives its words written together (\"blowjob\").",
         "Every source word also gives its stem, less one ending (\"asshole\" gives \"asshol\"), its",
         f"prefixes of {PREFIX_MIN} letters or more that are at most {PREFIX_CLIP} letters shorter"
         " (\"masturbat\"), and its two halves apart where both are dictionary words (\"douche bag\").",
