@@ -28,7 +28,7 @@ How a source word becomes entries:
 - a stem, prefix or half that is an ordinary word itself ("finger" of "fingerbang") is left out;
 - a word that the lists of AGREE makers hold is no ordinary word, though a dictionary holds it,
   when it has AGREE_MIN letters or more (it is not sought in compounds, which are likely ordinary:
-  "hellfire");
+  "retarding");
 - a word that is not 2 to 19 characters of a-z, 0-9, space, hyphen and apostrophe is left out;
 - the filter finds an entry anywhere in " " + tag + " ", with every run of characters other than
   letters read as one space. An entry that sits inside at most EXCUSED_HITS ordinary words (of
@@ -393,8 +393,8 @@ def build(sources, ordinary, dictionary, listed, plain_agreed):
     # letter, or at its end after one, where next to no ordinary word has it so. An entry already
     # anchored at a word's start matches there in every word, and so for the end.
     for core, kind in anchored:
-        # A dictionary word that makers call offensive starts and ends ordinary compounds
-        # ("hellfire").
+        # A dictionary word that only the makers' agreement calls offensive starts and ends
+        # ordinary compounds ("retarding").
         if core in plain_agreed:
             continue
         if len(core) < min(COMPOUND_MIN, END_COMPOUND_MIN) or not re.fullmatch("[a-z]+", core):
@@ -541,8 +541,8 @@ def main():
     # An English source word that the dictionary holds too ("bitch") is no ordinary word. Spanish
     # sources rate plain words as insults ("besugo"), so wspanish keeps all of its own but those
     # that several makers agree on.
-    listed = {fold(w) for words in (sources[0], sources[2], sources[4], sources[5])
-              for w in words} | agreed
+    english = {fold(w) for words in (sources[0], sources[2], sources[4], sources[5]) for w in words}
+    listed = english | agreed
     names = names_of([female, male])
     languages = {}
     for language, path in DICTS.items():
@@ -558,7 +558,8 @@ def main():
     sources[7] = [w for w in sources[7] if fold(w) in listed or fold(w) not in plain]
     sources += [[w for w in words if fold(w) in listed or fold(w) not in plain]
                 for words in plain_sources]
-    kept, excuses, report = build(sources, ordinary, dictionary, listed, agreed & dictionary)
+    kept, excuses, report = build(sources, ordinary, dictionary, listed,
+                                  (agreed & dictionary) - english)
 
     header = [
         "Offensive words of the player-tag filter: one lower-case entry a line.",
