@@ -46,5 +46,5 @@ TEST(TagVerdictBits, TheGameListsGetTheSameVerdictsInEveryBuild) {
         }
     }
     EXPECT_EQ(allowed.value, 8860773090457182599u);
-    EXPECT_EQ(offensive.value, 18414949923361185702u);
+    EXPECT_EQ(offensive.value, 7610914817299784586u);
 }

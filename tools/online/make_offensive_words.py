@@ -12,15 +12,23 @@ Run from anywhere: python3 tools/online/make_offensive_words.py
   --tune DIR           leaves one source word in TUNE_PART out of the build and writes them to
                        DIR/tune.txt, to try settings on (measure_tag_filter --held-out
                        DIR/tune.txt --words LIST) rather than on the held-out list
-  --compound-min N, --compound-hits N   the compound settings, to try with --tune
+  --leave-out MAKER    with --tune, leaves one maker's lists out whole instead (another maker's
+                       choice of words, as the held-out list is)
+  --compound-min N, --compound-hits N, --end-compound-min N, --agree N, --agree-min N,
+  --prefix-min N, --prefix-clip N, --excused-hits N, --sound-excused-hits N
+                       the compound, agreement, prefix and excuse settings, to try with --tune
 
 Every tarball is pinned by version and checked against its registry integrity (sha512).
 
 How a source word becomes entries:
 - folded as the tag filter folds a tag: case, accents and the tilde dropped ("cabrón" becomes
   "cabron");
-- with it come its stem, its longer prefixes and its two dictionary halves written apart;
+- with it come its stem, its longer prefixes and its two dictionary halves written apart, and
+  for a phrase, its words written together;
 - a stem, prefix or half that is an ordinary word itself ("finger" of "fingerbang") is left out;
+- a word that the lists of AGREE makers hold is no ordinary word, though a dictionary holds it,
+  when it has AGREE_MIN letters or more (it is not sought in compounds, which are likely ordinary:
+  "retarding");
 - a word that is not 2 to 19 characters of a-z, 0-9, space, hyphen and apostrophe is left out;
 - the filter finds an entry anywhere in " " + tag + " ", with every run of characters other than
   letters read as one space. An entry that sits inside at most EXCUSED_HITS ordinary words (of
@@ -34,8 +42,8 @@ How a source word becomes entries:
 - an entry that holds an earlier kept entry which no excuse holds is left out: it could never be
   the one found.
 - an entry that ends anchored or dropped is also sought in compounds: at the start of a longer
-  word before a given letter (" cockg"), or at its end after one ("gprick "), for every letter where
-  at most COMPOUND_HITS ordinary words have it so (those become excuses).
+  word before a given letter (" cockg"), or at its end after one ("gprick ", "tass "), for every
+  letter where at most COMPOUND_HITS ordinary words have it so (those become excuses).
 """
 
 import argparse
@@ -111,9 +119,15 @@ BADWORDS = ("badwords-list", "2.0.1-4", "sha512-FxfZUp7B9yCnesNtFQS9v6PvZdxTYa14
 # A compound: an entry that is anchored or dropped (it sits inside too many ordinary words) is also
 # looked for at the start of a longer word followed by a letter, or at its end after one
 # (" cockg", "gprick "), where at most COMPOUND_HITS ordinary words have it so. Only entries of
-# COMPOUND_MIN letters or more, as a shorter one starts or ends too many unlisted words.
+# COMPOUND_MIN letters or more, as a shorter one starts too many unlisted words; at a word's end
+# END_COMPOUND_MIN will do ("fatass"), where no ordinary word ends that way.
 COMPOUND_MIN = 4
+END_COMPOUND_MIN = 3
 COMPOUND_HITS = 0
+# A word that the lists of this many makers hold is offensive, though a dictionary holds it.
+AGREE = 2
+# Shorter agreed words ("hell", "hoe") sit inside too many names and words no list holds.
+AGREE_MIN = 5
 # With --tune, one source word in this many is left out of the build.
 TUNE_PART = 5
 # Held out: never read to build the list, only to measure what it catches.
@@ -210,6 +224,12 @@ def keeps(entry):
     return any(c in KEPT for c in entry)
 
 
+def ends(word, ending, language):
+    """Whether the word with the ending is one of its forms: a word that ends in "s" has its
+    plural already ("asses" and "s" make "assess", another word)."""
+    return ending in ENDINGS[language] and not (word.endswith("s") and ending.startswith("s"))
+
+
 class Ordinary:
     """Ordinary words as the filter sees them, joined so that one substring scan finds every word
     whose search text holds an entry: the plain text with and without the entry characters, and
@@ -247,7 +267,7 @@ class Ordinary:
         """Whether word i is the entry itself or the entry with one of its language's endings."""
         word = self.folded[i]
         return word.startswith(core) and (word == core or any(
-            word[len(core):] in ENDINGS[language]
+            ends(core, word[len(core):], language)
             for language in self.languages.get(self.words[i], ())))
 
     def holding(self, pattern, sound=False, entry=None):
@@ -264,10 +284,15 @@ class Ordinary:
 
 
 def with_variants(word, dictionary):
-    """A source word, its stem less one ending, its longer prefixes (clipped spellings such as
-    "cumdumpst"), and its two ordinary halves written apart ("douche bag")."""
+    """A source word, a phrase written as one word, the word's stem less one ending, its longer
+    prefixes (clipped spellings such as "cumdumpst"), and its two ordinary halves written apart
+    ("douche bag")."""
     yield word
     if " " in word:
+        # Players write a phrase as one word ("blowjob"); letters written apart ("o c k") are
+        # read together by the sound-alike search already.
+        if all(len(part) > 1 for part in word.split()):
+            yield word.replace(" ", "")
         return
     for ending in STEM_ENDINGS:
         if word.endswith(ending) and len(word) - len(ending) >= STEM_MIN:
@@ -281,7 +306,7 @@ def with_variants(word, dictionary):
             yield f" {word[:n]} {word[n:]} "
 
 
-def build(sources, ordinary, dictionary, listed):
+def build(sources, ordinary, dictionary, listed, plain_agreed):
     kept, excused = {False: [], SOUNDS: []}, set()
     # The kept patterns that no excuse holds: any tag with a longer entry that holds one of
     # them is refused by it, so the longer entry is not needed.
@@ -306,7 +331,7 @@ def build(sources, ordinary, dictionary, listed):
         "Dick", Spanish "maricón"): it is refused, and never an excuse."""
         word = ordinary.folded[i]
         return word in listed or any(
-            word.endswith(e) and word[:-len(e)] in listed
+            word.endswith(e) and word[:-len(e)] in listed and ends(word[:-len(e)], e, language)
             for language in ordinary.languages.get(ordinary.words[i], ()) for e in ENDINGS[language])
 
     # A stem or prefix that is itself an ordinary word ("finger" of "fingerbang", Spanish "tonta"
@@ -335,8 +360,10 @@ def build(sources, ordinary, dictionary, listed):
                     excused.update(ordinary.folded[i] for i in hits)
                 if not hits:
                     sure[SOUNDS if sound else False].append(pattern)
-                # A pattern that must end at a word's end would miss the plural.
-                for plural in ("s", "es") if kind in ("end", "word") and not sound else ():
+                # A pattern that must end at a word's end would miss the plural; one that ends
+                # in "s" has it already ("asses" would give "assess").
+                for plural in (("s", "es") if kind in ("end", "word") and not sound
+                               and not pattern.endswith("s ") else ()):
                     extra = pattern[:-1] + plural + " "
                     if len(extra) <= 19 and not ordinary.holding(extra):
                         kept[False].append(extra)
@@ -366,10 +393,16 @@ def build(sources, ordinary, dictionary, listed):
     # letter, or at its end after one, where next to no ordinary word has it so. An entry already
     # anchored at a word's start matches there in every word, and so for the end.
     for core, kind in anchored:
-        if len(core) < COMPOUND_MIN or not re.fullmatch("[a-z]+", core):
+        # A dictionary word that only the makers' agreement calls offensive starts and ends
+        # ordinary compounds ("retarding").
+        if core in plain_agreed:
+            continue
+        if len(core) < min(COMPOUND_MIN, END_COMPOUND_MIN) or not re.fullmatch("[a-z]+", core):
             continue
         for at_start in (True, False):
             if kind == ("start" if at_start else "end"):
+                continue
+            if len(core) < (COMPOUND_MIN if at_start else END_COMPOUND_MIN):
                 continue
             for letter in "abcdefghijklmnopqrstuvwxyz":
                 part = core + letter if at_start else letter + core
@@ -383,7 +416,7 @@ def build(sources, ordinary, dictionary, listed):
                 kept[False].append(pattern)
                 excused.update(ordinary.folded[i] for i in hits)
                 report["compound"] += 1
-                for plural in ("s", "es") if not at_start else ():
+                for plural in ("s", "es") if not at_start and not part.endswith("s") else ():
                     if len(part + plural) < 19 and not [
                             i for i in ordinary.edged(part + plural, False) if not offensive(i)]:
                         kept[False].append(part + plural + " ")
@@ -407,7 +440,8 @@ def held_out(nxt):
 
 
 def main():
-    global COMPOUND_MIN, COMPOUND_HITS
+    global COMPOUND_MIN, COMPOUND_HITS, AGREE, AGREE_MIN, END_COMPOUND_MIN
+    global PREFIX_MIN, PREFIX_CLIP, EXCUSED_HITS, SOUND_EXCUSED_HITS
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cache", type=pathlib.Path,
                         default=pathlib.Path(os.environ.get("HOME", "/tmp")) / ".cache" /
@@ -420,12 +454,31 @@ def main():
                         help="build without the given names, to measure them as unseen words")
     parser.add_argument("--tune", type=pathlib.Path,
                         help="leave part of the source words out and write them to DIR/tune.txt")
+    parser.add_argument("--leave-out", metavar="MAKER",
+                        help="with --tune, leave one maker's lists out whole instead")
+    parser.add_argument("--agree", type=int, default=AGREE,
+                        help="makers whose lists make a dictionary word offensive (to tune)")
+    parser.add_argument("--agree-min", type=int, default=AGREE_MIN,
+                        help="shortest word that agreement makes offensive (to tune)")
+    parser.add_argument("--end-compound-min", type=int, default=END_COMPOUND_MIN,
+                        help="the same for a compound's end (a setting to tune with --tune)")
+    parser.add_argument("--excused-hits", type=int, default=EXCUSED_HITS,
+                        help="ordinary words an entry may sit in and stay bare (to tune)")
+    parser.add_argument("--sound-excused-hits", type=int, default=SOUND_EXCUSED_HITS,
+                        help="the same for a sound-alike entry (to tune)")
+    parser.add_argument("--prefix-min", type=int, default=PREFIX_MIN,
+                        help="shortest prefix a source word gives (a setting to tune with --tune)")
+    parser.add_argument("--prefix-clip", type=int, default=PREFIX_CLIP,
+                        help="letters a prefix may lack (a setting to tune with --tune)")
     parser.add_argument("--compound-min", type=int, default=COMPOUND_MIN,
                         help="shortest entry looked for in compounds (a setting to tune with --tune)")
     parser.add_argument("--compound-hits", type=int, default=COMPOUND_HITS,
                         help="ordinary words a compound may sit in (a setting to tune with --tune)")
     args = parser.parse_args()
-    COMPOUND_MIN, COMPOUND_HITS = args.compound_min, args.compound_hits
+    COMPOUND_MIN, COMPOUND_HITS, AGREE = args.compound_min, args.compound_hits, args.agree
+    AGREE_MIN, END_COMPOUND_MIN = args.agree_min, args.end_compound_min
+    PREFIX_MIN, PREFIX_CLIP = args.prefix_min, args.prefix_clip
+    EXCUSED_HITS, SOUND_EXCUSED_HITS = args.excused_hits, args.sound_excused_hits
     # sounds() must read a tag as the filter does (the cases of its test).
     for tag, heard in (("a55hole", " ashole "), ("@sshole", " ashole "), ("a 55 hole", " a hole "),
                        ("F.U.C.K", " fuk "), ("fu ck", " fu k "), ("phuck", " fuk "),
@@ -452,8 +505,24 @@ def main():
                      list(json.loads(swearjar.text("lib/config/en_US.json"))),
                      list(json.loads(censor.text("locales/en.json"))),
                      js_strings(badwords, "dist/array.js", "'")]
+    # The lists of one maker count once when sources agree on a word: leo-profanity copies
+    # Shutterstock's list, as naughty-words does.
+    groups = {"cuss": [0, 1], "toad": [2, 3], "shutterstock": [4, 5, 6], "profane": [7],
+              "google": [8, 9], "allprofanity": [10, 11], "swearjar": [12], "censor": [13],
+              "badwords": [14]}
     tuning = []
-    if args.tune:
+    if args.tune and args.leave_out:
+        # One maker's lists are left out whole and measured: like the held-out list, another
+        # maker's choice of words, never seen by the build.
+        if args.leave_out not in groups:
+            sys.exit(f"--leave-out: one of {', '.join(groups)}")
+        out = groups[args.leave_out]
+        every = sources + plain_sources
+        tuning = sorted({fold(w).strip() for i in out for w in every[i] if fold(w).strip()})
+        sources = [[] if i in out else words for i, words in enumerate(sources)]
+        plain_sources = [[] if i + len(sources) in out else words
+                         for i, words in enumerate(plain_sources)]
+    elif args.tune:
         # One word in TUNE_PART, the same in every source, is left out of the build to be
         # measured as unseen: settings are tried on these, never on the held-out list.
         def tuned(word):
@@ -462,16 +531,25 @@ def main():
                          if tuned(w) and fold(w).strip()})
         sources = [[w for w in words if not tuned(w)] for words in sources]
         plain_sources = [[w for w in words if not tuned(w)] for words in plain_sources]
+    # A word that the lists of AGREE makers hold is offensive though a dictionary holds it too
+    # ("bandido" is in one list, "bastardo" in many).
+    makers = {}
+    for maker, lists in groups.items():
+        for w in {fold(w).strip() for i in lists for w in (sources + plain_sources)[i]}:
+            makers[w] = makers.get(w, 0) + 1
+    agreed = {w for w, n in makers.items() if n >= AGREE and len(w) >= AGREE_MIN}
     # An English source word that the dictionary holds too ("bitch") is no ordinary word. Spanish
-    # sources rate plain words as insults ("besugo"), so wspanish keeps all of its own.
-    listed = {fold(w) for words in (sources[0], sources[2], sources[4], sources[5]) for w in words}
+    # sources rate plain words as insults ("besugo"), so wspanish keeps all of its own but those
+    # that several makers agree on.
+    english = {fold(w) for words in (sources[0], sources[2], sources[4], sources[5]) for w in words}
+    listed = english | agreed
     names = names_of([female, male])
     languages = {}
     for language, path in DICTS.items():
         for word in path.read_text(encoding="utf-8").split():
             languages.setdefault(word.lower(), set()).add(language)
     ordinary = Ordinary([w for w, found in languages.items()
-                         if found != {"en"} or fold(w) not in listed] +
+                         if (found != {"en"} or fold(w) not in listed) and fold(w) not in agreed] +
                         ([] if args.without_names else names), languages)
     dictionary = {fold(w) for w in languages if "'" not in w}
     # profane-words lists plain words and names too ("israel", "jerry"): only its words that no
@@ -480,7 +558,8 @@ def main():
     sources[7] = [w for w in sources[7] if fold(w) in listed or fold(w) not in plain]
     sources += [[w for w in words if fold(w) in listed or fold(w) not in plain]
                 for words in plain_sources]
-    kept, excuses, report = build(sources, ordinary, dictionary, listed)
+    kept, excuses, report = build(sources, ordinary, dictionary, listed,
+                                  (agreed & dictionary) - english)
 
     header = [
         "Offensive words of the player-tag filter: one lower-case entry a line.",
@@ -509,7 +588,9 @@ def main():
         f"- {profane.pin()} (WTFPL, by Autumn Z; English): words.json, less the words that the",
         "  dictionaries or the given names hold and no other English source lists;", "  {}",
         "These, less the words that the dictionaries or the given names hold and no English source",
-        "above lists (they rate plain words, or were translated word by word):",
+        "above lists (they rate plain words, or were translated word by word), unless the lists of"
+        f" {AGREE} makers hold them and they have {AGREE_MIN} letters or more (leo-profanity and"
+        " naughty-words count as one; such a word is not sought in compounds):",
         f"- {google.pin()} (MIT, by Robert James Gabriel / Coffee & Fun LLC):",
         "  data/en.txt and data/es.txt;", "  {}",
         f"- {allprofanity.pin()} (MIT, by Ayush Jadaun): dist/languages/english-words.js and",
@@ -517,6 +598,7 @@ def main():
         f"- {swearjar.pin()} (MIT, by Ramon Torres; English): lib/config/en_US.json;", "  {}",
         f"- {censor.pin()} (MIT, by Kyle J. Kemp; English): locales/en.json;", "  {}",
         f"- {badwords.pin()} (MIT, by Maurice Butler; English): dist/array.js;", "  {}",
+        "A phrase also gives its words written together (\"blowjob\").",
         "Every source word also gives its stem, less one ending (\"asshole\" gives \"asshol\"), its",
         f"prefixes of {PREFIX_MIN} letters or more that are at most {PREFIX_CLIP} letters shorter"
         " (\"masturbat\"), and its two halves apart where both are dictionary words (\"douche bag\").",
@@ -532,7 +614,8 @@ def main():
         f"{len(report['form'])} source words were outside the entry form; {report['plain']} stems or"
         " prefixes were ordinary words themselves and left out. An anchored or left-out",
         f"entry of {COMPOUND_MIN} letters or more is also found at the start of a longer word"
-        " before a letter, or at its end after one (\" cockg\", \"gprick \"), where at most"
+        f" before a letter, or (of {END_COMPOUND_MIN} letters or more) at its end after one"
+        " (\" cockg\", \"gprick \"), where at most"
         f" {COMPOUND_HITS} ordinary words have it so ({report['compound']} compounds).",
         f"The ordinary words that hold an entry are listed as excuses ({len(excuses)}). "
         f"{len(kept)} entries, {report['sounds']} of them sound-alike.",

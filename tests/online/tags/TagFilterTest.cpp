@@ -199,7 +199,10 @@ TEST(TagFilterTest, RefusesOffensiveWordsAndNotTheOrdinaryWordsAroundThem) {
           "Pollito", "Hello Kitty", "Vehículo", "Conocer", "Icono", "Assault Team", "Passion",
           "Snigger", "Peacock", "Cockpit", "Hanzo 77", "Agent007", "Ninja!!",
           // Ordinary words that start or end like a compound of an anchored entry.
-          "Cockney", "Cockatiel", "Hitchcock", "Shuttlecock", "Dickensian", "Prickly"})
+          "Cockney", "Cockatiel", "Hitchcock", "Shuttlecock", "Dickensian", "Prickly",
+          // Ordinary words that an entry with a plural ending would make ("asses"), and one
+          // that starts with a dictionary word some lists call offensive.
+          "Assess", "Assessor", "Hellfire"})
         EXPECT_TRUE(filter.Check(tag).accepted())
             << tag << " refused by " << filter.Check(tag).word;
     for (const char* tag :
@@ -211,7 +214,10 @@ TEST(TagFilterTest, RefusesOffensiveWordsAndNotTheOrdinaryWordsAroundThem) {
           "fukk", "Phuck", "5h1t", "b1tch", "a55hole", "AzzHole", "F U C K", "Kunt", "c0ck",
           "n1gger", "pu7a", "mi3rda", "kabron", "Sniggernigger",
           // Compounds: an anchored entry at the start or end of a longer word.
-          "CockGoblin", "DickWizard", "KingPrick"})
+          "CockGoblin", "DickWizard", "KingPrick", "Lardass",
+          // Dictionary words that the lists of several makers call offensive, and phrases
+          // written as one word.
+          "Douche", "Bimbo", "chiflado", "Ballgag", "BeefCurtains"})
         EXPECT_EQ(filter.Check(tag).verdict, TagVerdict::OffensiveWord) << tag;
     // The tag alphabet has no enye; the simpler registration flow lets it through to the search.
     EXPECT_EQ(filter.Check("coño", TagFilter::Characters::Unchecked).verdict,
