@@ -7,9 +7,11 @@ if(NOT EXISTS "${TSUBARO_WEB_PREFIX}/lib/libSDL2.a")
 endif()
 # Its clang (14) takes coroutines from std::experimental and says so.
 add_compile_options(-Wall -Wextra -Werror -fexceptions -Wno-deprecated-experimental-coroutine)
-# A routine resumes the next one by a tail call (every browser the game targets has them).
+# A routine resumes the next one by a tail call (every browser the game targets has them);
+# only the files that hold routines keep them (cmake/TailCalls.cmake, at the end).
 add_compile_options(-mtail-call)
 add_link_options(-mtail-call)
+include(cmake/TailCalls.cmake)
 add_link_options(-fexceptions)
 set(WEB ${TSUBARO_WEB_PREFIX})
 
@@ -84,3 +86,8 @@ set_target_properties(web_tables PROPERTIES SUFFIX .js
 # 18 on has a fetch that takes no file path, which the asynchronous load would use).
 target_link_options(web_tables PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1
   -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
+
+# Every target is made: no tail calls but in the routines' files.
+tsubaro_tail_calls_only_for_routines()
+list(LENGTH TSUBARO_TAIL_CALL_FILES tail_call_files)
+message(STATUS "Wasm tail calls in ${tail_call_files} files that hold routines")

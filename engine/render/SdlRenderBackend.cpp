@@ -12,13 +12,6 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
-// The browser build's compiler (clang 14 with wasm tail calls) gives back the stack copy of a
-// struct passed by value before the tail-called function reads it: a flat panel's tint came
-// to the drawing helpers overwritten, and the panel was never drawn. Nothing here needs them.
-#if defined(__clang__) && defined(__wasm__)
-#pragma clang attribute push(__attribute__((disable_tail_calls)), apply_to = function)
-#endif
-
 namespace engine {
 
 namespace {
@@ -693,6 +686,3 @@ void SdlRenderBackend::EndFrame() {
 
 }  // namespace engine
 
-#if defined(__clang__) && defined(__wasm__)
-#pragma clang attribute pop
-#endif
