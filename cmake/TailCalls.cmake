@@ -2,8 +2,8 @@
 # miscompiles a tail call that passes a struct by value (it gives the caller's stack copy back
 # before the callee reads it), so every other file is compiled without them. A file holds
 # routines when it includes the coroutine header itself, or when it or a project header it
-# includes has a coroutine body (co_await, co_yield or co_return outside comments). Reckoned at configure
-# time from the files, so a new routine is never left out of a hand-kept list.
+# includes has a coroutine body (co_await, co_yield or co_return outside comments and strings).
+# Reckoned from the files at configure time, so no hand-kept list leaves a new routine out.
 
 # The text of a project file without its line and block comments.
 function(_tsubaro_code file out)
