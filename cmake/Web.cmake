@@ -7,9 +7,11 @@ if(NOT EXISTS "${TSUBARO_WEB_PREFIX}/lib/libSDL2.a")
 endif()
 # Its clang (14) takes coroutines from std::experimental and says so.
 add_compile_options(-Wall -Wextra -Werror -fexceptions -Wno-deprecated-experimental-coroutine)
-# A routine resumes the next one by a tail call (every browser the game targets has them).
+# A routine resumes the next one by a tail call (every browser the game targets has them);
+# only the files that hold routines keep them (cmake/TailCalls.cmake, at the end).
 add_compile_options(-mtail-call)
 add_link_options(-mtail-call)
+include(cmake/TailCalls.cmake)
 add_link_options(-fexceptions)
 set(WEB ${TSUBARO_WEB_PREFIX})
 
@@ -32,61 +34,12 @@ target_link_libraries(web_libs INTERFACE ${WEB}/lib/libSDL2_ttf.a ${WEB}/lib/lib
 # The data files, as the desktop build lays them out; packed into game.data at link time.
 file(GLOB_RECURSE DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 
-add_library(tsubaro_shared STATIC engine/net/Cipher.cpp online/Encryptor.cpp)
-target_include_directories(tsubaro_shared PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(tsubaro_shared PUBLIC web_libs)
-
-file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
-list(REMOVE_ITEM ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/engine/net/Cipher.cpp
-  ${CMAKE_SOURCE_DIR}/engine/net/HttpWorker.cpp)
-add_library(engine STATIC ${ENGINE_SOURCES})
-target_include_directories(engine PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(engine PUBLIC web_libs)
-
-set(OFFENSIVE_WORDS_FILE ${CMAKE_SOURCE_DIR}/assets/online/offensive_words.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${OFFENSIVE_WORDS_FILE})
-file(READ ${OFFENSIVE_WORDS_FILE} OFFENSIVE_WORDS_TEXT)
-configure_file(online/tags/OffensiveWordsText.cpp.in generated/OffensiveWordsText.cpp @ONLY)
-# The tag filter, as the desktop game and the service have it: its own tables, no ICU.
-add_library(online_tags STATIC online/StaticData.cpp online/tags/TagFilter.cpp
-  online/tags/TagFold.cpp online/tags/TagFoldTable.cpp online/tags/WordList.cpp
-  ${CMAKE_CURRENT_BINARY_DIR}/generated/OffensiveWordsText.cpp)
-target_include_directories(online_tags PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(online_tags PUBLIC web_libs)
-add_library(online_credits STATIC online/credits/CreditsBound.cpp)
-target_include_directories(online_credits PUBLIC ${CMAKE_SOURCE_DIR})
-add_library(online_ranking STATIC online/ranking/RankingReply.cpp)
-target_include_directories(online_ranking PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(online_ranking PUBLIC web_libs)
-
-file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS
-  framework/*.cpp duel/*.cpp fighters/*.cpp online/*.cpp frontend/*.cpp devtools/*.cpp)
-list(FILTER GAME_SOURCES EXCLUDE REGEX
-  "/online/(StaticData|Encryptor|tags/TagFilter|tags/TagFold(Table)?|tags/WordList|ranking/RankingReply|credits/CreditsBound)\\.cpp$")
-# The duel's build id, written by the native build's own script from the same files: a run
-# recorded in the browser verifies on the service's native replayer.
-file(GLOB_RECURSE DUEL_FILES CONFIGURE_DEPENDS engine/* framework/* duel/* fighters/* scenes/*
-  assets/*)
-add_custom_command(
-  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/BuildId.cpp
-  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_CURRENT_SOURCE_DIR}
-          -DOUT=${CMAKE_CURRENT_BINARY_DIR}/generated/BuildId.cpp
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/BuildId.cmake
-  DEPENDS ${DUEL_FILES} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/BuildId.cmake)
-add_library(game STATIC ${GAME_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/generated/BuildId.cpp)
-target_link_libraries(game PUBLIC engine tsubaro_shared online_tags online_ranking online_credits)
-
-file(GLOB_RECURSE SCENE_SOURCES CONFIGURE_DEPENDS scenes/*.cpp)
-file(GLOB ART_CODE CONFIGURE_DEPENDS scenes/art/*.cpp scenes/art/*.h)
-add_custom_command(
-  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/ArtVersion.h
-  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_CURRENT_SOURCE_DIR}
-          -DOUT=${CMAKE_CURRENT_BINARY_DIR}/generated/ArtVersion.h
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/ArtVersion.cmake
-  DEPENDS ${ART_CODE} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/ArtVersion.cmake)
-add_library(scenes STATIC ${SCENE_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/generated/ArtVersion.h)
-target_include_directories(scenes PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
-target_link_libraries(scenes PUBLIC game)
+# The page fetches through the browser, not a worker thread.
+set(ENGINE_LEAVE_OUT "/engine/net/HttpWorker\\.cpp$")
+include(cmake/Sources.cmake)
+foreach(lib tsubaro_shared engine online_tags online_ranking)
+  target_link_libraries(${lib} PUBLIC web_libs)
+endforeach()
 
 # The page's program: the app's engine set-up, the browser's frame loop. game.js, game.wasm and
 # game.data (the data files and the fonts) beside our own index.html.
@@ -133,3 +86,8 @@ set_target_properties(web_tables PROPERTIES SUFFIX .js
 # 18 on has a fetch that takes no file path, which the asynchronous load would use).
 target_link_options(web_tables PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1
   -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
+
+# Every target is made: no tail calls but in the routines' files.
+tsubaro_tail_calls_only_for_routines()
+list(LENGTH TSUBARO_TAIL_CALL_FILES tail_call_files)
+message(STATUS "Wasm tail calls in ${tail_call_files} files that hold routines")

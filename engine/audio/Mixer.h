@@ -30,6 +30,7 @@ public:
 
     int sampleRate() const { return m_rate; }
     const AudioProject& project() const { return *m_project; }
+    const std::shared_ptr<const AudioProject>& sharedProject() const { return m_project; }
 
     // Inspection, from the mixing thread.
     int activeVoices() const;

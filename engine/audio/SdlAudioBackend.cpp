@@ -27,12 +27,17 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open(std::shared_ptr<const Aud
     std::unique_ptr<SdlAudioBackend> b(new SdlAudioBackend(std::move(project), want.freq));
     want.userdata = b.get();
     SDL_AudioSpec have{};
-    b->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    // The mixer makes its sound at any rate: it takes the device's own (the browser's is its
+    // audio context's, often 44.1 kHz), so SDL never resamples what it mixed.
+    b->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (b->m_device == 0) {
         if (error) *error = SDL_GetError();
         b.reset();  // its destructor quits the subsystem
         return nullptr;
     }
+    // The device is still paused: no callback runs yet.
+    if (have.freq > 0 && have.freq != want.freq)
+        b->m_mixer = Mixer(b->m_mixer.sharedProject(), have.freq);
     const char* driver = SDL_GetCurrentAudioDriver();
     b->m_driver = driver ? driver : "";
     SDL_PauseAudioDevice(b->m_device, 0);

@@ -12,13 +12,6 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
-// The browser build's compiler (clang 14 with wasm tail calls) gives back the stack copy of a
-// struct passed by value before the tail-called function reads it: a flat panel's tint came
-// to the drawing helpers overwritten, and the panel was never drawn. Nothing here needs them.
-#if defined(__clang__) && defined(__wasm__)
-#pragma clang attribute push(__attribute__((disable_tail_calls)), apply_to = function)
-#endif
-
 namespace engine {
 
 namespace {
@@ -205,10 +198,35 @@ Vec2 SdlRenderBackend::MeasureText(std::string_view utf8, float size, bool bold,
     return {static_cast<float>(w) * scale, static_cast<float>(TTF_FontHeight(f)) * scale};
 }
 
+int SdlRenderBackend::ChangingTextPixels(int pixels) {
+    float step = kMinTextPixels;
+    while (std::lround(step) < pixels && step < 512) step *= 1.25f;
+    return std::min(512, std::max(pixels, static_cast<int>(std::lround(step))));
+}
+
+int SdlRenderBackend::TextPixels(const TextDraw& d, int pixels) {
+    if (!d.source) return pixels;
+    m_key.assign(reinterpret_cast<const char*>(&d.source), sizeof d.source);
+    m_key += static_cast<char>((d.bold ? 1 : 0) + (d.italic ? 2 : 0));
+    m_key.append(d.text);
+    auto [it, added] = m_textSizes.try_emplace(m_key);
+    TextSize& t = it->second;
+    if (added) {
+        t.changed = m_frameNumber - kTextSettleFrames;
+    } else if (t.pixels != pixels) {
+        // Only a change from one frame to the next: a text shown again later is still.
+        if (t.lastUsed >= m_frameNumber - 1) t.changed = m_frameNumber;
+    }
+    t.pixels = pixels;
+    t.lastUsed = m_frameNumber;
+    return m_frameNumber - t.changed < kTextSettleFrames ? ChangingTextPixels(pixels) : pixels;
+}
+
 void SdlRenderBackend::DrawText(const TextDraw& d) {
-    const int pixels = std::max(1, static_cast<int>(std::lround(d.pixelSize)));
-    if (pixels < kMinTextPixels) return;
+    const int wanted = std::max(1, static_cast<int>(std::lround(d.pixelSize)));
+    if (wanted < kMinTextPixels) return;
     FlushLeading();
+    const int pixels = TextPixels(d, wanted);
     TTF_Font* font = Face(d.bold, d.italic, pixels);
     if (!font || d.text.empty()) return;
     m_key.clear();
@@ -298,6 +316,7 @@ void SdlRenderBackend::Evict() {
     EvictOld(m_textures, before);
     EvictOld(m_masks, before);
     EvictOld(m_texts, before);
+    std::erase_if(m_textSizes, [before](const auto& e) { return e.second.lastUsed < before; });
 }
 
 // ---------------------------------------------------------------- drawing
@@ -667,6 +686,3 @@ void SdlRenderBackend::EndFrame() {
 
 }  // namespace engine
 
-#if defined(__clang__) && defined(__wasm__)
-#pragma clang attribute pop
-#endif

@@ -25,6 +25,9 @@ struct FontFiles {
 // tinted texture copies, flat quads and trails as coloured triangles, text through SDL_ttf.
 // Textures are uploaded once per engine Texture id; text is cached per string, size and style
 // (drawn in white, tinted when copied). Entries not used for a few seconds are dropped.
+// Text whose size keeps changing (a popup that grows and shrinks) is drawn, while it changes,
+// from the next larger size on a coarse scale, and at its own size again once it holds still:
+// each whole pixel size would otherwise open a face and rasterise every glyph again.
 //
 // Sprite masks are exact on renderers with custom blend modes (OpenGL, GLES, Direct3D,
 // Metal): the union of the masks is drawn into a target texture, and each masked sprite is
@@ -55,6 +58,11 @@ public:
     bool exactMasks() const { return m_exactMasks; }
     int cachedTextures() const { return static_cast<int>(m_textures.size()); }
     int cachedTexts() const { return static_cast<int>(m_texts.size()); }
+    int openFaces() const { return static_cast<int>(m_faces.size()); }
+    // Frames a changing text must hold its size before it is drawn at that size again.
+    static constexpr int kTextSettleFrames = 8;
+    // The size a changing text is drawn at: the first on the coarse scale not below `pixels`.
+    static int ChangingTextPixels(int pixels);
     // Leading world sprites served from the backdrop in the last frame (0: drawn one by one).
     int backdropDraws() const { return m_backdropUsed; }
     // Text smaller than this many pixels cannot be read and is not drawn.
@@ -83,6 +91,7 @@ private:
     std::vector<const Texture*> m_uploaded;
 
     TTF_Font* OpenFace(int style, int pixelSize);
+    int TextPixels(const TextDraw& d, int pixels);
     TTF_Font* Face(bool bold, bool italic, int pixelSize);
     SDL_Texture* TextureOf(const Texture& texture, int& w, int& h);
     SDL_Texture* MaskTextureOf(const Sprite& sprite, float cutoff, int& w, int& h);
@@ -116,6 +125,11 @@ private:
     std::unordered_map<std::uint64_t, CachedTexture> m_textures;
     std::unordered_map<std::string, CachedTexture> m_masks;  // texture id and cutoff
     std::unordered_map<std::string, CachedTexture> m_texts;
+    struct TextSize {
+        int pixels = 0;
+        std::int64_t lastUsed = 0, changed = 0;
+    };
+    std::unordered_map<std::string, TextSize> m_textSizes;  // source, style and string
     std::string m_key;
     std::vector<SDL_Vertex> m_vertices;
     std::vector<int> m_indices;

@@ -286,6 +286,49 @@ TEST_F(SdlDrawTest, TextTooSmallToReadIsNotDrawn) {
     EXPECT_EQ(redPixels(), 0);
 }
 
+TEST_F(SdlDrawTest, AGrowingTextOpensAFewFacesAndSettlesOnItsOwnPixels) {
+    if (!backend->hasFonts())
+        GTEST_FAIL() << "DejaVu Sans is not installed (fonts-dejavu-core, in scripts/packages.txt)";
+    auto* canvas = Make("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto* text = Make("popup", canvas)->AddComponent<Text>();
+    text->rect().SetSizeDelta({1000, 400});
+    text->wrap = false;
+    text->color = Color::red();
+    text->SetText("+14 !");
+    auto picture = [&] {
+        const auto* p = static_cast<const Uint8*>(surface->pixels);
+        return std::string(p, p + surface->pitch * kH);
+    };
+    // One whole pixel more each frame, from 20 to 60 (6 units a pixel), as a popup grows.
+    for (int px = 20; px <= 60; ++px) {
+        text->fontSize = 6.0f * px;
+        Draw();
+    }
+    // The first frame's size, then the coarse scale's steps from 21 up to 65.
+    EXPECT_LE(backend->openFaces(), 7);
+    EXPECT_LE(backend->cachedTexts(), 7);
+    Frames(SdlRenderBackend::kTextSettleFrames);
+    Draw();
+    const std::string settled = picture();
+    // A backend that never saw it change draws it at 60 pixels at once.
+    backend = &Renderer::Of(*eng).UseBackend<SdlRenderBackend>(renderer);
+    Draw();
+    EXPECT_TRUE(picture() == settled) << "the settled text differs from a still one";
+    int red = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) red += Name(x, y) == "red";
+    EXPECT_GT(red, 100);
+}
+
+TEST(SdlRenderBackendText, AChangingTextIsDrawnFromAtMostAQuarterLargerSize) {
+    for (int px = SdlRenderBackend::kMinTextPixels; px <= 600; ++px) {
+        const int drawn = SdlRenderBackend::ChangingTextPixels(px);
+        EXPECT_GE(drawn, std::min(px, 512)) << px;
+        EXPECT_LE(drawn, std::min(512, px * 5 / 4 + 1)) << px;
+    }
+}
+
 TEST_F(SdlDrawTest, TrailsDrawAStripFromTailToHead) {
     auto* o = Make("blade");
     auto* trail = o->AddComponent<TrailRenderer>();
