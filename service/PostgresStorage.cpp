@@ -498,10 +498,10 @@ namespace {
 // batches committing at once never wait on each other in a circle. One row per submit, in
 // order: the verdict on its player ('ok', 'unknown', 'unbound', 'other'), the season, whether
 // it was stored, the player, whether its run's row was kept.
-const std::string kSubmitBatch = std::string(
+constexpr const char* kSubmitBatchHead =
     "WITH input AS (SELECT * FROM unnest($1::text[], $2::text[], $3::bigint[], $4::text[], "
-    "               $5::boolean[], $6::boolean[]) "
-    "               WITH ORDINALITY AS i (tag, tag_key, score, install_key, checked, keep_run, n)), "
+    "    $5::boolean[], $6::boolean[]) "
+    "    WITH ORDINALITY AS i (tag, tag_key, score, install_key, checked, keep_run, n)), "
     "current AS (SELECT coalesce((SELECT convert_from(value, 'UTF8') FROM settings "
     "                             WHERE key = 'current_season'), 'none') AS season), "
     "looked AS (SELECT input.*, "
@@ -529,7 +529,8 @@ const std::string kSubmitBatch = std::string(
     "    ON CONFLICT (player_id, season) DO UPDATE SET score = EXCLUDED.score, "
     "    reached = EXCLUDED.reached, seq = EXCLUDED.seq WHERE EXCLUDED.score > scores.score "
     "    RETURNING player_id), "
-    "kept AS (") + kPostgresKeepPlainRuns +
+    "kept AS (";
+constexpr const char* kSubmitBatchTail =
     "    (SELECT written.player_id, found.tag, current.season, found.score, true AS ranked "
     "     FROM written JOIN best ON best.player_id = written.player_id "
     "     JOIN found ON found.n = best.n CROSS JOIN current "
@@ -544,6 +545,8 @@ const std::string kSubmitBatch = std::string(
     "LEFT JOIN written ON written.player_id = found.player_id "
     "LEFT JOIN kept ON kept.player_id = found.player_id "
     "ORDER BY found.n";
+const std::string kSubmitBatch =
+    std::string(kSubmitBatchHead) + kPostgresKeepPlainRuns + kSubmitBatchTail;
 
 constexpr Oid kTextArrayOid = 1009;
 constexpr Oid kInt8ArrayOid = 1016;
@@ -614,7 +617,9 @@ ScoreOutcome PostgresStorage::SubmitScoreAs(const ScoreSubmit& submit) {
 
 ScoreOutcome PostgresStorage::Queue(const ScoreSubmit& submit, bool checkInstall) {
     // No tag holds a NUL (the filter refuses control characters), and PostgreSQL text cannot.
-    const auto hasNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    const auto hasNul = [](const std::string& text) {
+        return text.find('\0') != std::string::npos;
+    };
     if (hasNul(submit.tag) || hasNul(submit.tagKey) ||
         (submit.installKey && hasNul(*submit.installKey))) {
         return {};
@@ -671,10 +676,10 @@ void PostgresStorage::RunBatch(std::vector<Submit*>& batch) {
             checked.Add(std::string(1, each->checkInstall ? '\1' : '\0'));
             keepRuns.Add(std::string(1, s.keepRun ? '\1' : '\0'));
         }
-        return db.Exec(kSubmitBatch.c_str(),
-                       {std::move(tags).Done(), std::move(keys).Done(), std::move(scores).Done(),
-                        std::move(installs).Done(), std::move(checked).Done(),
-                        std::move(keepRuns).Done()});
+        return db.Exec(
+            kSubmitBatch.c_str(),
+            {std::move(tags).Done(), std::move(keys).Done(), std::move(scores).Done(),
+             std::move(installs).Done(), std::move(checked).Done(), std::move(keepRuns).Done()});
     };
     // Committed: a reply that does not fit is no reason to run the submits again.
     const auto take = [](const Result& r, const std::vector<Submit*>& submits) {

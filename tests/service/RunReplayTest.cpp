@@ -583,9 +583,9 @@ TEST_P(RunReplayTest, UnderRankingAllEachStoredScoreKeepsOneRowForItsOwnInstallO
               "success");
     const auto noKey = [&](const std::string& tag, int score) {
         const std::string s = std::to_string(score);
-        return m_client->Post("set_score.php", {{"score", Enc(s)},
-                                                {"playerTag", Enc(tag)},
-                                                {"phrase", Enc(s + "," + tag)}});
+        return m_client->Post(
+            "set_score.php",
+            {{"score", Enc(s)}, {"playerTag", Enc(tag)}, {"phrase", Enc(s + "," + tag)}});
     };
     const std::string notBetter = "not stored: not better than the best of this season";
     EXPECT_EQ(Upload(kWolfKey, "Wolf", 300, "", "").body, "success");

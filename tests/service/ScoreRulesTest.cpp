@@ -297,8 +297,8 @@ TEST_P(ScoreRulesTest, SubmitsAsAnInstallAreCheckedAndKeepTheirRunsInTheirCommit
         {"Crane", 40, std::nullopt, true, ScoreWrite::OtherInstall, false},
         {"Tiger", 7, keyA, true, ScoreWrite::Unbound, false},
         {"Tiger", 3, std::nullopt, false, ScoreWrite::Stored, false},
-        {"Heron", 13, std::nullopt, true,
-         pg ? std::nullopt : std::optional(ScoreWrite::Stored), false},
+        {"Heron", 13, std::nullopt, true, pg ? std::nullopt : std::optional(ScoreWrite::Stored),
+         false},
         {"Nobody", 1, std::nullopt, true, ScoreWrite::UnknownPlayer, false},
     };
     std::vector<std::optional<tsubaro::service::ScoreOutcome>> outcomes(cases.size());
@@ -318,7 +318,8 @@ TEST_P(ScoreRulesTest, SubmitsAsAnInstallAreCheckedAndKeepTheirRunsInTheirCommit
             EXPECT_EQ(outcomes[i]->season, "1");
         }
         if (outcomes[i]->result != ScoreWrite::UnknownPlayer) {
-            EXPECT_EQ(outcomes[i]->playerId, m_storage->FindPlayer(tag, *tsubaro::service::TagKey(tag))->id);
+            EXPECT_EQ(outcomes[i]->playerId,
+                      m_storage->FindPlayer(tag, *tsubaro::service::TagKey(tag))->id);
         }
     }
     using Tags = std::vector<std::string>;
@@ -326,7 +327,8 @@ TEST_P(ScoreRulesTest, SubmitsAsAnInstallAreCheckedAndKeepTheirRunsInTheirCommit
                             : Tags{"Crane=20", "Heron=13", "Wolf=10", "Tiger=3"}));
     // Refusals bind nothing: Tiger is still its own install's to claim.
     EXPECT_FALSE(m_storage->FindPlayer("Tiger", "tiger")->installKey);
-    const auto runs = tsubaro::service::OpenRunStore(pg ? m_schema->Url() : "", m_dir / "service.db");
+    const auto runs =
+        tsubaro::service::OpenRunStore(pg ? m_schema->Url() : "", m_dir / "service.db");
     std::vector<std::string> kept;
     for (const auto& row : runs->ListRuns(100)) {
         kept.push_back(row.tag + "=" + std::to_string(row.score));
