@@ -5,6 +5,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <variant>
 
 #include "engine/net/Cipher.h"
 #include "service/DefaultSeasonImage.h"
@@ -54,6 +55,22 @@ bool IsTicketText(std::string_view text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
+}
+
+// The ticket and the recording as UploadRun takes them.
+std::optional<std::string> TicketOf(const Request& request) {
+    auto ticket = Single(request.form, "ticket");
+    if (!ticket || !IsTicketText(*ticket)) return std::nullopt;
+    return ticket;
+}
+std::optional<std::string> RunFieldOf(const Request& request) {
+    auto run = Single(request.form, "run");
+    if (!run || run->empty()) return std::nullopt;
+    return run;
+}
+// An upload with nothing to look up or replay: its row can be kept with its score.
+bool IsPlainUpload(const Request& request) {
+    return !TicketOf(request) && !RunFieldOf(request);
 }
 
 bool IsGet(const Request& r) {
@@ -178,16 +195,34 @@ Reply Endpoints::SetScore(const Request& request) {
     if (!key) return BadRequest("unknown player tag");
     const auto installKey = ReadInstallKey(request);
     if (installKey.error) return *installKey.error;
-    const auto player = m_storage.FindPlayer(*tag, *key);
-    if (!player) return BadRequest("unknown player tag");
-    if (!MayActFor(installKey.key, *player)) {
-        return Text("refused: the tag belongs to another install", 403);
+    // The look-up and the install's check, as the verified ranking and a first key need them.
+    const auto allowedPlayer = [&]() -> std::variant<int64_t, Reply> {
+        const auto player = m_storage.FindPlayer(*tag, *key);
+        if (!player) return BadRequest("unknown player tag");
+        if (!MayActFor(installKey.key, *player)) {
+            return Text("refused: the tag belongs to another install", 403);
+        }
+        return player->id;
+    };
+    if (m_runs && m_runs->VerifiedRanking()) {
+        auto player = allowedPlayer();
+        if (auto* refused = std::get_if<Reply>(&player)) return std::move(*refused);
+        return UploadRun(request, *tag, std::get<int64_t>(player), *score);
     }
-    if (m_runs && m_runs->VerifiedRanking()) return UploadRun(request, *tag, player->id, *score);
-    const ScoreOutcome outcome = m_storage.SubmitScoreByTag(*tag, *key, *score);
+    const ScoreSubmit submit{*tag, *key, *score, installKey.key, m_runs && IsPlainUpload(request)};
+    ScoreOutcome outcome = m_storage.SubmitScoreAs(submit);
+    if (outcome.result == ScoreWrite::Unbound) {
+        // The player's first key: bound here (one install wins a race), then submitted again.
+        auto player = allowedPlayer();
+        if (auto* refused = std::get_if<Reply>(&player)) return std::move(*refused);
+        outcome = m_storage.SubmitScoreAs(submit);
+    }
     switch (outcome.result) {
         case ScoreWrite::UnknownPlayer:
             return BadRequest("unknown player tag");
+        case ScoreWrite::OtherInstall:
+        case ScoreWrite::Unbound:  // released again meanwhile by the operator
+            return Text("refused: the tag belongs to another install", 403);
         case ScoreWrite::NoSeason:
             return BadRequest("no season is open");
         case ScoreWrite::NotBetter:
@@ -196,7 +231,9 @@ Reply Endpoints::SetScore(const Request& request) {
             break;
     }
     const std::string& season = outcome.season;
-    if (m_runs) UploadRun(request, *tag, player->id, *score, season);  // replayed afterwards
+    if (m_runs && !outcome.runKept) {
+        UploadRun(request, *tag, outcome.playerId, *score, season);  // replayed afterwards
+    }
     // A better score than the player's own is above the hundredth only if it enters the rows.
     const auto shown = m_ranking.load();
     if (!shown || shown->season != season || !shown->hundredth || *score > *shown->hundredth) {
@@ -230,10 +267,8 @@ Reply Endpoints::UploadRun(const Request& request, const std::string& tag, int64
     upload.score = score;
     upload.rankedAtUpload = !m_runs->VerifiedRanking();
     // Only a ticket of the service's own form is looked up; anything else is none.
-    if (const auto ticket = Single(request.form, "ticket"); ticket && IsTicketText(*ticket)) {
-        upload.ticket = *ticket;
-    }
-    if (const auto run = Single(request.form, "run"); run && !run->empty()) {
+    if (const auto ticket = TicketOf(request)) upload.ticket = *ticket;
+    if (const auto run = RunFieldOf(request)) {
         auto bytes = engine::Cipher::FromBase64(*run);
         if (!bytes || bytes->empty()) return BadRequest("the run is not Base64");
         upload.recording = std::move(*bytes);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/net/Cipher.h"
+#include "service/RunSchema.h"
 #include "service/Storage.h"
 
 namespace tsubaro::service {
@@ -389,15 +390,11 @@ private:
                     ranked += comma + std::string(u.rankedAtUpload ? "t" : "f");
                 }
                 try {
-                    db.Exec(fmt::format("INSERT INTO runs (player_id, tag, season, score, ticket, "
-                                        "uploaded_ms, state, ranked_at_upload, reason) "
-                                        "SELECT player_id, tag, season, score, '', {}, "
-                                        "'unverified', ranked, $6 FROM unnest($1::bigint[], "
-                                        "$2::text[], $3::text[], $4::bigint[], $5::boolean[]) "
-                                        "AS u (player_id, tag, season, score, ranked)",
-                                        kNowMs),
+                    db.Exec(std::string(kPostgresKeepPlainRuns) +
+                                "unnest($1::bigint[], $2::text[], $3::text[], $4::bigint[], "
+                                "$5::boolean[]) AS u (player_id, tag, season, score, ranked)",
                             {T("{" + players + "}"), T("{" + tags + "}"), T("{" + seasons + "}"),
-                             T("{" + scores + "}"), T("{" + ranked + "}"), T(kReason)});
+                             T("{" + scores + "}"), T("{" + ranked + "}")});
                     return;
                 } catch (const StorageError&) {
                 }

@@ -306,6 +306,7 @@ PostgresStorage::PostgresStorage(std::string conninfo, size_t connections)
     Migrate();
     // Each committer holds a connection only while it commits; the others serve the reads.
     const size_t committers = std::clamp<size_t>(m_capacity / 4, 1, kCommitterLimit);
+    m_awake = std::max<size_t>(2, committers / 4);
     for (size_t i = 0; i < committers; ++i) m_committers.emplace_back([this] { Commit(); });
 }
 
@@ -487,43 +488,38 @@ bool PostgresStorage::SubmitScore(int64_t playerId, const std::string& season, i
 
 namespace {
 
-// One submit in one statement: FindPlayer's lookup, the season as GetValue reads it, and
-// SubmitScore's write, which runs only for a player and an open season.
-constexpr const char* kSubmitByTag =
-    "WITH player AS (SELECT id FROM players WHERE tag = $1 OR tag_key = $2 "
-    "                ORDER BY tag = $1 DESC LIMIT 1), "
-    "current AS (SELECT coalesce((SELECT convert_from(value, 'UTF8') FROM settings "
-    "                             WHERE key = 'current_season'), 'none') AS season), "
-    "written AS (INSERT INTO scores (player_id, season, score, reached, seq) "
-    "    SELECT player.id, current.season, $3, "
-    "           to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), "
-    "           nextval('scores_reached') "
-    "    FROM player, current WHERE current.season <> 'none' "
-    "    ON CONFLICT (player_id, season) DO UPDATE SET score = EXCLUDED.score, "
-    "    reached = EXCLUDED.reached, seq = EXCLUDED.seq WHERE EXCLUDED.score > scores.score "
-    "    RETURNING id) "
-    "SELECT (SELECT count(*) FROM player) > 0, current.season, (SELECT count(*) FROM written) > 0 "
-    "FROM current";
-
 // A batch of submits in one statement, so one round trip and one commit: $1 the tags, $2 their
-// keys, $3 their scores, in the order they came. Each player is looked up as FindPlayer does (the
-// exact tag first, then the key), one index probe at a time. A player with several submits in the
-// batch has only the best written (the earliest of equals), as if they had come one after the
-// other; the others are not better. `seq` follows that order, and the rows are locked by player, so
-// that batches committing at once never wait on each other in a circle. One row per submit, in
-// order: whether its player was found, the season, whether it was stored.
-constexpr const char* kSubmitBatch =
-    "WITH input AS (SELECT * FROM unnest($1::text[], $2::text[], $3::bigint[]) "
-    "               WITH ORDINALITY AS i (tag, tag_key, score, n)), "
+// keys, $3 their scores, $4 the install keys they carried ('' for none), $5 whether that key is
+// checked, $6 whether a stored score keeps its run's row, in the order they came. Each player is
+// looked up as FindPlayer does (the exact tag first, then the key), one index probe at a time,
+// and its install checked as SubmitScoreAs says. A player with several submits in the batch has
+// only the best written (the earliest of equals), as if they had come one after the other; the
+// others are not better. `seq` follows that order, and the rows are locked by player, so that
+// batches committing at once never wait on each other in a circle. One row per submit, in
+// order: the verdict on its player ('ok', 'unknown', 'unbound', 'other'), the season, whether
+// it was stored, the player, whether its run's row was kept.
+constexpr const char* kSubmitBatchHead =
+    "WITH input AS (SELECT * FROM unnest($1::text[], $2::text[], $3::bigint[], $4::text[], "
+    "    $5::boolean[], $6::boolean[]) "
+    "    WITH ORDINALITY AS i (tag, tag_key, score, install_key, checked, keep_run, n)), "
     "current AS (SELECT coalesce((SELECT convert_from(value, 'UTF8') FROM settings "
     "                             WHERE key = 'current_season'), 'none') AS season), "
-    "found AS (SELECT input.n, input.score, "
-    "                 coalesce((SELECT id FROM players WHERE players.tag = input.tag), "
-    "                          (SELECT id FROM players WHERE players.tag_key = input.tag_key)) "
-    "                 AS player_id "
-    "          FROM input), "
+    "looked AS (SELECT input.*, "
+    "                  coalesce((SELECT id FROM players WHERE players.tag = input.tag), "
+    "                           (SELECT id FROM players WHERE players.tag_key = input.tag_key)) "
+    "                  AS player_id "
+    "           FROM input), "
+    "found AS (SELECT looked.*, CASE "
+    "              WHEN players.id IS NULL THEN 'unknown' "
+    "              WHEN NOT looked.checked THEN 'ok' "
+    "              WHEN players.key_hash IS NULL THEN "
+    "                  CASE WHEN looked.install_key = '' THEN 'ok' ELSE 'unbound' END "
+    "              WHEN looked.install_key <> '' AND sha256(players.key_salt || "
+    "                   convert_to(looked.install_key, 'UTF8')) = players.key_hash THEN 'ok' "
+    "              ELSE 'other' END AS verdict "
+    "          FROM looked LEFT JOIN players ON players.id = looked.player_id), "
     "best AS (SELECT DISTINCT ON (player_id) player_id, n, score FROM found "
-    "         WHERE player_id IS NOT NULL ORDER BY player_id, score DESC, n), "
+    "         WHERE verdict = 'ok' ORDER BY player_id, score DESC, n), "
     "ordered AS (SELECT best.player_id, best.score, nextval('scores_reached') AS seq "
     "            FROM best, current WHERE current.season <> 'none' ORDER BY best.n), "
     "written AS (INSERT INTO scores (player_id, season, score, reached, seq) "
@@ -532,16 +528,30 @@ constexpr const char* kSubmitBatch =
     "    FROM ordered, current ORDER BY ordered.player_id "
     "    ON CONFLICT (player_id, season) DO UPDATE SET score = EXCLUDED.score, "
     "    reached = EXCLUDED.reached, seq = EXCLUDED.seq WHERE EXCLUDED.score > scores.score "
+    "    RETURNING player_id), "
+    "kept AS (";
+constexpr const char* kSubmitBatchTail =
+    "    (SELECT written.player_id, found.tag, current.season, found.score, true AS ranked "
+    "     FROM written JOIN best ON best.player_id = written.player_id "
+    "     JOIN found ON found.n = best.n CROSS JOIN current "
+    "     WHERE found.keep_run ORDER BY written.player_id) AS u "
     "    RETURNING player_id) "
-    "SELECT found.player_id IS NOT NULL, current.season, "
-    "       coalesce(written.player_id IS NOT NULL AND best.n = found.n, false) "
+    "SELECT found.verdict, current.season, "
+    "       coalesce(written.player_id IS NOT NULL AND best.n = found.n, false), "
+    "       coalesce(found.player_id, 0), "
+    "       coalesce(kept.player_id IS NOT NULL AND best.n = found.n, false) "
     "FROM found CROSS JOIN current "
     "LEFT JOIN best ON best.player_id = found.player_id "
     "LEFT JOIN written ON written.player_id = found.player_id "
+    "LEFT JOIN kept ON kept.player_id = found.player_id "
     "ORDER BY found.n";
+const std::string kSubmitBatch =
+    std::string(kSubmitBatchHead) + kPostgresKeepPlainRuns + kSubmitBatchTail;
 
 constexpr Oid kTextArrayOid = 1009;
 constexpr Oid kInt8ArrayOid = 1016;
+constexpr Oid kBoolArrayOid = 1000;
+constexpr Oid kBoolOid = 16;
 
 // A one-dimensional array without nulls in PostgreSQL's binary form.
 class ArrayParam {
@@ -570,36 +580,59 @@ private:
 
 // A submit waiting in the queue; its writer sleeps until `done`.
 struct PostgresStorage::Submit {
-    Submit(const std::string& t, const std::string& k, int32_t s) : tag(t), tagKey(k), score(s) {}
-    const std::string& tag;
-    const std::string& tagKey;
-    int32_t score;
+    Submit(const ScoreSubmit& s, bool checked) : submit(s), checkInstall(checked) {}
+    const ScoreSubmit& submit;
+    bool checkInstall;  // false: SubmitScoreByTag, which asks no install
     ScoreOutcome outcome;
     std::exception_ptr error;
     bool done = false;
     std::condition_variable finished;
 
-    // A row of either statement: found, season, stored.
+    // Its row of the batch's answer.
     void Take(const Result& r, int row) {
-        if (r.Rows() <= row || r.Int(row, 0) == 0) return;
+        if (r.Rows() <= row) return;
+        const std::string verdict = r.Text(row, 0);
+        if (verdict == "unknown") return;
+        outcome.playerId = r.Int(row, 3);
+        if (verdict == "unbound" || verdict == "other") {
+            outcome.result = verdict == "unbound" ? ScoreWrite::Unbound : ScoreWrite::OtherInstall;
+            return;
+        }
         outcome.season = r.Text(row, 1);
         outcome.result = outcome.season == "none" ? ScoreWrite::NoSeason
                          : r.Int(row, 2) != 0     ? ScoreWrite::Stored
                                                   : ScoreWrite::NotBetter;
+        outcome.runKept = r.Int(row, 4) != 0;
     }
 };
 
 ScoreOutcome PostgresStorage::SubmitScoreByTag(const std::string& tag, const std::string& tagKey,
                                                int32_t score) {
+    return Queue(ScoreSubmit{tag, tagKey, score, std::nullopt, false}, false);
+}
+
+ScoreOutcome PostgresStorage::SubmitScoreAs(const ScoreSubmit& submit) {
+    return Queue(submit, true);
+}
+
+ScoreOutcome PostgresStorage::Queue(const ScoreSubmit& submit, bool checkInstall) {
     // No tag holds a NUL (the filter refuses control characters), and PostgreSQL text cannot.
-    if (tag.find('\0') != std::string::npos || tagKey.find('\0') != std::string::npos) return {};
-    Submit submit(tag, tagKey, score);
+    const auto hasNul = [](const std::string& text) {
+        return text.find('\0') != std::string::npos;
+    };
+    if (hasNul(submit.tag) || hasNul(submit.tagKey) ||
+        (submit.installKey && hasNul(*submit.installKey))) {
+        return {};
+    }
+    Submit queued(submit, checkInstall);
     std::unique_lock lock(m_queueMutex);
-    m_queue.push_back(&submit);
-    m_queued.notify_one();
-    submit.finished.wait(lock, [&] { return submit.done; });
-    if (submit.error) std::rethrow_exception(submit.error);
-    return submit.outcome;
+    m_queue.push_back(&queued);
+    // Fewer commits at once take more submits each: past a few, a commit mostly waits for the
+    // server's CPU. One that ends takes what queued meanwhile.
+    if (m_committing < m_awake) m_queued.notify_one();
+    queued.finished.wait(lock, [&] { return queued.done; });
+    if (queued.error) std::rethrow_exception(queued.error);
+    return queued.outcome;
 }
 
 void PostgresStorage::Commit() {
@@ -610,11 +643,13 @@ void PostgresStorage::Commit() {
         const auto n = static_cast<std::ptrdiff_t>(std::min(m_queue.size(), kBatchLimit));
         std::vector<Submit*> batch(m_queue.begin(), m_queue.begin() + n);
         m_queue.erase(m_queue.begin(), m_queue.begin() + n);
+        ++m_committing;
         // What is left goes to another committer at once rather than after this commit.
         if (!m_queue.empty()) m_queued.notify_one();
         lock.unlock();
         RunBatch(batch);
         lock.lock();
+        --m_committing;
         for (Submit* submit : batch) {
             submit->done = true;
             submit->finished.notify_one();
@@ -625,43 +660,47 @@ void PostgresStorage::Commit() {
 // The batch in one statement, answered once it is committed. When it fails (nothing of it is
 // then stored), each submit runs again alone, so that only one that fails by itself gets an error.
 void PostgresStorage::RunBatch(std::vector<Submit*>& batch) {
+    const auto exec = [](Lease& db, const std::vector<Submit*>& submits) {
+        ArrayParam tags(kTextArrayOid, kTextOid, submits.size());
+        ArrayParam keys(kTextArrayOid, kTextOid, submits.size());
+        ArrayParam scores(kInt8ArrayOid, kInt8Oid, submits.size());
+        ArrayParam installs(kTextArrayOid, kTextOid, submits.size());
+        ArrayParam checked(kBoolArrayOid, kBoolOid, submits.size());
+        ArrayParam keepRuns(kBoolArrayOid, kBoolOid, submits.size());
+        for (const Submit* each : submits) {
+            const ScoreSubmit& s = each->submit;
+            tags.Add(s.tag);
+            keys.Add(s.tagKey);
+            scores.Add(Int(s.score).bytes);
+            installs.Add(s.installKey.value_or(""));
+            checked.Add(std::string(1, each->checkInstall ? '\1' : '\0'));
+            keepRuns.Add(std::string(1, s.keepRun ? '\1' : '\0'));
+        }
+        return db.Exec(
+            kSubmitBatch.c_str(),
+            {std::move(tags).Done(), std::move(keys).Done(), std::move(scores).Done(),
+             std::move(installs).Done(), std::move(checked).Done(), std::move(keepRuns).Done()});
+    };
+    // Committed: a reply that does not fit is no reason to run the submits again.
+    const auto take = [](const Result& r, const std::vector<Submit*>& submits) {
+        if (r.Rows() != static_cast<int>(submits.size())) {
+            throw StorageError("postgresql: a batch of submits came back with other rows");
+        }
+        for (size_t i = 0; i < submits.size(); ++i) submits[i]->Take(r, static_cast<int>(i));
+    };
     try {
         Lease db(*this);
-        if (batch.size() == 1) {
-            // Alone, the plain statement costs the server less than the batch's.
-            Submit& submit = *batch.front();
-            submit.Take(
-                db.Exec(kSubmitByTag, {Text(submit.tag), Text(submit.tagKey), Int(submit.score)}),
-                0);
-            return;
-        }
-        ArrayParam tags(kTextArrayOid, kTextOid, batch.size());
-        ArrayParam keys(kTextArrayOid, kTextOid, batch.size());
-        ArrayParam scores(kInt8ArrayOid, kInt8Oid, batch.size());
-        for (const Submit* submit : batch) {
-            tags.Add(submit->tag);
-            keys.Add(submit->tagKey);
-            scores.Add(Int(submit->score).bytes);
-        }
-        std::optional<Result> r;
-        try {
-            r.emplace(db.Exec(kSubmitBatch, {std::move(tags).Done(), std::move(keys).Done(),
-                                             std::move(scores).Done()}));
-        } catch (const StorageError&) {
-        }
-        if (r) {
-            // Committed: a reply that does not fit is no reason to run the submits again.
-            if (r->Rows() != static_cast<int>(batch.size())) {
-                throw StorageError("postgresql: a batch of submits came back with other rows");
+        if (batch.size() > 1) {
+            std::optional<Result> r;
+            try {
+                r.emplace(exec(db, batch));
+            } catch (const StorageError&) {
             }
-            for (size_t i = 0; i < batch.size(); ++i) batch[i]->Take(*r, static_cast<int>(i));
-            return;
+            if (r) return take(*r, batch);
         }
         for (Submit* submit : batch) {
             try {
-                submit->Take(db.Exec(kSubmitByTag,
-                                     {Text(submit->tag), Text(submit->tagKey), Int(submit->score)}),
-                             0);
+                take(exec(db, {submit}), {submit});
             } catch (...) {
                 submit->error = std::current_exception();
             }

@@ -48,6 +48,7 @@ public:
     bool SubmitScore(int64_t playerId, const std::string& season, int32_t score) override;
     ScoreOutcome SubmitScoreByTag(const std::string& tag, const std::string& tagKey,
                                   int32_t score) override;
+    ScoreOutcome SubmitScoreAs(const ScoreSubmit& submit) override;
     std::vector<RankingEntry> Ranking(const std::string& season, int limit) override;
     std::vector<PlacedEntry> FindInRanking(const std::string& season, const std::string& keyPart,
                                            int limit) override;
@@ -66,6 +67,7 @@ private:
 
     pg_conn* Open();
     void Migrate();
+    ScoreOutcome Queue(const ScoreSubmit& submit, bool checkInstall);
     void Commit();  // a committer thread
     void RunBatch(std::vector<Submit*>& batch);
 
@@ -85,6 +87,8 @@ private:
     std::condition_variable m_queued;
     std::deque<Submit*> m_queue;
     bool m_closing = false;
+    size_t m_committing = 0;  // committers with a batch in hand
+    size_t m_awake = 1;       // a submit wakes a committer only while fewer commit
     std::vector<std::thread> m_committers;
 };
 

@@ -68,4 +68,14 @@ CREATE TABLE runs (
 CREATE INDEX runs_waiting ON runs (id) WHERE state IN ('queued', 'running');
 )sql";
 
+// Keeps uploads as they came, with neither ticket nor recording: never replayed. Followed by
+// a source of rows (player_id, tag, season, score, ranked). The run queue keeps them so, and so
+// does a score's commit that keeps its run's row along.
+inline constexpr const char* kPostgresKeepPlainRuns =
+    "INSERT INTO runs (player_id, tag, season, score, ticket, uploaded_ms, state, "
+    "ranked_at_upload, reason) "
+    "SELECT player_id, tag, season, score, '', "
+    "(extract(epoch FROM clock_timestamp()) * 1000)::bigint, 'unverified', ranked, "
+    "'no recording came with it' FROM ";
+
 }  // namespace tsubaro::service

@@ -51,10 +51,24 @@ struct VibrationCaps {
 enum class TagWrite { Done, Taken, UnknownPlayer };
 
 // What a submit by tag came to; `season` is the season it was judged in ("none" when closed).
-enum class ScoreWrite { Stored, NotBetter, UnknownPlayer, NoSeason };
+// OtherInstall: the player is bound to another install key (or to one the request did not
+// send). Unbound: a key came for a player bound to none; it must be bound first.
+enum class ScoreWrite { Stored, NotBetter, UnknownPlayer, NoSeason, OtherInstall, Unbound };
 struct ScoreOutcome {
     ScoreWrite result = ScoreWrite::UnknownPlayer;
     std::string season;
+    bool runKept = false;  // the run's row was kept with the score, in its commit
+    int64_t playerId = 0;  // when the player was found (SubmitScoreAs)
+};
+
+// A score submit as the endpoint hands it over. `installKey`: the key the request carried (none
+// from a game before keys). `keepRun`: the score counts at once and its upload carries neither
+// ticket nor recording; a storage that can keeps the run's row in the score's commit.
+struct ScoreSubmit {
+    std::string tag, tagKey;
+    int32_t score = 0;
+    std::optional<std::string> installKey;
+    bool keepRun = false;
 };
 
 // The database failed (not a rule refusing a request): the endpoint answers 500.
@@ -106,6 +120,11 @@ public:
     // when absent or closed), and SubmitScore's write, as one step.
     virtual ScoreOutcome SubmitScoreByTag(const std::string& tag, const std::string& tagKey,
                                           int32_t score) = 0;
+    // The player as FindPlayer finds it, whether the install may act for it (the key it is bound
+    // to, or none sent for a player bound to none), then SubmitScoreByTag. Refuses without
+    // writing; binding is the caller's. This one looks up first; a database may do it all in
+    // its commit.
+    virtual ScoreOutcome SubmitScoreAs(const ScoreSubmit& submit);
     // Best first; equal scores in the order they were reached.
     virtual std::vector<RankingEntry> Ranking(const std::string& season, int limit) = 0;
     // The rows of a season whose tag key holds `keyPart`, in the ranking's order, at most

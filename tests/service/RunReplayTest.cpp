@@ -567,6 +567,49 @@ TEST_P(RunReplayTest, UnderRankingAllAScoreCountsAtOnceAndItsReplayMarksIt) {
     EXPECT_TRUE(after[1].verified);
 }
 
+// Under "all" a score without a recording counts at once and keeps one run's row per stored
+// score, whoever writes it; an install acts only for its own tag, and a first key binds one.
+TEST_P(RunReplayTest, UnderRankingAllEachStoredScoreKeepsOneRowForItsOwnInstallOnly) {
+    tsubaro::service::RunUploadSettings all;
+    all.verifiedRanking = false;
+    m_uploads = std::make_unique<tsubaro::service::RunUploads>(*m_runs, all);
+    m_endpoints->SetRuns(m_uploads.get());
+    m_workers.reset();
+    ASSERT_EQ(m_client
+                  ->Post("set_player_tag.php", {{"oldPlayerTag", Enc("")},
+                                                {"playerTag", Enc("Crane")},
+                                                {"phrase", Enc(",Crane")}})
+                  .body,
+              "success");
+    const auto noKey = [&](const std::string& tag, int score) {
+        const std::string s = std::to_string(score);
+        return m_client->Post(
+            "set_score.php",
+            {{"score", Enc(s)}, {"playerTag", Enc(tag)}, {"phrase", Enc(s + "," + tag)}});
+    };
+    const std::string notBetter = "not stored: not better than the best of this season";
+    EXPECT_EQ(Upload(kWolfKey, "Wolf", 300, "", "").body, "success");
+    EXPECT_EQ(Upload(kFoxKey, "Wolf", 900, "", "").status, 403);
+    EXPECT_EQ(noKey("Wolf", 900).status, 403);
+    EXPECT_EQ(Upload(kWolfKey, "Wolf", 200, "", "").body, notBetter);
+    EXPECT_EQ(Upload(kWolfKey, "WOLF", 400, "", "").body, "success");
+    EXPECT_EQ(Upload(kWolfKey, "Nobody", 400, "", "").status, 400);
+    EXPECT_EQ(Upload(kFoxKey, "Crane", 50, "", "").body, "success") << "its first key binds it";
+    EXPECT_EQ(Upload(kWolfKey, "Crane", 60, "", "").status, 403);
+    EXPECT_EQ(noKey("Crane", 70).status, 403);
+    // With a ticket the upload goes through the run queue's own checks.
+    EXPECT_EQ(Upload(kWolfKey, "Wolf", 500, Ticket(kWolfKey, "Wolf"), "").body, "success");
+
+    std::vector<std::string> kept;
+    for (const auto& row : m_runs->ListRuns(100)) {
+        kept.push_back(row.tag + "=" + std::to_string(row.score));
+        EXPECT_EQ(row.state, RunState::Unverified) << Listing();
+        EXPECT_EQ(row.season, "1");
+    }
+    EXPECT_EQ(kept, (std::vector<std::string>{"Wolf=500", "Crane=50", "WOLF=400", "Wolf=300"}));
+    EXPECT_EQ(RankingTags(), (std::vector<std::string>{"Wolf=500", "Crane=50"}));
+}
+
 TEST_P(RunReplayTest, OnlyAScoreUploadTakesABodyLargeEnoughForARecording) {
     // A megabyte goes (an hour of play records in some 200 KB); past its bound it is refused.
     const std::string hour(1000 * 1024, 'r'), tooLong(1200 * 1024, 'r');

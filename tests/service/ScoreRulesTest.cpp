@@ -2,6 +2,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "ServiceFixture.h"
+#include "service/RunStore.h"
+#include "service/TagCheck.h"
 
 namespace service_test {
 namespace {
@@ -44,6 +47,17 @@ protected:
     std::vector<std::optional<tsubaro::service::ScoreWrite>> SubmitTogether(
         const std::vector<Submitted>& submits) {
         std::vector<std::optional<tsubaro::service::ScoreWrite>> outcomes(submits.size());
+        Together(submits.size(), [&](size_t i) {
+            const std::string tag = submits[i].tag;
+            outcomes[i] =
+                m_storage->SubmitScoreByTag(tag, *tsubaro::service::TagKey(tag), submits[i].score)
+                    .result;
+        });
+        return outcomes;
+    }
+    // `count` calls of `submit` (its index), each on a thread of its own, queued behind the lock.
+    template <typename Submit>
+    void Together(size_t count, Submit submit) {
         PGconn* pg = nullptr;
         sqlite3* lite = nullptr;
         if (GetParam() == Backend::Postgres) {
@@ -55,14 +69,10 @@ protected:
             EXPECT_EQ(sqlite3_exec(lite, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         }
         std::vector<std::thread> threads;
-        for (size_t i = 0; i < submits.size(); ++i) {
+        for (size_t i = 0; i < count; ++i) {
             threads.emplace_back([&, i] {
-                const std::string tag = submits[i].tag;
                 try {
-                    outcomes[i] = m_storage
-                                      ->SubmitScoreByTag(tag, *tsubaro::service::TagKey(tag),
-                                                         submits[i].score)
-                                      .result;
+                    submit(i);
                 } catch (const tsubaro::service::StorageError&) {
                 }
             });
@@ -77,7 +87,12 @@ protected:
             sqlite3_close(lite);
         }
         for (auto& thread : threads) thread.join();
-        return outcomes;
+    }
+    std::vector<std::string> Ranked() {
+        std::vector<std::string> ranked;
+        for (const auto& row : m_storage->Ranking("1", 100))
+            ranked.push_back(row.tag + "=" + std::to_string(row.score));
+        return ranked;
     }
 
     // As the admin does it, from another process: the ranking shows it once a built reply may
@@ -246,6 +261,83 @@ TEST_P(ScoreRulesTest, ARefusedSubmitFailsAloneInItsCommit) {
     std::vector<std::string> ranked;
     for (const auto& row : rows) ranked.push_back(row.tag + "=" + std::to_string(row.score));
     EXPECT_EQ(ranked, (std::vector<std::string>{"Tiger=9", "Crane=7"}));
+}
+
+// Submits as an install, sharing a commit: each is checked against the key its player is bound
+// to, refused without a write, and a stored one keeps its run's row in the same commit where the
+// database can (PostgreSQL; SQLite leaves the row to the run queue). A run's row the database
+// refuses takes its score with it, alone.
+TEST_P(ScoreRulesTest, SubmitsAsAnInstallAreCheckedAndKeepTheirRunsInTheirCommit) {
+    using tsubaro::service::ScoreWrite;
+    const std::string keyA(64, 'a'), keyB(64, 'b');
+    const auto crane = m_storage->FindPlayer("Crane", "crane");
+    ASSERT_TRUE(crane);
+    ASSERT_TRUE(m_storage->BindInstallKey(crane->id, tsubaro::service::HashInstallKey(keyA)));
+    ASSERT_EQ(SetTag("", "Heron").body, "success");
+    ASSERT_EQ(m_storage->SubmitScoreByTag("Wolf", "wolf", 8).result, ScoreWrite::Stored);
+    const bool pg = GetParam() == Backend::Postgres;
+    RunSql(
+        "CREATE FUNCTION unlucky() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.score = 13 THEN RAISE EXCEPTION 'unlucky'; END IF; RETURN NEW; END $$; "
+        "CREATE TRIGGER unlucky BEFORE INSERT ON runs FOR EACH ROW EXECUTE FUNCTION unlucky()",
+        "SELECT 1");
+    struct Case {
+        const char* tag;
+        int32_t score;
+        std::optional<std::string> key;
+        bool keepRun;
+        std::optional<ScoreWrite> result;  // nullopt: the storage failed
+        bool runKept;
+    };
+    const std::vector<Case> cases = {
+        {"Wolf", 10, std::nullopt, true, ScoreWrite::Stored, pg},
+        {"Wolf", 5, std::nullopt, true, ScoreWrite::NotBetter, false},
+        {"CRANE", 20, keyA, true, ScoreWrite::Stored, pg},
+        {"Crane", 30, keyB, true, ScoreWrite::OtherInstall, false},
+        {"Crane", 40, std::nullopt, true, ScoreWrite::OtherInstall, false},
+        {"Tiger", 7, keyA, true, ScoreWrite::Unbound, false},
+        {"Tiger", 3, std::nullopt, false, ScoreWrite::Stored, false},
+        {"Heron", 13, std::nullopt, true, pg ? std::nullopt : std::optional(ScoreWrite::Stored),
+         false},
+        {"Nobody", 1, std::nullopt, true, ScoreWrite::UnknownPlayer, false},
+    };
+    std::vector<std::optional<tsubaro::service::ScoreOutcome>> outcomes(cases.size());
+    Together(cases.size(), [&](size_t i) {
+        const std::string tag = cases[i].tag;
+        outcomes[i] = m_storage->SubmitScoreAs(
+            {tag, *tsubaro::service::TagKey(tag), cases[i].score, cases[i].key, cases[i].keepRun});
+    });
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string tag = cases[i].tag;
+        SCOPED_TRACE(tag + " " + std::to_string(cases[i].score));
+        ASSERT_EQ(outcomes[i].has_value(), cases[i].result.has_value());
+        if (!outcomes[i]) continue;
+        EXPECT_EQ(outcomes[i]->result, *cases[i].result);
+        EXPECT_EQ(outcomes[i]->runKept, cases[i].runKept);
+        if (outcomes[i]->result == ScoreWrite::Stored) {
+            EXPECT_EQ(outcomes[i]->season, "1");
+        }
+        if (outcomes[i]->result != ScoreWrite::UnknownPlayer) {
+            EXPECT_EQ(outcomes[i]->playerId,
+                      m_storage->FindPlayer(tag, *tsubaro::service::TagKey(tag))->id);
+        }
+    }
+    using Tags = std::vector<std::string>;
+    EXPECT_EQ(Ranked(), (pg ? Tags{"Crane=20", "Wolf=10", "Tiger=3"}
+                            : Tags{"Crane=20", "Heron=13", "Wolf=10", "Tiger=3"}));
+    // Refusals bind nothing: Tiger is still its own install's to claim.
+    EXPECT_FALSE(m_storage->FindPlayer("Tiger", "tiger")->installKey);
+    const auto runs =
+        tsubaro::service::OpenRunStore(pg ? m_schema->Url() : "", m_dir / "service.db");
+    std::vector<std::string> kept;
+    for (const auto& row : runs->ListRuns(100)) {
+        kept.push_back(row.tag + "=" + std::to_string(row.score));
+        EXPECT_EQ(row.state, tsubaro::service::RunState::Unverified);
+        EXPECT_EQ(row.season, "1");
+        EXPECT_EQ(row.reason, "no recording came with it");
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (pg ? Tags{"CRANE=20", "Wolf=10"} : Tags{}));
 }
 
 TEST_P(ScoreRulesTest, StoredScoreSurvivesAReopen) {
