@@ -4,6 +4,7 @@
 #include <string>
 
 #include "online/StaticData.h"
+#include "online/tags/HostileTags.h"
 #include "online/tags/TagFilter.h"
 
 using Velmora::Tsubaro::StaticData;
@@ -47,4 +48,17 @@ TEST(TagVerdictBits, TheGameListsGetTheSameVerdictsInEveryBuild) {
     }
     EXPECT_EQ(allowed.value, 8860773090457182599u);
     EXPECT_EQ(offensive.value, 7610914817299784586u);
+}
+
+// The seeded tags made to break the filter, whose verdicts the native build compares with ICU's.
+// Pinned anew with the offensive list, whose seeded share they are checked against.
+TEST(TagVerdictBits, TheSeededHostileTagsGetTheSameVerdictsInEveryBuild) {
+    const Velmora::Tsubaro::HostileTags hostile = Velmora::Tsubaro::MakeHostileTags();
+    const TagFilter filter(StaticData::ALLOWED_WORDS, hostile.offensive);
+    Digest digest;
+    for (const std::string& tag : hostile.tags) {
+        digest.Add(filter.Check(tag, TagFilter::Characters::Checked));
+        digest.Add(filter.Check(tag, TagFilter::Characters::Unchecked));
+    }
+    EXPECT_EQ(digest.value, 13476626145394083943u);
 }
