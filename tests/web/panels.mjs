@@ -4,9 +4,10 @@
 //   node tests/web/panels.mjs [build/web] [output folder]
 // Exits 0 when every check passed.
 import { spawn } from "node:child_process";
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { PHONE, launch, sleep } from "./cdp.mjs";
+import { inImages } from "./images.mjs";
 
 const root = path.resolve(process.argv[2] || "build/web");
 const out = path.resolve(process.argv[3] || "build/web-test");
@@ -28,47 +29,18 @@ function serve(dir) {
 }
 
 // The colours of a screenshot at points given in fractions of its size.
-async function pixels(browser, file, points) {
-  const page = await browser.newPage();
-  const data = "data:image/png;base64," + readFileSync(file).toString("base64");
-  const found = await page.evaluate(
-    async (src, points) => {
-      const img = new Image();
-      img.src = src;
-      await img.decode();
-      const c = document.createElement("canvas");
-      c.width = img.width;
-      c.height = img.height;
-      const g = c.getContext("2d");
-      g.drawImage(img, 0, 0);
-      return points.map(([fx, fy]) =>
-        Array.from(g.getImageData(Math.floor(fx * c.width), Math.floor(fy * c.height), 1, 1).data.slice(0, 3)));
-    },
-    data,
-    points,
-  );
-  await page.close();
-  return found;
+function pixels(browser, file, points) {
+  return inImages(browser, [file], ([img], points) =>
+    points.map(([fx, fy]) => {
+      const i = (Math.floor(fy * img.height) * img.width + Math.floor(fx * img.width)) * 4;
+      return Array.from(img.data.slice(i, i + 3));
+    }), points);
 }
 
 // How far two screenshots of the same size part: the share of pixels whose colour differs by
 // more than `tolerance` in some channel, and the mean difference over all channels.
-async function difference(browser, fileA, fileB, tolerance) {
-  const page = await browser.newPage();
-  const urls = [fileA, fileB].map((f) => "data:image/png;base64," + readFileSync(f).toString("base64"));
-  const found = await page.evaluate(async (urls, tolerance) => {
-    const read = async (src) => {
-      const img = new Image();
-      img.src = src;
-      await img.decode();
-      const c = document.createElement("canvas");
-      c.width = img.width;
-      c.height = img.height;
-      const g = c.getContext("2d");
-      g.drawImage(img, 0, 0);
-      return g.getImageData(0, 0, c.width, c.height);
-    };
-    const [a, b] = [await read(urls[0]), await read(urls[1])];
+function difference(browser, fileA, fileB, tolerance) {
+  return inImages(browser, [fileA, fileB], ([a, b], tolerance) => {
     if (a.width !== b.width || a.height !== b.height) return { far: 1, mean: 255 };
     let far = 0, sum = 0;
     for (let i = 0; i < a.data.length; i += 4) {
@@ -82,9 +54,7 @@ async function difference(browser, fileA, fileB, tolerance) {
     }
     const n = a.data.length / 4;
     return { far: far / n, mean: sum / (n * 3) };
-  }, urls, tolerance);
-  await page.close();
-  return found;
+  }, tolerance);
 }
 
 // The page's splash picture, up while the game's script is held back, then the game's first

@@ -10,10 +10,11 @@
 // the first touch, and must run after it.
 //   node tests/web/play.mjs [build/web] [output folder] [tsubaro-service] [desktop tsubaro]
 // Exits 0 when every step passed; the steps and their times are printed.
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { PHONE } from "./cdp.mjs";
+import { inImages } from "./images.mjs";
 import { launchBrowser, say, sleep, startService } from "./service.mjs";
 
 const root = path.resolve(process.argv[2] || "build/web");
@@ -36,31 +37,18 @@ function fetchCoded(url) {
   });
 }
 
-// How many colours a screenshot holds and how much of it is not black, measured by drawing
-// it in a 2D canvas of a blank page.
-async function lookAt(browser, file) {
-  const page = await browser.newPage();
-  const data = "data:image/png;base64," + readFileSync(file).toString("base64");
-  const stats = await page.evaluate(async (src) => {
-    const img = new Image();
-    img.src = src;
-    await img.decode();
-    const c = document.createElement("canvas");
-    c.width = img.width;
-    c.height = img.height;
-    const g = c.getContext("2d");
-    g.drawImage(img, 0, 0);
-    const px = g.getImageData(0, 0, c.width, c.height).data;
+// How many colours a screenshot holds and how much of it is not black.
+function lookAt(browser, file) {
+  return inImages(browser, [file], ([img]) => {
+    const px = img.data;
     const colours = new Set();
     let lit = 0;
     for (let i = 0; i < px.length; i += 4) {
       colours.add((px[i] >> 3) * 1024 + (px[i + 1] >> 3) * 32 + (px[i + 2] >> 3));
       if (px[i] + px[i + 1] + px[i + 2] > 48) lit++;
     }
-    return { colours: colours.size, lit: lit / (px.length / 4), w: c.width, h: c.height };
-  }, data);
-  await page.close();
-  return stats;
+    return { colours: colours.size, lit: lit / (px.length / 4), w: img.width, h: img.height };
+  });
 }
 
 async function shot(browser, page, name) {
