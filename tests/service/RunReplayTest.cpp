@@ -620,6 +620,11 @@ TEST_P(RunReplayTest, UnderRankingAllEachStoredScoreKeepsOneRowForItsOwnInstallO
     }
     EXPECT_EQ(kept, (std::vector<std::string>{"Wolf=500", "Crane=50", "WOLF=400", "Wolf=300"}));
     EXPECT_EQ(RankingTags(), (std::vector<std::string>{"Wolf=500", "Crane=50"}));
+    // The stored rows themselves, not the reply that may lag them.
+    std::vector<std::string> stored;
+    for (const auto& row : m_storage->Ranking("1", 100))
+        stored.push_back(row.tag + "=" + std::to_string(row.score));
+    EXPECT_EQ(stored, (std::vector<std::string>{"Wolf=500", "Crane=50"}));
 }
 
 TEST_P(RunReplayTest, OnlyAScoreUploadTakesABodyLargeEnoughForARecording) {
