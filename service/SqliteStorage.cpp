@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <mutex>
 #include <optional>
-#include <chrono>
 #include <thread>
 
 #include "service/RunSchema.h"
@@ -569,9 +569,10 @@ ScoreOutcome SqliteStorage::SubmitScoreAs(const ScoreSubmit& submit) {
 ScoreOutcome SqliteStorage::WriteScore(const ScoreSubmit& submit, bool checkInstall) {
     ScoreOutcome outcome;
     {  // each look-up ends its read before the writes
-        Statement player(m_db, &m_writerStatements,
-                         "SELECT id, key_salt, key_hash FROM players WHERE tag = ?1 OR tag_key = ?2 "
-                         "ORDER BY tag = ?1 DESC LIMIT 1");
+        Statement player(
+            m_db, &m_writerStatements,
+            "SELECT id, key_salt, key_hash FROM players WHERE tag = ?1 OR tag_key = ?2 "
+            "ORDER BY tag = ?1 DESC LIMIT 1");
         player.Bind(1, submit.tag).Bind(2, submit.tagKey);
         if (!player.Step()) return outcome;
         outcome.playerId = player.Int(0);
