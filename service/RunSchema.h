@@ -68,6 +68,15 @@ CREATE TABLE runs (
 CREATE INDEX runs_waiting ON runs (id) WHERE state IN ('queued', 'running');
 )sql";
 
+// Keeps an upload as it came, with neither ticket nor recording: never replayed. Bound ?1 the
+// player, ?2 its tag, ?3 the season, ?4 the score, ?5 whether it counted at upload. The run queue
+// keeps such a row so, and so does a score's commit that keeps its run's row along.
+inline constexpr const char* kSqliteKeepPlainRun =
+    "INSERT INTO runs (player_id, tag, season, score, ticket, uploaded_ms, state, "
+    "ranked_at_upload, reason) "
+    "VALUES (?1, ?2, ?3, ?4, '', CAST((julianday('now') - 2440587.5) * 86400000.0 AS INTEGER), "
+    "'unverified', ?5, 'no recording came with it')";
+
 // Keeps uploads as they came, with neither ticket nor recording: never replayed. Followed by
 // a source of rows (player_id, tag, season, score, ranked). The run queue keeps them so, and so
 // does a score's commit that keeps its run's row along.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/net/Cipher.h"
+#include "service/RunSchema.h"
 #include "service/RunStore.h"
 #include "service/SqliteStorage.h"
 #include "service/Storage.h"
@@ -310,6 +311,14 @@ private:
 
     // One upload's checks and row, within AddBatch's transaction.
     RunAdmission AddOne(const RunUpload& upload, int64_t ticketLifeMs, const std::string& digest) {
+        if (upload.ticket.empty() && upload.recording.empty()) {
+            Stmt plain(m_db, kSqliteKeepPlainRun);
+            plain.Bind(1, upload.playerId).Bind(2, upload.tag).Bind(3, upload.season);
+            plain.Bind(4, static_cast<int64_t>(upload.score));
+            plain.Bind(5, int64_t{upload.rankedAtUpload});
+            plain.Step();
+            return RunAdmission::Stored;
+        }
         std::optional<int64_t> issued;
         if (!upload.ticket.empty()) {
             Stmt use(m_db, fmt::format("DELETE FROM run_tickets WHERE ticket = ?1 AND "

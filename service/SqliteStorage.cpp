@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <mutex>
 #include <optional>
-#include <chrono>
 #include <thread>
 
 #include "service/RunSchema.h"
+#include "service/TagCheck.h"
 #include "service/TagKey.h"
 
 namespace tsubaro::service {
@@ -550,38 +551,86 @@ constexpr const char* kUpsertScore =
 }  // namespace
 
 bool SqliteStorage::SubmitScore(int64_t playerId, const std::string& season, int32_t score) {
-    return Grouped([&] {
-        Statement s(m_db, &m_writerStatements, kUpsertScore);
-        s.Bind(1, playerId).Bind(2, season).Bind(3, static_cast<int64_t>(score));
-        s.Step();
-        return sqlite3_changes(m_db) == 1;
-    });
+    return Grouped([&] { return Upsert(playerId, season, score) == ScoreWrite::Stored; });
 }
 
 ScoreOutcome SqliteStorage::SubmitScoreByTag(const std::string& tag, const std::string& tagKey,
                                              int32_t score) {
-    // The three steps of a submit on the writer connection, in one queued transaction.
-    return Grouped([&] {
-        ScoreOutcome outcome;
-        Statement player(m_db, &m_writerStatements,
-                         "SELECT id FROM players WHERE tag = ?1 OR tag_key = ?2 "
-                         "ORDER BY tag = ?1 DESC LIMIT 1");
-        player.Bind(1, tag).Bind(2, tagKey);
+    return Grouped([&] { return WriteScore({tag, tagKey, score, std::nullopt, false}, false); });
+}
+
+ScoreOutcome SqliteStorage::SubmitScoreAs(const ScoreSubmit& submit) {
+    return Grouped([&] { return WriteScore(submit, true); });
+}
+
+// The steps of a submit on the writer connection, inside the queued transaction: the player,
+// its install (when `checkInstall`), the season, the score, and the run's row when it is kept.
+// A score and its run's row go together: one that fails undoes the other, and nothing else.
+ScoreOutcome SqliteStorage::WriteScore(const ScoreSubmit& submit, bool checkInstall) {
+    ScoreOutcome outcome;
+    {  // each look-up ends its read before the writes
+        Statement player(
+            m_db, &m_writerStatements,
+            "SELECT id, key_salt, key_hash FROM players WHERE tag = ?1 OR tag_key = ?2 "
+            "ORDER BY tag = ?1 DESC LIMIT 1");
+        player.Bind(1, submit.tag).Bind(2, submit.tagKey);
         if (!player.Step()) return outcome;
-        const int64_t playerId = player.Int(0);
+        outcome.playerId = player.Int(0);
+        if (checkInstall) {
+            if (player.IsNull(2)) {
+                if (submit.installKey) outcome.result = ScoreWrite::Unbound;
+            } else if (!submit.installKey ||
+                       !InstallKeyMatches({player.Text(1), player.Text(2)}, *submit.installKey)) {
+                outcome.result = ScoreWrite::OtherInstall;
+            }
+            if (outcome.result != ScoreWrite::UnknownPlayer) return outcome;
+        }
+    }
+    {
         Statement season(m_db, &m_writerStatements, "SELECT value FROM settings WHERE key = ?1");
         season.Bind(1, std::string(kCurrentSeasonKey));
         outcome.season = season.Step() ? season.Text(0) : "none";
-        if (outcome.season == "none") {
-            outcome.result = ScoreWrite::NoSeason;
-            return outcome;
-        }
-        Statement s(m_db, &m_writerStatements, kUpsertScore);
-        s.Bind(1, playerId).Bind(2, outcome.season).Bind(3, static_cast<int64_t>(score));
-        s.Step();
-        outcome.result = sqlite3_changes(m_db) == 1 ? ScoreWrite::Stored : ScoreWrite::NotBetter;
+    }
+    if (outcome.season == "none") {
+        outcome.result = ScoreWrite::NoSeason;
         return outcome;
-    });
+    }
+    if (!submit.keepRun) {
+        outcome.result = Upsert(outcome.playerId, outcome.season, submit.score);
+        return outcome;
+    }
+    Statement(m_db, &m_writerStatements, "SAVEPOINT submit").Step();
+    try {
+        outcome.result = Upsert(outcome.playerId, outcome.season, submit.score);
+        if (outcome.result == ScoreWrite::Stored) {
+            Statement run(m_db, &m_writerStatements, kSqliteKeepPlainRun);
+            run.Bind(1, outcome.playerId).Bind(2, submit.tag).Bind(3, outcome.season);
+            run.Bind(4, static_cast<int64_t>(submit.score)).Bind(5, int64_t{1});
+            run.Step();
+            outcome.runKept = true;
+        }
+        Statement(m_db, &m_writerStatements, "RELEASE submit").Step();
+    } catch (...) {
+        // Unless SQLite undid the whole transaction itself (RunBatch then fails it all).
+        if (!sqlite3_get_autocommit(m_db)) {
+            try {
+                Statement(m_db, &m_writerStatements, "ROLLBACK TO submit").Step();
+                Statement(m_db, &m_writerStatements, "RELEASE submit").Step();
+            } catch (...) {
+                // Not undone alone: the whole transaction goes, so no score stays without its row.
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+        }
+        throw;
+    }
+    return outcome;
+}
+
+ScoreWrite SqliteStorage::Upsert(int64_t playerId, const std::string& season, int32_t score) {
+    Statement s(m_db, &m_writerStatements, kUpsertScore);
+    s.Bind(1, playerId).Bind(2, season).Bind(3, static_cast<int64_t>(score));
+    s.Step();
+    return sqlite3_changes(m_db) == 1 ? ScoreWrite::Stored : ScoreWrite::NotBetter;
 }
 
 std::vector<RankingEntry> SqliteStorage::Ranking(const std::string& season, int limit) {

@@ -56,6 +56,8 @@ public:
     bool SubmitScore(int64_t playerId, const std::string& season, int32_t score) override;
     ScoreOutcome SubmitScoreByTag(const std::string& tag, const std::string& tagKey,
                                   int32_t score) override;
+    // All in the score's commit: the look-up, the install's check and the run's row it keeps.
+    ScoreOutcome SubmitScoreAs(const ScoreSubmit& submit) override;
     std::vector<RankingEntry> Ranking(const std::string& season, int limit) override;
     std::vector<PlacedEntry> FindInRanking(const std::string& season, const std::string& keyPart,
                                            int limit) override;
@@ -91,6 +93,9 @@ private:
     // result once that transaction is committed.
     template <typename Write>
     auto Grouped(Write&& write);
+    // A submit's steps inside the shared transaction; the upsert alone.
+    ScoreOutcome WriteScore(const ScoreSubmit& submit, bool checkInstall);
+    ScoreWrite Upsert(int64_t playerId, const std::string& season, int32_t score);
     struct Queued;
     void Commit();  // the committer thread
     void RunBatch(std::vector<Queued*>& batch);

@@ -180,14 +180,18 @@ protected:
     void AgeTickets(double seconds) const {
         const std::string sql = "UPDATE run_tickets SET issued_ms = issued_ms - " +
                                 std::to_string(static_cast<int64_t>(seconds * 1000));
+        RunSql(sql, sql);
+    }
+    // SQL on the test's database from a connection of its own, as another process would.
+    void RunSql(const std::string& postgres, const std::string& sqlite) const {
         if (GetParam() == Backend::Postgres) {
-            m_schema->Run(sql);
+            m_schema->Run(postgres);
             return;
         }
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((m_dir / "service.db").c_str(), &db), SQLITE_OK);
         sqlite3_busy_timeout(db, 10000);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        EXPECT_EQ(sqlite3_exec(db, sqlite.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
             << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
@@ -568,7 +572,8 @@ TEST_P(RunReplayTest, UnderRankingAllAScoreCountsAtOnceAndItsReplayMarksIt) {
 }
 
 // Under "all" a score without a recording counts at once and keeps one run's row per stored
-// score, whoever writes it; an install acts only for its own tag, and a first key binds one.
+// score, whoever writes it; an install acts only for its own tag, and a first key binds one. A
+// run's row the database refuses takes its score with it.
 TEST_P(RunReplayTest, UnderRankingAllEachStoredScoreKeepsOneRowForItsOwnInstallOnly) {
     tsubaro::service::RunUploadSettings all;
     all.verifiedRanking = false;
@@ -599,6 +604,13 @@ TEST_P(RunReplayTest, UnderRankingAllEachStoredScoreKeepsOneRowForItsOwnInstallO
     EXPECT_EQ(noKey("Crane", 70).status, 403);
     // With a ticket the upload goes through the run queue's own checks.
     EXPECT_EQ(Upload(kWolfKey, "Wolf", 500, Ticket(kWolfKey, "Wolf"), "").body, "success");
+    RunSql(
+        "CREATE FUNCTION unlucky() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.score = 1313 THEN RAISE EXCEPTION 'unlucky'; END IF; RETURN NEW; END $$; "
+        "CREATE TRIGGER unlucky BEFORE INSERT ON runs FOR EACH ROW EXECUTE FUNCTION unlucky()",
+        "CREATE TRIGGER unlucky BEFORE INSERT ON runs WHEN NEW.score = 1313 "
+        "BEGIN SELECT RAISE(ABORT, 'unlucky'); END");
+    EXPECT_EQ(Upload(kWolfKey, "Wolf", 1313, "", "").status, 500);
 
     std::vector<std::string> kept;
     for (const auto& row : m_runs->ListRuns(100)) {
@@ -608,6 +620,11 @@ TEST_P(RunReplayTest, UnderRankingAllEachStoredScoreKeepsOneRowForItsOwnInstallO
     }
     EXPECT_EQ(kept, (std::vector<std::string>{"Wolf=500", "Crane=50", "WOLF=400", "Wolf=300"}));
     EXPECT_EQ(RankingTags(), (std::vector<std::string>{"Wolf=500", "Crane=50"}));
+    // The stored rows themselves, not the reply that may lag them.
+    std::vector<std::string> stored;
+    for (const auto& row : m_storage->Ranking("1", 100))
+        stored.push_back(row.tag + "=" + std::to_string(row.score));
+    EXPECT_EQ(stored, (std::vector<std::string>{"Wolf=500", "Crane=50"}));
 }
 
 TEST_P(RunReplayTest, OnlyAScoreUploadTakesABodyLargeEnoughForARecording) {

@@ -264,9 +264,8 @@ TEST_P(ScoreRulesTest, ARefusedSubmitFailsAloneInItsCommit) {
 }
 
 // Submits as an install, sharing a commit: each is checked against the key its player is bound
-// to, refused without a write, and a stored one keeps its run's row in the same commit where the
-// database can (PostgreSQL; SQLite leaves the row to the run queue). A run's row the database
-// refuses takes its score with it, alone.
+// to, refused without a write, and a stored one keeps its run's row in the same commit. A run's
+// row the database refuses takes its score with it, alone.
 TEST_P(ScoreRulesTest, SubmitsAsAnInstallAreCheckedAndKeepTheirRunsInTheirCommit) {
     using tsubaro::service::ScoreWrite;
     const std::string keyA(64, 'a'), keyB(64, 'b');
@@ -280,7 +279,8 @@ TEST_P(ScoreRulesTest, SubmitsAsAnInstallAreCheckedAndKeepTheirRunsInTheirCommit
         "CREATE FUNCTION unlucky() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
         "IF NEW.score = 13 THEN RAISE EXCEPTION 'unlucky'; END IF; RETURN NEW; END $$; "
         "CREATE TRIGGER unlucky BEFORE INSERT ON runs FOR EACH ROW EXECUTE FUNCTION unlucky()",
-        "SELECT 1");
+        "CREATE TRIGGER unlucky BEFORE INSERT ON runs WHEN NEW.score = 13 "
+        "BEGIN SELECT RAISE(ABORT, 'unlucky'); END");
     struct Case {
         const char* tag;
         int32_t score;
@@ -290,15 +290,14 @@ TEST_P(ScoreRulesTest, SubmitsAsAnInstallAreCheckedAndKeepTheirRunsInTheirCommit
         bool runKept;
     };
     const std::vector<Case> cases = {
-        {"Wolf", 10, std::nullopt, true, ScoreWrite::Stored, pg},
+        {"Wolf", 10, std::nullopt, true, ScoreWrite::Stored, true},
         {"Wolf", 5, std::nullopt, true, ScoreWrite::NotBetter, false},
-        {"CRANE", 20, keyA, true, ScoreWrite::Stored, pg},
+        {"CRANE", 20, keyA, true, ScoreWrite::Stored, true},
         {"Crane", 30, keyB, true, ScoreWrite::OtherInstall, false},
         {"Crane", 40, std::nullopt, true, ScoreWrite::OtherInstall, false},
         {"Tiger", 7, keyA, true, ScoreWrite::Unbound, false},
         {"Tiger", 3, std::nullopt, false, ScoreWrite::Stored, false},
-        {"Heron", 13, std::nullopt, true, pg ? std::nullopt : std::optional(ScoreWrite::Stored),
-         false},
+        {"Heron", 13, std::nullopt, true, std::nullopt, false},
         {"Nobody", 1, std::nullopt, true, ScoreWrite::UnknownPlayer, false},
     };
     std::vector<std::optional<tsubaro::service::ScoreOutcome>> outcomes(cases.size());
@@ -323,8 +322,7 @@ TEST_P(ScoreRulesTest, SubmitsAsAnInstallAreCheckedAndKeepTheirRunsInTheirCommit
         }
     }
     using Tags = std::vector<std::string>;
-    EXPECT_EQ(Ranked(), (pg ? Tags{"Crane=20", "Wolf=10", "Tiger=3"}
-                            : Tags{"Crane=20", "Heron=13", "Wolf=10", "Tiger=3"}));
+    EXPECT_EQ(Ranked(), (Tags{"Crane=20", "Wolf=10", "Tiger=3"}));
     // Refusals bind nothing: Tiger is still its own install's to claim.
     EXPECT_FALSE(m_storage->FindPlayer("Tiger", "tiger")->installKey);
     const auto runs =
@@ -337,7 +335,7 @@ TEST_P(ScoreRulesTest, SubmitsAsAnInstallAreCheckedAndKeepTheirRunsInTheirCommit
         EXPECT_EQ(row.reason, "no recording came with it");
     }
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(kept, (pg ? Tags{"CRANE=20", "Wolf=10"} : Tags{}));
+    EXPECT_EQ(kept, (Tags{"CRANE=20", "Wolf=10"}));
 }
 
 TEST_P(ScoreRulesTest, StoredScoreSurvivesAReopen) {
