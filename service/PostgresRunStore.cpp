@@ -209,33 +209,21 @@ public:
                         {T(engine::Cipher::ToHex(digest))});
                 duplicate = db.Exec("SELECT 1 FROM runs WHERE digest = $1", {B(digest)}).Count();
             }
-            RunAdmission admission = RunAdmission::Queued;
-            std::string reason;
-            if (upload.recording.empty()) {
-                admission = RunAdmission::Stored;
-                reason = "no recording came with it";
-            } else if (duplicate) {
-                admission = RunAdmission::Duplicate;
-                reason = "the same recording was uploaded before";
-            } else if (!issued) {
-                admission = RunAdmission::BadTicket;
-                reason = upload.ticket.empty() ? "no run ticket came with it"
-                                               : "its run ticket is unknown, used, expired or "
-                                                 "another tag's";
-            } else if (!upload.rankedAtUpload &&
-                       db.Exec("SELECT 1 FROM scores WHERE player_id = $1 AND season = $2 AND "
-                               "score >= $3",
-                               {I(upload.playerId), T(upload.season), I(upload.score)})
-                           .Count()) {
-                admission = RunAdmission::NotBetter;
-                reason = "not better than the tag's ranked best of the season";
-            } else if (db.Exec("SELECT count(*) FROM runs WHERE player_id = $1 AND "
-                               "state IN ('queued', 'running')",
-                               {I(upload.playerId)})
-                           .Int(0, 0) >= kRunsWaitingPerPlayer) {
-                admission = RunAdmission::Busy;
-                reason = "too many of the tag's runs wait for their replay";
-            }
+            const auto [admission, reason] = AdmitRun(
+                upload, duplicate, issued.has_value(),
+                [&] {
+                    return db.Exec("SELECT 1 FROM scores WHERE player_id = $1 AND season = $2 "
+                                   "AND score >= $3",
+                                   {I(upload.playerId), T(upload.season), I(upload.score)})
+                               .Count() > 0;
+                },
+                [&] {
+                    return static_cast<int>(
+                        db.Exec("SELECT count(*) FROM runs WHERE player_id = $1 AND "
+                                "state IN ('queued', 'running')",
+                                {I(upload.playerId)})
+                            .Int(0, 0));
+                });
             InsertRun(db, upload, issued, admission, duplicate, digest, reason);
             return admission;
         });

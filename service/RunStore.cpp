@@ -20,6 +20,22 @@ constexpr std::array<std::pair<RunState, const char*>, 6> kNames = {{
 }};
 }  // namespace
 
+RunAdmitted AdmitRun(const RunUpload& upload, bool duplicate, bool ticketIssued,
+                     const std::function<bool()>& notBetter, const std::function<int()>& waiting) {
+    if (upload.recording.empty()) return {RunAdmission::Stored, "no recording came with it"};
+    if (duplicate) return {RunAdmission::Duplicate, "the same recording was uploaded before"};
+    if (!ticketIssued)
+        return {RunAdmission::BadTicket,
+                upload.ticket.empty()
+                    ? "no run ticket came with it"
+                    : "its run ticket is unknown, used, expired or another tag's"};
+    if (!upload.rankedAtUpload && notBetter())
+        return {RunAdmission::NotBetter, "not better than the tag's ranked best of the season"};
+    if (waiting() >= kRunsWaitingPerPlayer)
+        return {RunAdmission::Busy, "too many of the tag's runs wait for their replay"};
+    return {};
+}
+
 const char* RunStateName(RunState state) {
     for (const auto& [s, name] : kNames) {
         if (s == state) return name;

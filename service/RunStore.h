@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,16 @@ enum class RunAdmission {
 
 // Runs of one player that may wait for their replay at once: one client cannot fill the queue.
 inline constexpr int kRunsWaitingPerPlayer = 4;
+
+// The queue's judgement of an upload and the reason its row keeps (empty when queued), the
+// checks in the order every store runs them; `notBetter` and `waiting` (the player's runs
+// waiting for their replay) ask the database, so they are asked only when the earlier pass.
+struct RunAdmitted {
+    RunAdmission admission = RunAdmission::Queued;
+    const char* reason = "";
+};
+RunAdmitted AdmitRun(const RunUpload& upload, bool duplicate, bool ticketIssued,
+                     const std::function<bool()>& notBetter, const std::function<int()>& waiting);
 
 // A run handed to a replay worker.
 struct RunJob {

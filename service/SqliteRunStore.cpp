@@ -330,32 +330,15 @@ private:
             while (use.Step()) {
             }
         }
-        RunAdmission admission = RunAdmission::Queued;
-        std::string reason;
         bool duplicate = false;
         if (!digest.empty()) {
             Stmt seen(m_db, "SELECT 1 FROM runs WHERE digest = ?1");
             seen.Blob(1, digest);
             duplicate = seen.Step();
         }
-        if (upload.recording.empty()) {
-            admission = RunAdmission::Stored;
-            reason = "no recording came with it";
-        } else if (duplicate) {
-            admission = RunAdmission::Duplicate;
-            reason = "the same recording was uploaded before";
-        } else if (!issued) {
-            admission = RunAdmission::BadTicket;
-            reason = upload.ticket.empty() ? "no run ticket came with it"
-                                           : "its run ticket is unknown, used, expired or "
-                                             "another tag's";
-        } else if (!upload.rankedAtUpload && !Beats(upload)) {
-            admission = RunAdmission::NotBetter;
-            reason = "not better than the tag's ranked best of the season";
-        } else if (Waiting(upload.playerId) >= kRunsWaitingPerPlayer) {
-            admission = RunAdmission::Busy;
-            reason = "too many of the tag's runs wait for their replay";
-        }
+        const auto [admission, reason] = AdmitRun(
+            upload, duplicate, issued.has_value(), [&] { return !Beats(upload); },
+            [&] { return Waiting(upload.playerId); });
         const char* state = admission == RunAdmission::Queued   ? "queued"
                             : admission == RunAdmission::Stored ? "unverified"
                                                                 : "refused";
