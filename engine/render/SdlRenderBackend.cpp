@@ -685,4 +685,3 @@ void SdlRenderBackend::EndFrame() {
 }
 
 }  // namespace engine
-
