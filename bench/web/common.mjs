@@ -1,25 +1,10 @@
 // What the browser benchmarks share: a loopback static server for the web build, Debian's
 // headless Chromium through the browser tests' DevTools client, and the page hooks that stamp
 // the game's own moments and time its frame loop with the page's Performance API.
-import { spawn } from "node:child_process";
 import { PHONE, launch } from "../../tests/web/cdp.mjs";
+import { serveStatic as serve } from "../../tests/web/static.mjs";
 
-export { PHONE, launch };
-
-export function serve(dir) {
-  return new Promise((resolve, reject) => {
-    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1"], {
-      cwd: dir,
-      stdio: ["ignore", "pipe", "pipe"],
-    });
-    server.stdout.on("data", (d) => {
-      const m = /port (\d+)/.exec(d.toString());
-      if (m) resolve({ server, port: +m[1] });
-    });
-    server.on("error", reject);
-    server.on("exit", (code) => reject(new Error(`the static server ended (${code})`)));
-  });
-}
+export { PHONE, launch, serve };
 
 // Runs in the page before its own scripts. window.tsubaroBench gets:
 //   stamps: performance.now() when the first frame was reported and when each scene came up;

@@ -3,30 +3,15 @@
 // panels: the menu's settings board, the how-to-play card and its dimming over the menu.
 //   node tests/web/panels.mjs [build/web] [output folder]
 // Exits 0 when every check passed.
-import { spawn } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { PHONE, launch, sleep } from "./cdp.mjs";
 import { inImages } from "./images.mjs";
+import { serveStatic } from "./static.mjs";
 
 const root = path.resolve(process.argv[2] || "build/web");
 const out = path.resolve(process.argv[3] || "build/web-test");
 mkdirSync(out, { recursive: true });
-
-function serve(dir) {
-  return new Promise((resolve, reject) => {
-    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1"], {
-      cwd: dir,
-      stdio: ["ignore", "pipe", "pipe"],
-    });
-    server.stdout.on("data", (d) => {
-      const m = /port (\d+)/.exec(d.toString());
-      if (m) resolve({ server, port: +m[1] });
-    });
-    server.on("error", reject);
-    server.on("exit", (code) => reject(new Error(`the static server ended (${code})`)));
-  });
-}
 
 // The colours of a screenshot at points given in fractions of its size.
 function pixels(browser, file, points) {
@@ -100,7 +85,7 @@ const dimmedOnly = [[0.02, 0.5], [0.98, 0.3], [0.02, 0.85]];
 // The settings board darkens the ground inside its edges (beside the shuriken), not outside.
 const board = [[[0.083, 0.898], [0.02, 0.898]], [[0.917, 0.898], [0.98, 0.898]]];
 
-const { server, port } = await serve(root);
+const { server, port } = await serveStatic(root);
 let browser;
 const failures = [];
 try {
