@@ -209,21 +209,21 @@ public:
                         {T(engine::Cipher::ToHex(digest))});
                 duplicate = db.Exec("SELECT 1 FROM runs WHERE digest = $1", {B(digest)}).Count();
             }
-            const auto [admission, reason] = AdmitRun(
-                upload, duplicate, issued.has_value(),
-                [&] {
-                    return db.Exec("SELECT 1 FROM scores WHERE player_id = $1 AND season = $2 "
-                                   "AND score >= $3",
-                                   {I(upload.playerId), T(upload.season), I(upload.score)})
-                               .Count() > 0;
-                },
-                [&] {
-                    return static_cast<int>(
-                        db.Exec("SELECT count(*) FROM runs WHERE player_id = $1 AND "
-                                "state IN ('queued', 'running')",
-                                {I(upload.playerId)})
-                            .Int(0, 0));
-                });
+            const auto notBetter = [&] {
+                const Rows best = db.Exec(
+                    "SELECT 1 FROM scores WHERE player_id = $1 AND season = $2 AND score >= $3",
+                    {I(upload.playerId), T(upload.season), I(upload.score)});
+                return best.Count() > 0;
+            };
+            const auto waiting = [&] {
+                const Rows r = db.Exec(
+                    "SELECT count(*) FROM runs WHERE player_id = $1 AND "
+                    "state IN ('queued', 'running')",
+                    {I(upload.playerId)});
+                return static_cast<int>(r.Int(0, 0));
+            };
+            const auto [admission, reason] =
+                AdmitRun(upload, duplicate, issued.has_value(), notBetter, waiting);
             InsertRun(db, upload, issued, admission, duplicate, digest, reason);
             return admission;
         });
