@@ -8,9 +8,6 @@
 #   env: ROUNDS (3), CONNECTIONS (1000), SECONDS_EACH (10), WRK_THREADS (4),
 #        SERVICE_THREADS (16), SUBMIT_CONNECTIONS (64), DATABASE (sqlite | postgresql)
 set -euo pipefail
-# Scores without a recording count at once only under --ranking all (older builds have no
-# such option and count every score at once).
-ranking_all() { "$1" serve --help 2>&1 | grep -q -- '--ranking' && echo "--ranking all"; }
 cd "$(dirname "$0")/.."
 rounds=${ROUNDS:-3}
 connections=${CONNECTIONS:-1000}
@@ -19,23 +16,8 @@ wrk_threads=${WRK_THREADS:-4}
 service_threads=${SERVICE_THREADS:-16}
 submit_connections=${SUBMIT_CONNECTIONS:-64}
 database=${DATABASE:-sqlite}
-cmake --preset release >/dev/null
-cmake --build --preset release -j4 --target tsubaro-service tsubaro-service-load >/dev/null
-load=build/release/service/tsubaro-service-load
-services=("$@")
-[ ${#services[@]} -gt 0 ] || services=(build/release/service/tsubaro-service)
-ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)"
-
-work=$(mktemp -d /tmp/tsubaro-rus.XXXXXX)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  scripts/test-postgres.sh stop "$work/postgres" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-if [ "$database" = postgresql ]; then scripts/test-postgres.sh start "$work/postgres" >/dev/null; fi
+BENCH=rus source bench/service-common.sh "$@"
+if [ "$database" = postgresql ]; then start_postgres; fi
 
 serve() {  # serve BINARY DIR: starts it on a fresh database, waits for its client.json
   local args=()

@@ -10,9 +10,6 @@
 #   env: ROUNDS (3), CONNECTIONS (1000), SECONDS_EACH (10), SERVICE_THREADS (16), DB_POOL (64),
 #        DATABASES ("sqlite postgresql")
 set -euo pipefail
-# Scores without a recording count at once only under --ranking all (older builds have no
-# such option and count every score at once).
-ranking_all() { "$1" serve --help 2>&1 | grep -q -- '--ranking' && echo "--ranking all"; }
 cd "$(dirname "$0")/.."
 rounds=${ROUNDS:-3}
 connections=${CONNECTIONS:-1000}
@@ -20,23 +17,8 @@ seconds=${SECONDS_EACH:-10}
 service_threads=${SERVICE_THREADS:-16}
 db_pool=${DB_POOL:-64}
 databases=${DATABASES:-sqlite postgresql}
-cmake --preset release >/dev/null
-cmake --build --preset release -j4 --target tsubaro-service tsubaro-service-load >/dev/null
-load=build/release/service/tsubaro-service-load
-services=("$@")
-[ ${#services[@]} -gt 0 ] || services=(build/release/service/tsubaro-service)
-ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)"
-
-work=$(mktemp -d /tmp/tsubaro-submits.XXXXXX)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  scripts/test-postgres.sh stop "$work/postgres" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-case " $databases " in *" postgresql "*) scripts/test-postgres.sh start "$work/postgres" >/dev/null ;; esac
+BENCH=submits source bench/service-common.sh "$@"
+case " $databases " in *" postgresql "*) start_postgres ;; esac
 
 # Clock ticks of user and system time: of one process, and of the PostgreSQL server (its
 # postmaster with the children it reaped, and those alive).
